@@ -1,0 +1,55 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quarnel {
+
+// Message-box button codes and answers.
+namespace mb {
+inline constexpr int OK = 0;           // OK button only (when none is given)
+inline constexpr int OKCancel = 1;     // OK and "Abbrechen"
+inline constexpr int YesNo = 4;        // "Ja" and "Nein"
+inline constexpr int Critical = 16;    // critical icon
+inline constexpr int Exclamation = 48; // exclamation icon
+
+inline constexpr int AnswerOK = 1;
+inline constexpr int AnswerCancel = 2;
+inline constexpr int AnswerYes = 6;
+inline constexpr int AnswerNo = 7;
+} // namespace mb
+
+inline constexpr std::string_view AppTitle = "Quarnel";
+inline constexpr std::string_view ErrorTitle = "Fehler in Quarnel";
+
+// What an export needs of the program that runs it: the window implements it
+// with its widgets, ged-export with a terminal, tests with a script. The core
+// never sees a widget.
+class ExportHost {
+public:
+    virtual ~ExportHost() = default;
+
+    // The status line GEDLabel(1): set the text and repaint it at once.
+    virtual void setStatus(std::string_view text) = 0;
+    // The progress text of one record; a host may defer the repaint of
+    // frequent updates. By default the same as setStatus.
+    virtual void setProgress(std::string_view text) { setStatus(text); }
+
+    virtual void setExportEnabled(bool enabled) = 0; // GEDButton(1) "Exportieren"
+    virtual void setEndEnabled(bool enabled) = 0;    // GEDButton(2) "Ende"
+    virtual void focusNameBox() = 0;                 // GEDText(1)
+
+    // GEDCheck(box), box 1..10: true when its value is 1 (checked).
+    virtual bool isChecked(int box) = 0;
+
+    // Shows text with the button code (mb::…) under title; returns the answer.
+    virtual int messageBox(std::string_view text, int buttons, std::string_view title) = 0;
+
+    // Closes every file, unloads the window and ends the program.
+    virtual void endProgram() = 0;
+
+    // Shows a saved file to the user with the desktop's program for it.
+    virtual void openDocument(const std::string& path) = 0;
+};
+
+} // namespace quarnel

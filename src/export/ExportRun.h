@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ExportHost.h"
+#include "ExportTarget.h"
+
+#include <string>
+
+namespace quarnel {
+
+// The two paths an export reads from the window's state.
+struct ExportPaths {
+    std::string GEDFilePath;    // the selected GED file
+    std::string ExportFilePath; // the output file
+};
+
+enum class RunOutcome {
+    Completed, // every record written, "Ende" enabled, completion text shown
+    Cancelled, // "Abbrechen" after error 70: what was written is kept
+    NotRun,    // the user kept an existing file; nothing was touched
+    Fatal,     // an error was shown and the host asked to end the program
+};
+
+// The export run shared by every format: the existing-file question, the
+// buttons, the reading of the GED file through the record scanner, progress
+// and completion texts, and the error handling.
+RunOutcome runExport(ExportHost& host, const ExportPaths& paths, ExportTarget& target);
+
+// True when a directory search for the path finds a file. Never throws.
+bool Exist_File(const std::string& Datei);
+
+} // namespace quarnel

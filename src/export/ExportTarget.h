@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ExportSteps.h"
+#include "ged/FieldSelection.h"
+#include "ged/GEDRecord.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace quarnel {
+
+class ExportHost;
+
+// One output format of the export run: its texts and its start, record and
+// end actions. The run (runExport) owns the order of the steps, the questions,
+// the buttons, the status texts and the error handling; a target only writes.
+//
+// Every step that touches the disk goes through ExportSteps::run, so that an
+// error 70 is offered for retry ("OK") or ends the run cleanly ("Abbrechen").
+class ExportTarget {
+public:
+    virtual ~ExportTarget() = default;
+
+    // " in Modul Export_Text " and its like, with the blanks on both sides.
+    virtual std::string_view moduleText() const = 0;
+    // The warning after the answer No to "Existierende Datei überschreiben ?".
+    virtual std::string_view keepFileWarning() const = 0;
+    // True when the run goes on after that No (the text export appends);
+    // false when a No ends the run before anything is touched.
+    virtual bool runsAfterNo() const = 0;
+    // False for a format without notes and sources: the scanner then skips
+    // the note and source lines.
+    virtual bool readsNotesAndSources() const { return true; }
+    // True when the target is opened before the GED file (database,
+    // spreadsheet); false when after it (text).
+    virtual bool opensBeforeInput() const = 0;
+
+    virtual void open(ExportSteps& steps) = 0;
+    // Start action, at the first record start (the header).
+    virtual void begin(const FieldSelection& fields, ExportSteps& steps) = 0;
+    // Record action for record number `number`.
+    virtual void write(const GEDRecord& record, std::int32_t number, const FieldSelection& fields,
+                       ExportSteps& steps) = 0;
+    // End action after the last record: close or finish the target.
+    virtual void finish(ExportSteps& steps) = 0;
+    // After "Ende" is enabled and the completion text is shown: the
+    // spreadsheet saves here and offers to open the file.
+    virtual void afterCompletion(ExportHost& /*host*/, ExportSteps& /*steps*/) {}
+    // The run ends early ("Abbrechen" after error 70, or a fatal error): keep
+    // what was written, close, never throw.
+    virtual void abandon() noexcept = 0;
+    // Records that reached the target and stay there.
+    virtual std::int64_t recordsKept() const = 0;
+};
+
+} // namespace quarnel

@@ -1,0 +1,40 @@
+#include "FieldSelection.h"
+#include "GEDRecord.h"
+
+#include <array>
+
+namespace quarnel {
+
+void GEDRecord::clear() {
+    for (int box = 1; box <= FieldSelection::BoxCount; ++box)
+        for (RecordField field : fieldsOf(box)) (this->*field).clear();
+}
+
+FieldSelection FieldSelection::defaults() {
+    FieldSelection s;
+    for (int box : {1, 2, 3, 4, 5, 8}) s.set(box);
+    return s;
+}
+
+void FieldSelection::set(int box, bool selected) {
+    if (box >= 1 && box <= BoxCount) boxes_.set(box - 1, selected);
+}
+
+std::span<const RecordField> fieldsOf(int box) {
+    static constexpr std::array<RecordField, 14> order = {
+        &GEDRecord::IndexNr,   &GEDRecord::Nachname, &GEDRecord::Vorname,
+        &GEDRecord::GebDatum,  &GEDRecord::GebOrt,   &GEDRecord::TaufDatum,
+        &GEDRecord::TaufOrt,   &GEDRecord::TodDatum, &GEDRecord::TodOrt,
+        &GEDRecord::Beruf,     &GEDRecord::Geschlecht, &GEDRecord::Family,
+        &GEDRecord::Notiz,     &GEDRecord::Quelle,
+    };
+    // First field and field count of each box.
+    static constexpr std::array<std::pair<int, int>, 10> boxes = {{
+        {0, 1}, {1, 2}, {3, 2}, {5, 2}, {7, 2}, {9, 1}, {10, 1}, {11, 1}, {12, 1}, {13, 1},
+    }};
+    if (box < 1 || box > FieldSelection::BoxCount) return {};
+    auto [first, count] = boxes[box - 1];
+    return std::span<const RecordField>(order).subspan(first, count);
+}
+
+} // namespace quarnel

@@ -1,0 +1,61 @@
+#include "RuntimeError.h"
+
+#include <cerrno>
+#include <string>
+#include <sys/stat.h>
+
+namespace quarnel {
+
+std::string_view describeError(int number) {
+    switch (number) {
+    case err::InvalidCall: return "Ungültiger Prozeduraufruf oder ungültiges Argument";
+    case err::Overflow: return "Überlauf";
+    case err::BadFileNumber: return "Dateiname oder -nummer falsch";
+    case err::FileNotFound: return "Datei nicht gefunden";
+    case err::DeviceIO: return "Geräte-E/A-Fehler";
+    case err::DiskFull: return "Datenträger voll";
+    case err::PermissionDenied: return "Zugriff verweigert";
+    case err::PathFileAccess: return "Fehler beim Zugriff auf Pfad/Datei";
+    case err::PathNotFound: return "Pfad nicht gefunden";
+    default: return "Anwendungs- oder objektdefinierter Fehler";
+    }
+}
+
+RuntimeError::RuntimeError(int number) : RuntimeError(number, std::string(describeError(number))) {}
+
+RuntimeError::RuntimeError(int number, std::string description)
+    : std::runtime_error(description), number_(number), description_(std::move(description)) {}
+
+namespace {
+
+// ENOENT means either the file or a folder on its way is missing; the runtime
+// tells the two apart (53 against 76).
+bool parentFolderExists(std::string_view path) {
+    std::string p(path);
+    auto slash = p.find_last_of('/');
+    if (slash == std::string::npos) return true;
+    std::string folder = slash == 0 ? "/" : p.substr(0, slash);
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+RuntimeError errorFromErrno(int errnoValue, std::string_view path) {
+    switch (errnoValue) {
+    case EACCES:
+    case EPERM:
+    case EROFS: return RuntimeError(err::PermissionDenied);
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return RuntimeError(err::DiskFull);
+    case EIO: return RuntimeError(err::DeviceIO);
+    case ENOENT:
+        return RuntimeError(parentFolderExists(path) ? err::FileNotFound : err::PathNotFound);
+    case ENOTDIR: return RuntimeError(err::PathNotFound);
+    case EBADF: return RuntimeError(err::BadFileNumber);
+    default: return RuntimeError(err::PathFileAccess);
+    }
+}
+
+} // namespace quarnel

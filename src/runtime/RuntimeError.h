@@ -1,0 +1,48 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace quarnel {
+
+// The run-time error numbers that Quarnel's handlers decide on.
+namespace err {
+inline constexpr int InvalidCall = 5;
+inline constexpr int Overflow = 6;
+inline constexpr int BadFileNumber = 52;
+inline constexpr int FileNotFound = 53;
+inline constexpr int DeviceIO = 57;
+inline constexpr int DiskFull = 61;
+inline constexpr int PermissionDenied = 70;
+inline constexpr int PathFileAccess = 75;
+inline constexpr int PathNotFound = 76;
+} // namespace err
+
+// The German description of a run-time error number, as the runtime shows it.
+// Unknown numbers get "Anwendungs- oder objektdefinierter Fehler".
+std::string_view describeError(int number);
+
+// A run-time error: a number and its German description. Thrown where a step
+// fails and caught by the one handler of the running procedure, which decides
+// by number.
+class RuntimeError : public std::runtime_error {
+public:
+    explicit RuntimeError(int number);
+    RuntimeError(int number, std::string description);
+
+    int number() const { return number_; }
+    const std::string& description() const { return description_; }
+
+private:
+    int number_;
+    std::string description_;
+};
+
+// Maps an operating-system error (errno) of an operation on `path` to the
+// runtime's numbers: EACCES/EPERM/EROFS 70, ENOSPC/EDQUOT 61, EIO 57, ENOENT 53
+// for a missing file or 76 when the folder that should hold it is missing,
+// ENOTDIR 76, EBADF 52, anything else 75.
+RuntimeError errorFromErrno(int errnoValue, std::string_view path = {});
+
+} // namespace quarnel
