@@ -10,6 +10,7 @@ std::string_view describeError(int number) {
     switch (number) {
     case err::InvalidCall: return "Ungültiger Prozeduraufruf oder ungültiges Argument";
     case err::Overflow: return "Überlauf";
+    case err::OutOfMemory: return "Nicht genügend Speicher";
     case err::BadFileNumber: return "Dateiname oder -nummer falsch";
     case err::FileNotFound: return "Datei nicht gefunden";
     case err::DeviceIO: return "Geräte-E/A-Fehler";

@@ -10,6 +10,7 @@ namespace quarnel {
 namespace err {
 inline constexpr int InvalidCall = 5;
 inline constexpr int Overflow = 6;
+inline constexpr int OutOfMemory = 7;
 inline constexpr int BadFileNumber = 52;
 inline constexpr int FileNotFound = 53;
 inline constexpr int DeviceIO = 57;

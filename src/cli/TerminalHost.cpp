@@ -1,0 +1,84 @@
+#include "TerminalHost.h"
+
+#include <cstdlib>
+#include <string>
+#include <spawn.h>
+#include <unistd.h>
+
+namespace quarnel {
+
+namespace {
+
+constexpr auto progressInterval = std::chrono::milliseconds(100);
+
+int buttonSet(int buttons) { return buttons & 7; }
+
+} // namespace
+
+TerminalHost::TerminalHost(Options options, std::FILE* out, std::FILE* err, std::FILE* in)
+    : options_(std::move(options)), out_(out), err_(err), in_(in),
+      interactive_(in && ::isatty(fileno(in)) && ::isatty(fileno(err))) {
+    options_.progress = options_.progress && ::isatty(fileno(err));
+}
+
+void TerminalHost::setProgress(std::string_view text) {
+    if (!options_.progress) return;
+    auto now = std::chrono::steady_clock::now();
+    if (now - lastProgress_ < progressInterval) return;
+    lastProgress_ = now;
+    std::fprintf(err_, "\r%.*s\033[K", static_cast<int>(text.size()), text.data());
+    std::fflush(err_);
+    progressShown_ = true;
+}
+
+void TerminalHost::clearProgress() {
+    if (!progressShown_) return;
+    std::fputs("\r\033[K", err_);
+    progressShown_ = false;
+}
+
+void TerminalHost::setStatus(std::string_view text) {
+    clearProgress();
+    std::fprintf(out_, "%.*s\n", static_cast<int>(text.size()), text.data());
+    std::fflush(out_);
+}
+
+bool TerminalHost::askTerminal(std::string_view prompt, char yes) {
+    std::fprintf(err_, "%.*s ", static_cast<int>(prompt.size()), prompt.data());
+    std::fflush(err_);
+    char reply[32] = {};
+    if (!std::fgets(reply, sizeof reply, in_)) return false;
+    return reply[0] == yes || reply[0] == yes - 32;
+}
+
+int TerminalHost::messageBox(std::string_view text, int buttons, std::string_view title) {
+    clearProgress();
+    std::fprintf(err_, "%.*s: %.*s\n", static_cast<int>(title.size()), title.data(),
+                 static_cast<int>(text.size()), text.data());
+    std::fflush(err_);
+    switch (buttonSet(buttons)) {
+    case mb::YesNo: {
+        bool yes = options_.answer ? *options_.answer
+                                   : interactive_ && askTerminal("(j = Ja, n = Nein)", 'j');
+        return yes ? mb::AnswerYes : mb::AnswerNo;
+    }
+    case mb::OKCancel: {
+        bool ok = interactive_ && askTerminal("(o = OK, a = Abbrechen)", 'o');
+        return ok ? mb::AnswerOK : mb::AnswerCancel;
+    }
+    default: return mb::AnswerOK;
+    }
+}
+
+void TerminalHost::openDocument(const std::string& path) {
+    // xdg-open picks the desktop's program for the file; without it, or
+    // without a desktop, the path is all we can show.
+    if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) {
+        pid_t pid;
+        char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(path.c_str()), nullptr};
+        if (::posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) == 0) return;
+    }
+    std::fprintf(out_, "%s\n", path.c_str());
+}
+
+} // namespace quarnel

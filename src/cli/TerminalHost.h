@@ -1,0 +1,51 @@
+#pragma once
+
+#include "export/ExportHost.h"
+#include "ged/FieldSelection.h"
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+
+namespace quarnel {
+
+// The ExportHost of a terminal: status texts go to the terminal, message boxes
+// become lines on stderr, questions are answered by --yes/--no or asked on the
+// terminal (without a terminal: No, and "Abbrechen" for OK/Abbrechen).
+class TerminalHost : public ExportHost {
+public:
+    struct Options {
+        FieldSelection fields = FieldSelection::defaults();
+        std::optional<bool> answer; // --yes / --no
+        bool progress = true;       // rewrite the progress text in place
+    };
+
+    TerminalHost(Options options, std::FILE* out, std::FILE* err, std::FILE* in);
+
+    void setStatus(std::string_view text) override;
+    void setProgress(std::string_view text) override;
+    void setExportEnabled(bool) override {}
+    void setEndEnabled(bool) override {}
+    void focusNameBox() override {}
+    bool isChecked(int box) override { return options_.fields.has(box); }
+    int messageBox(std::string_view text, int buttons, std::string_view title) override;
+    void endProgram() override { ended_ = true; }
+    void openDocument(const std::string& path) override;
+
+    bool ended() const { return ended_; }
+
+private:
+    void clearProgress();
+    bool askTerminal(std::string_view prompt, char yes);
+
+    Options options_;
+    std::FILE* out_;
+    std::FILE* err_;
+    std::FILE* in_;
+    bool interactive_;
+    bool progressShown_ = false;
+    bool ended_ = false;
+    std::chrono::steady_clock::time_point lastProgress_{};
+};
+
+} // namespace quarnel

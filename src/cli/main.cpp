@@ -1,0 +1,133 @@
+// ged-export: Quarnel's exports without a window, for batch work.
+
+#include "TerminalHost.h"
+#include "export/TextExport.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using namespace quarnel;
+
+namespace {
+
+constexpr std::string_view usage =
+    "Aufruf: ged-export [--format txt|mdb|xls] [--fields 1,2,3,4,5,8] [--output DATEI]\n"
+    "                  [--yes|--no] DATEI.ged\n"
+    "\n"
+    "Exportiert die Personen einer GEDCOM-Datei.\n"
+    "  --format   txt: Text-Datei mit # als Trenner (Vorgabe), mdb: Datenbank,\n"
+    "             xls: Excel-Arbeitsmappe (Excel 97-2003)\n"
+    "  --fields   die Felder 1 bis 10 wie im Fenster (Vorgabe 1,2,3,4,5,8):\n"
+    "             1 GED-Index, 2 Name + Vorname, 3 Geburtsdatum und -ort,\n"
+    "             4 Taufdatum und -ort, 5 Todesdatum und -Ort, 6 Beruf, 7 Geschlecht,\n"
+    "             8 Familien-Index, 9 Anmerkungen, 10 Quellen (9 und 10 nicht bei xls);\n"
+    "             1 und 2 werden immer exportiert\n"
+    "  --output   die Ausgabedatei (Vorgabe: der Name der GED-Datei mit der Endung\n"
+    "             des Formats)\n"
+    "  --yes/--no die Antwort auf Fragen (ob eine vorhandene Datei ersetzt wird);\n"
+    "             ohne sie wird am Terminal gefragt, ohne Terminal gilt Nein\n"
+    "  --help     diese Hilfe\n"
+    "\n"
+    "Exit-Status: 0 fertig, 1 Laufzeitfehler oder nicht exportiert, 2 falscher Aufruf.\n";
+
+struct Arguments {
+    std::string format = "txt";
+    std::string input;
+    std::string output;
+    TerminalHost::Options host;
+};
+
+struct UsageError {
+    std::string message;
+};
+
+FieldSelection parseFields(std::string_view list) {
+    FieldSelection fields;
+    while (!list.empty()) {
+        std::size_t comma = list.find(',');
+        std::string_view item = list.substr(0, comma);
+        int box = 0;
+        auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), box);
+        if (ec != std::errc() || end != item.data() + item.size() || box < 1 || box > 10)
+            throw UsageError{"Unbekanntes Feld: " + std::string(item)};
+        fields.set(box);
+        list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
+    }
+    return fields;
+}
+
+// The input name with the format's extension: familie.ged -> familie.txt.
+std::string outputName(const std::string& input, const std::string& format) {
+    std::size_t slash = input.find_last_of('/');
+    std::size_t dot = input.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return input + "." + format;
+    return input.substr(0, dot + 1) + format;
+}
+
+Arguments parse(int argc, char** argv) {
+    Arguments a;
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+    auto valueOf = [&](std::size_t& i) {
+        if (i + 1 >= args.size()) throw UsageError{std::string(args[i]) + " braucht einen Wert"};
+        return std::string(args[++i]);
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view arg = args[i];
+        if (arg == "--format") a.format = valueOf(i);
+        else if (arg == "--fields") a.host.fields = parseFields(valueOf(i));
+        else if (arg == "--output") a.output = valueOf(i);
+        else if (arg == "--yes") a.host.answer = true;
+        else if (arg == "--no") a.host.answer = false;
+        else if (arg.starts_with("-") && arg.size() > 1) throw UsageError{"Unbekannte Option: " + std::string(arg)};
+        else if (a.input.empty()) a.input = arg;
+        else throw UsageError{"Nur eine GED-Datei"};
+    }
+    if (a.input.empty()) throw UsageError{"Keine GED-Datei angegeben"};
+    if (a.format != "txt" && a.format != "mdb" && a.format != "xls")
+        throw UsageError{"Unbekanntes Format: " + a.format};
+    // As in the window: id and name are always exported, and the workbook has
+    // no notes or sources.
+    a.host.fields.set(1);
+    a.host.fields.set(2);
+    if (a.format == "xls") {
+        a.host.fields.set(9, false);
+        a.host.fields.set(10, false);
+    }
+    if (a.output.empty()) a.output = outputName(a.input, a.format);
+    return a;
+}
+
+RunOutcome runFormat(const Arguments& a, TerminalHost& host) {
+    ExportPaths paths{a.input, a.output};
+    if (a.format == "txt") {
+        TextTarget target(paths.ExportFilePath);
+        return runExport(host, paths, target);
+    }
+    std::fprintf(stderr, "ged-export: das Format %s ist noch nicht gebaut\n", a.format.c_str());
+    return RunOutcome::NotRun;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(usage.data(), stdout);
+            return 0;
+        }
+    }
+    Arguments args;
+    try {
+        args = parse(argc, argv);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "ged-export: %s\n\n%s", e.message.c_str(), usage.data());
+        return 2;
+    }
+    TerminalHost host(args.host, stdout, stderr, stdin);
+    return runFormat(args, host) == RunOutcome::Completed ? 0 : 1;
+}

@@ -1,0 +1,133 @@
+#include "ExportRun.h"
+
+#include "ged/RecordScanner.h"
+#include "runtime/LineReader.h"
+#include "runtime/NumberFormat.h"
+
+#include <cerrno>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quarnel {
+
+namespace {
+
+constexpr std::string_view OverwriteQuestion = "Existierende Datei überschreiben ?";
+constexpr std::string_view StatusPrefix = "Ausgabedatei : ";
+constexpr std::string_view ProgressPrefix = "Ausgabedatei : Exportiere Datensatz Nummer ";
+
+FieldSelection readSelection(ExportHost& host) {
+    FieldSelection fields;
+    for (int box = 1; box <= FieldSelection::BoxCount; ++box) fields.set(box, host.isChecked(box));
+    return fields;
+}
+
+// Hands each finished record to the target, with the progress text first.
+class TargetFeed : public RecordHandler {
+public:
+    TargetFeed(ExportHost& host, ExportTarget& target, ExportSteps& steps)
+        : host_(host), target_(target), steps_(steps) {}
+
+    void firstRecord() override { target_.begin(readSelection(host_), steps_); }
+
+    void record(const GEDRecord& record, std::int32_t number, bool last) override {
+        if (!last) {
+            progress_.assign(ProgressPrefix);
+            appendGrouped(progress_, number);
+            host_.setProgress(progress_);
+        }
+        target_.write(record, number, readSelection(host_), steps_);
+    }
+
+private:
+    ExportHost& host_;
+    ExportTarget& target_;
+    ExportSteps& steps_;
+    std::string progress_;
+};
+
+std::string completionText(std::int64_t count) {
+    std::string text(StatusPrefix);
+    appendGrouped(text, count);
+    text += " Datensätze exportiert";
+    return text;
+}
+
+void deleteFile(const std::string& path) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw errorFromErrno(errno, path);
+}
+
+// Reads the GED file through the scanner into the target.
+std::int32_t feedRecords(LineReader& input, ExportHost& host, ExportTarget& target,
+                         ExportSteps& steps) {
+    TargetFeed feed(host, target, steps);
+    RecordScanner scanner(feed, target.readsNotesAndSources());
+    std::string_view line;
+    while (input.next(line)) scanner.line(line);
+    input.close();
+    scanner.finish();
+    return scanner.RecordCount();
+}
+
+// Ends a run early the way a normal end does: what was written stays.
+void endEarly(ExportHost& host, ExportTarget& target) {
+    target.abandon();
+    host.setEndEnabled(true);
+    host.setStatus(completionText(target.recordsKept()));
+}
+
+// Any error but 70: its message, then every file closed and the program ended.
+RunOutcome fail(ExportHost& host, ExportTarget& target, const RuntimeError& e) {
+    std::string message = "Fehler Nummer " + std::to_string(e.number());
+    message.append(target.moduleText()).append(e.description());
+    host.messageBox(message, mb::Critical, ErrorTitle);
+    target.abandon();
+    host.endProgram();
+    return RunOutcome::Fatal;
+}
+
+} // namespace
+
+bool Exist_File(const std::string& Datei) {
+    struct stat st {};
+    return !Datei.empty() && ::stat(Datei.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+RunOutcome runExport(ExportHost& host, const ExportPaths& paths, ExportTarget& target) {
+    ExportSteps steps(host);
+    try {
+        if (Exist_File(paths.ExportFilePath)) {
+            if (host.messageBox(OverwriteQuestion, mb::YesNo, AppTitle) == mb::AnswerYes) {
+                steps.run([&] { deleteFile(paths.ExportFilePath); });
+            } else {
+                host.messageBox(target.keepFileWarning(), mb::OK, AppTitle);
+                host.focusNameBox();
+                if (!target.runsAfterNo()) return RunOutcome::NotRun;
+            }
+        }
+        host.setExportEnabled(false);
+        host.setEndEnabled(false);
+        // The database and the workbook are made before the GED file is
+        // opened; the text file after it.
+        std::optional<LineReader> input;
+        if (target.opensBeforeInput()) target.open(steps);
+        steps.run([&] { input.emplace(paths.GEDFilePath); });
+        if (!target.opensBeforeInput()) target.open(steps);
+        std::int32_t count = feedRecords(*input, host, target, steps);
+        target.finish(steps);
+        host.setEndEnabled(true);
+        host.setStatus(completionText(count));
+        target.afterCompletion(host, steps);
+        return RunOutcome::Completed;
+    } catch (const RunCancelled&) {
+        endEarly(host, target);
+        return RunOutcome::Cancelled;
+    } catch (const std::bad_alloc&) {
+        return fail(host, target, RuntimeError(err::OutOfMemory));
+    } catch (const RuntimeError& e) {
+        return fail(host, target, e);
+    }
+}
+
+} // namespace quarnel

@@ -1,0 +1,93 @@
+#include "TextExport.h"
+
+#include "runtime/FileSink.h"
+#include "runtime/LineWriter.h"
+
+#include <array>
+
+namespace quarnel {
+
+namespace {
+
+constexpr std::array<std::string_view, FieldSelection::BoxCount> headerLabels = {
+    "Index#",       "Nachname#Vorname#",   "Geburtsdatum#Gebortsort#", "Taufdatum#Taufort#",
+    "Todesdatum#Todesort#", "Beruf#",      "Geschlecht#",              "Family#",
+    "Anmerkungen#", "Quellen",
+};
+
+} // namespace
+
+std::string textHeader(const FieldSelection& fields) {
+    std::string header;
+    for (int box = 1; box <= FieldSelection::BoxCount; ++box)
+        if (fields.has(box)) header += headerLabels[box - 1];
+    return header;
+}
+
+TextTarget::TextTarget(std::string path) : path_(std::move(path)) {}
+
+TextTarget::TextTarget(ByteSink& sink) : sink_(&sink) {}
+
+TextTarget::~TextTarget() { abandon(); }
+
+void TextTarget::open(ExportSteps& steps) {
+    if (!sink_) {
+        steps.run([&] { ownSink_ = std::make_unique<FileSink>(path_, FileSink::Mode::Append); });
+        sink_ = ownSink_.get();
+    }
+    writer_ = std::make_unique<LineWriter>(*sink_);
+}
+
+void TextTarget::begin(const FieldSelection& fields, ExportSteps& steps) {
+    writer_->writeLine(textHeader(fields));
+    headerWritten_ = true;
+    flushIfFull(steps);
+}
+
+void TextTarget::write(const GEDRecord& record, std::int32_t, const FieldSelection& fields,
+                       ExportSteps& steps) {
+    std::string& line = writer_->line();
+    for (int box = 1; box <= FieldSelection::BoxCount; ++box) {
+        if (!fields.has(box)) continue;
+        for (RecordField field : fieldsOf(box)) {
+            line += record.*field;
+            line += '#';
+        }
+    }
+    writer_->endLine();
+    flushIfFull(steps);
+}
+
+void TextTarget::flushIfFull(ExportSteps& steps) {
+    if (writer_->wantsFlush()) steps.run([&] { writer_->flush(); });
+}
+
+void TextTarget::finish(ExportSteps& steps) {
+    steps.run([&] { writer_->flush(); });
+    if (ownSink_) steps.run([&] { ownSink_->close(); });
+}
+
+void TextTarget::abandon() noexcept {
+    try {
+        if (writer_) writer_->flush();
+    } catch (...) {
+        // The device refuses the rest; what reached it stays.
+    }
+    try {
+        if (ownSink_) ownSink_->close();
+    } catch (...) {
+    }
+}
+
+std::int64_t TextTarget::recordsKept() const {
+    if (!writer_) return 0;
+    std::int64_t lines = writer_->linesWritten();
+    return headerWritten_ && lines > 0 ? lines - 1 : lines;
+}
+
+void Export_Text(ExportHost& host, const ExportPaths& paths) {
+    TextTarget target(paths.ExportFilePath);
+    runExport(host, paths, target);
+}
+
+} // namespace quarnel

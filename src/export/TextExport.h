@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ExportRun.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace quarnel {
+
+class ByteSink;
+class LineWriter;
+
+// The #-separated text file: a header line of the selected boxes' labels,
+// then one line per individual, every selected field followed by "#". Lines
+// end with CR LF; the text is UTF-8. An existing file is continued at its end.
+class TextTarget : public ExportTarget {
+public:
+    // Writes to ExportFilePath.
+    explicit TextTarget(std::string path);
+    // Writes to a sink the caller owns (tests: a buffer or a failing device).
+    explicit TextTarget(ByteSink& sink);
+    ~TextTarget() override;
+
+    std::string_view moduleText() const override { return " in Modul Export_Text "; }
+    std::string_view keepFileWarning() const override {
+        return "Bitte ändern Sie den Dateinamen ab, die Daten werden ansonsten an die "
+               "Originaldatei angehängt !";
+    }
+    bool runsAfterNo() const override { return true; }
+    bool opensBeforeInput() const override { return false; }
+
+    void open(ExportSteps& steps) override;
+    void begin(const FieldSelection& fields, ExportSteps& steps) override;
+    void write(const GEDRecord& record, std::int32_t number, const FieldSelection& fields,
+               ExportSteps& steps) override;
+    void finish(ExportSteps& steps) override;
+    void abandon() noexcept override;
+    std::int64_t recordsKept() const override;
+
+private:
+    void flushIfFull(ExportSteps& steps);
+
+    std::string path_;
+    std::unique_ptr<ByteSink> ownSink_;
+    ByteSink* sink_ = nullptr;
+    std::unique_ptr<LineWriter> writer_;
+    bool headerWritten_ = false;
+};
+
+// The header line for a selection: "Index#Nachname#Vorname#…", where the last
+// label, "Quellen", has no "#".
+std::string textHeader(const FieldSelection& fields);
+
+void Export_Text(ExportHost& host, const ExportPaths& paths);
+
+} // namespace quarnel

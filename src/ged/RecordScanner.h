@@ -1,0 +1,78 @@
+#pragma once
+
+#include "GEDRecord.h"
+#include "GedLine.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace quarnel {
+
+// What the scanner hands on: it knows nothing of export targets.
+class RecordHandler {
+public:
+    virtual ~RecordHandler() = default;
+    // At the first individual, before any record is handed on.
+    virtual void firstRecord() = 0;
+    // A finished record, numbered from 1. `last` is true for the record that
+    // was still pending at the end of the input.
+    virtual void record(const GEDRecord& record, std::int32_t number, bool last) = 0;
+};
+
+// Turns GEDCOM lines into one GEDRecord per individual.
+//
+// An individual starts at every level-0 line whose tag is INDI and runs up to
+// the next level-0 line of any kind; what follows a family, source, note or
+// other level-0 record changes nothing. Within an individual:
+//   1 NAME   Vorname = text before the first /, Nachname = text between the
+//            first and the next / (to the end without a second /), trimmed
+//   1 BIRT, 1 CHR…, 1 DEAT   open an event; its 2 DATE and 2 PLAC lines
+//            fill the event's date (normalised) and place, in any order
+//   1 OCCU   Beruf;  1 SEX  "Männlich"/"Weiblich"/"Unbekannt" by the last
+//            character;  1 FAMS  Family = the id between the @ signs
+//   1 NOTE, 1 SOUR   Notiz, Quelle; a second one is appended after "; ";
+//            2 CONC appends its value as it stands, 2 CONT a blank and its value
+// Every level-1 line closes the event, note or source before it; lines of
+// level 3 and deeper, and unknown tags, change nothing. Tags are compared by
+// their first letters in any case ("1 CHRA" counts as "1 CHR").
+class RecordScanner {
+public:
+    // withNotesAndSources false: NOTE, SOUR, CONC and CONT lines are ignored.
+    RecordScanner(RecordHandler& handler, bool withNotesAndSources = true);
+
+    // Feeds one line (without its line end): a record start runs
+    // BeginRecord, any other line ApplyLine.
+    void line(std::string_view line);
+    // At the end of the input: hands on the record still pending.
+    void finish();
+
+    // True for a level-0 line whose tag is INDI ("0 @I1@ INDI", "0 @P3@ indi").
+    static bool IsRecordStart(std::string_view line);
+    void BeginRecord(std::string_view line);
+    void ApplyLine(std::string_view line);
+
+    std::int32_t RecordCount() const { return RecordCount_; }
+    const GEDRecord& pending() const { return record_; }
+
+private:
+    void apply(const GedLine& g);
+    void handOn(std::int32_t number, bool last);
+    void applyLevelOne(const GedLine& g);
+    void applyLevelTwo(const GedLine& g);
+    void clearContext();
+
+    RecordHandler& handler_;
+    bool withNotesAndSources_;
+    GEDRecord record_;
+    std::int32_t RecordCount_ = 0;
+    bool inIndividual_ = false;
+    // The event, note or source that the level-2 lines below serve; each
+    // level-1 line clears all five, so at most one is set.
+    bool InBirth = false;
+    bool InChristening = false;
+    bool InDeath = false;
+    bool InNote = false;
+    bool InSource = false;
+};
+
+} // namespace quarnel

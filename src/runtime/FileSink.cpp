@@ -1,0 +1,40 @@
+#include "FileSink.h"
+
+#include "RuntimeError.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace quarnel {
+
+FileSink::FileSink(const std::string& path, Mode mode) : path_(path) {
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == Mode::Append ? O_APPEND : O_TRUNC);
+    fd_ = ::open(path.c_str(), flags, 0666);
+    if (fd_ < 0) throw errorFromErrno(errno, path);
+}
+
+FileSink::~FileSink() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::size_t FileSink::write(std::string_view data) {
+    if (fd_ < 0) throw RuntimeError(err::BadFileNumber);
+    for (;;) {
+        ssize_t n = ::write(fd_, data.data(), data.size());
+        if (n > 0) return static_cast<std::size_t>(n);
+        if (n < 0 && errno == EINTR) continue;
+        // write() returning 0 for a non-empty buffer means the device took nothing.
+        throw errorFromErrno(n < 0 ? errno : ENOSPC, path_);
+    }
+}
+
+void FileSink::close() {
+    if (fd_ < 0) return;
+    int fd = fd_;
+    fd_ = -1;
+    // close() is where network and some local file systems report a full disk.
+    if (::close(fd) != 0 && errno != EINTR) throw errorFromErrno(errno, path_);
+}
+
+} // namespace quarnel

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ByteSink.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quarnel {
+
+// Buffers lines for a sink and ends each with CR LF. Building a line appends
+// to the buffer and never fails; only flush() touches the sink, so a failed
+// flush can be repeated without writing anything twice.
+class LineWriter {
+public:
+    explicit LineWriter(ByteSink& sink) : sink_(sink) { buffer_.reserve(flushAt + 4096); }
+
+    // The line being built: append its text, then call endLine().
+    std::string& line() { return buffer_; }
+    void endLine() {
+        buffer_ += "\r\n";
+        ++pendingLines_;
+    }
+    void writeLine(std::string_view text) {
+        buffer_ += text;
+        endLine();
+    }
+
+    bool wantsFlush() const { return buffer_.size() >= flushAt; }
+
+    // Hands the buffer to the sink. On failure the unwritten rest stays
+    // buffered and the error is raised.
+    void flush();
+
+    // Lines that reached the sink completely.
+    std::int64_t linesWritten() const { return linesWritten_; }
+
+private:
+    static constexpr std::size_t flushAt = 1 << 16;
+
+    ByteSink& sink_;
+    std::string buffer_;
+    std::size_t pendingLines_ = 0;
+    std::int64_t linesWritten_ = 0;
+};
+
+} // namespace quarnel
