@@ -25,6 +25,8 @@ struct GEDRecord {
     // Empties every field but keeps the memory, so the scanner's loop does not
     // allocate once the fields have grown.
     void clear();
+
+    bool operator==(const GEDRecord&) const = default;
 };
 
 } // namespace quarnel

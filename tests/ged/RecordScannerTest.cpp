@@ -1,0 +1,156 @@
+#include "ged/FieldSelection.h"
+#include "ged/RecordScanner.h"
+#include "runtime/RuntimeError.h"
+
+#include <gtest/gtest.h>
+#include <ostream>
+#include <vector>
+
+using namespace quarnel;
+
+namespace quarnel {
+void PrintTo(const GEDRecord& r, std::ostream* os) {
+    for (int box = 1; box <= FieldSelection::BoxCount; ++box)
+        for (RecordField f : fieldsOf(box)) *os << '[' << r.*f << ']';
+}
+} // namespace quarnel
+
+namespace {
+
+struct Collected : RecordHandler {
+    int starts = 0;
+    std::vector<GEDRecord> records;
+    std::vector<std::int32_t> numbers;
+    std::vector<bool> lasts;
+    void firstRecord() override { ++starts; }
+    void record(const GEDRecord& r, std::int32_t n, bool last) override {
+        records.push_back(r);
+        numbers.push_back(n);
+        lasts.push_back(last);
+    }
+};
+
+Collected scan(const std::vector<std::string>& lines, bool withNotes = true) {
+    Collected c;
+    RecordScanner scanner(c, withNotes);
+    for (const auto& l : lines) scanner.line(l);
+    scanner.finish();
+    return c;
+}
+
+struct Case {
+    const char* name;
+    std::vector<std::string> lines; // after "0 @I1@ INDI"
+    GEDRecord expected;
+};
+
+} // namespace
+
+TEST(RecordScanner, FillsTheRecordOfOneIndividual) {
+    const std::vector<Case> cases = {
+        {"birth with date and place",
+         {"1 NAME Anna /Schmidt/", "1 SEX F", "1 BIRT", "2 DATE 3 MAR 1850", "2 PLAC Köln"},
+         {.Nachname = "Schmidt", .Vorname = "Anna", .GebDatum = "1850-03-03", .GebOrt = "Köln",
+          .Geschlecht = "Weiblich"}},
+        {"death after a birth without place gets its own dates",
+         {"1 BIRT", "2 DATE 1850", "1 DEAT", "2 DATE 1901", "2 PLAC Bonn"},
+         {.GebDatum = "1850", .TodDatum = "1901", .TodOrt = "Bonn"}},
+        {"place before date keeps the date",
+         {"1 CHR", "2 PLAC Bonn", "2 DATE 1 JAN 1900"},
+         {.TaufDatum = "1900-01-01", .TaufOrt = "Bonn"}},
+        {"adult christening counts as christening",
+         {"1 CHRA", "2 DATE 1900"}, {.TaufDatum = "1900"}},
+        {"dates of other events change nothing",
+         {"1 BIRT", "2 DATE 1850", "1 RESI", "2 DATE 1870", "1 CHAN", "2 DATE 1 JAN 2000"},
+         {.GebDatum = "1850"}},
+        {"level 3 changes nothing",
+         {"1 BIRT", "2 DATE 1850", "3 DATE 1999", "2 SOUR @S1@", "3 PAGE 12"},
+         {.GebDatum = "1850"}},
+        {"name keeps the given name before the surname",
+         {"1 NAME John /Smith/ Jr."}, {.Nachname = "Smith", .Vorname = "John"}},
+        {"name without a slash", {"1 NAME Karl Friedrich"}, {.Vorname = "Karl Friedrich"}},
+        {"name with one slash", {"1 NAME Karl /Meier"}, {.Nachname = "Meier", .Vorname = "Karl"}},
+        {"surname only", {"1 NAME /Meier/"}, {.Nachname = "Meier"}},
+        {"a later name overwrites both",
+         {"1 NAME Karl /Meier/", "1 NAME /Schulz/"}, {.Nachname = "Schulz"}},
+        {"indented levels and runs of blanks",
+         {"  1   NAME Karl /Meier/", "\t1 BIRT", "  2\t DATE 12 JAN 1900"},
+         {.Nachname = "Meier", .Vorname = "Karl", .GebDatum = "1900-01-12"}},
+        {"sex by the last character of the trimmed value",
+         {"1 SEX M "}, {.Geschlecht = "Männlich"}},
+        {"sex lower case", {"1 SEX m"}, {.Geschlecht = "Männlich"}},
+        {"sex without value", {"1 SEX"}, {.Geschlecht = "Unbekannt"}},
+        {"sex unknown", {"1 SEX U"}, {.Geschlecht = "Unbekannt"}},
+        {"empty values are no error",
+         {"1 OCCU", "1 BIRT", "2 PLAC", "2 DATE", "1 NOTE", "1 SOUR"}, {}},
+        {"occupation trimmed", {"1 OCCU  Bäcker "}, {.Beruf = "Bäcker"}},
+        {"family of the last FAMS", {"1 FAMS @F1@", "1 FAMS @F2@"}, {.Family = "F2"}},
+        {"note continued by CONC as it stands",
+         {"1 NOTE Teil", "2 CONC eins", "2 CONC  zwei"}, {.Notiz = "Teileins zwei"}},
+        {"CONT adds a blank", {"1 NOTE erste", "2 CONT zweite Zeile"}, {.Notiz = "erste zweite Zeile"}},
+        {"a second note is appended",
+         {"1 NOTE eins", "1 SOUR Kirchenbuch", "2 CONC  Bonn", "1 NOTE zwei"},
+         {.Notiz = "eins; zwei", .Quelle = "Kirchenbuch Bonn"}},
+        {"no separator after an empty note", {"1 NOTE", "1 NOTE zwei"}, {.Notiz = "zwei"}},
+        {"note trimmed when written, tabs kept",
+         {"1 NOTE   text ", "2 CONC \t"}, {.Notiz = "text \t"}},
+        {"CONC under an event changes nothing",
+         {"1 BIRT", "2 CONC x", "2 DATE 1850"}, {.GebDatum = "1850"}},
+        {"DATE under a note changes nothing", {"1 NOTE n", "2 DATE 1850"}, {.Notiz = "n"}},
+        {"lower-case tags", {"1 birt", "2 date 1 jan 1900", "2 plac Köln"},
+         {.GebDatum = "1900-01-01", .GebOrt = "Köln"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> lines = {"0 @I1@ INDI"};
+        lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+        Collected got = scan(lines);
+        GEDRecord expected = c.expected;
+        expected.IndexNr = "I1";
+        ASSERT_EQ(got.records.size(), 1u) << c.name;
+        EXPECT_EQ(got.records[0], expected) << c.name;
+    }
+}
+
+TEST(RecordScanner, RecordsStartAtEveryIndividualAndEndAtOtherRecords) {
+    Collected got = scan({
+        "0 HEAD", "1 NOTE header note", "0 @I1@ INDI", "1 NAME Anna /Schmidt/", "1 BIRT",
+        "0 @F1@ FAM", "1 NOTE family note", "1 MARR", "2 DATE 1875", "0 @IMG1@ OBJE",
+        "0 @P3@ indi", "1 NAME Karl /Meier/", "0 @i3@ INDI", "0 @I 4@ INDI", "0 @I5 INDI", "0 TRLR",
+    });
+    ASSERT_EQ(got.records.size(), 5u);
+    EXPECT_EQ(got.starts, 1);
+    EXPECT_EQ(got.numbers, (std::vector<std::int32_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(got.lasts, (std::vector<bool>{false, false, false, false, true}));
+    EXPECT_EQ(got.records[0], (GEDRecord{.IndexNr = "I1", .Nachname = "Schmidt", .Vorname = "Anna"}));
+    EXPECT_EQ(got.records[1], (GEDRecord{.IndexNr = "P3", .Nachname = "Meier", .Vorname = "Karl"}));
+    EXPECT_EQ(got.records[2].IndexNr, "i3");
+    EXPECT_EQ(got.records[3].IndexNr, "I 4");
+    EXPECT_EQ(got.records[4].IndexNr, "I5");
+}
+
+TEST(RecordScanner, NoIndividualsNoRecords) {
+    for (const auto& lines : std::vector<std::vector<std::string>>{
+             {}, {"0 HEAD", "1 CHAR UTF-8", "0 @F1@ FAM", "0 TRLR"}}) {
+        Collected c;
+        RecordScanner scanner(c);
+        for (const auto& l : lines) scanner.line(l);
+        scanner.finish();
+        EXPECT_EQ(c.starts, 0);
+        EXPECT_TRUE(c.records.empty());
+        EXPECT_EQ(scanner.RecordCount(), 0);
+    }
+}
+
+TEST(RecordScanner, WithoutNotesAndSourcesTheirLinesAreIgnored) {
+    Collected got = scan({"0 @I1@ INDI", "1 NOTE n", "2 CONC m", "1 SOUR s", "1 BIRT", "2 DATE 1850"},
+                         false);
+    EXPECT_EQ(got.records[0], (GEDRecord{.IndexNr = "I1", .GebDatum = "1850"}));
+}
+
+TEST(RecordScanner, DelimitersFarIntoALineAreFound) {
+    std::string given(40000, 'a');
+    Collected got = scan({"0 @I1@ INDI", "1 NAME " + given + " /Lang/", "1 FAMS " + given + "@F9@"});
+    EXPECT_EQ(got.records[0].Nachname, "Lang");
+    EXPECT_EQ(got.records[0].Vorname, given);
+    EXPECT_EQ(got.records[0].Family, "F9");
+}
