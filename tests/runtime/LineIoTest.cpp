@@ -1,3 +1,4 @@
+#include "FailingSink.h"
 #include "TempDir.h"
 #include "runtime/LineReader.h"
 #include "runtime/LineWriter.h"
@@ -83,32 +84,8 @@ TEST(LineReader, MissingFileOrFolder) {
     EXPECT_EQ(number(dir.file("fehlt/fehlt.ged")), 76);
 }
 
-namespace {
-
-// Takes `budget` bytes, at most `chunk` a call, then fails with `error`.
-class FailingSink : public ByteSink {
-public:
-    FailingSink(std::size_t budget, int error, std::size_t chunk = 7)
-        : budget(budget), error(error), chunk(chunk) {}
-    std::size_t write(std::string_view data) override {
-        if (budget == 0) throw RuntimeError(error);
-        std::size_t n = std::min({data.size(), budget, chunk});
-        bytes.append(data.substr(0, n));
-        budget -= n;
-        return n;
-    }
-    void close() override {}
-
-    std::size_t budget;
-    int error;
-    std::size_t chunk;
-    std::string bytes;
-};
-
-} // namespace
-
 TEST(LineWriter, EndsLinesWithCrLf) {
-    FailingSink sink(1000, 61);
+    test::FailingSink sink(1000, 61, 7);
     LineWriter writer(sink);
     writer.writeLine("Index#");
     writer.line() += "I1#";
@@ -119,7 +96,7 @@ TEST(LineWriter, EndsLinesWithCrLf) {
 }
 
 TEST(LineWriter, FailedFlushCanBeRepeatedWithoutWritingTwice) {
-    FailingSink sink(10, 70);
+    test::FailingSink sink(10, 70, 7);
     LineWriter writer(sink);
     writer.writeLine("erste");   // 7 bytes
     writer.writeLine("zweite");  // 8 bytes

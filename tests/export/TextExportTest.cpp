@@ -1,0 +1,245 @@
+#include "FailingSink.h"
+#include "ScriptedHost.h"
+#include "TempDir.h"
+#include "export/TextExport.h"
+
+#include "runtime/NumberFormat.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+
+using namespace quarnel;
+using namespace quarnel::test;
+
+namespace {
+
+const std::string sample = std::string(QUARNEL_SOURCE_DIR) + "/samples/familie.ged";
+
+const std::string sampleDefault =
+    "Index#Nachname#Vorname#Geburtsdatum#Gebortsort#Taufdatum#Taufort#Todesdatum#Todesort#Family#\r\n"
+    "I1#Müller#Johann Georg#1850-01-12#Köln#1850-01-14#Köln, St. Gereon#1921-03-03#Düsseldorf#F1#\r\n"
+    "I2#Schäfer#Anna Maria#ABT 1852#Bonn###1930-05#Köln#F1#\r\n"
+    "I3#Müller#Friedrich#1877-02-07#Köln#1877-02-11#Köln###F2#\r\n"
+    "I4#Groß#Elisabeth#1880-08-23#Würzburg###BEF 1950#Hamburg#F2#\r\n"
+    "I5#Müller#Käthe#1905-12-01#Hamburg-Altona#1905-12-24#Hamburg, St. Michaelis####\r\n";
+
+struct TextRun {
+    TempDir dir;
+    ScriptedHost host;
+    ExportPaths paths;
+
+    explicit TextRun(const std::string& ged = sample) {
+        paths.GEDFilePath = ged;
+        paths.ExportFilePath = dir.file("familie.txt");
+    }
+    RunOutcome go() {
+        TextTarget target(paths.ExportFilePath);
+        return runExport(host, paths, target);
+    }
+    std::string output() const { return readFile(paths.ExportFilePath); }
+};
+
+} // namespace
+
+TEST(TextExport, WritesTheSampleWithItsStatusTexts) {
+    TextRun run;
+    EXPECT_EQ(run.go(), RunOutcome::Completed);
+    EXPECT_EQ(run.output(), sampleDefault);
+    EXPECT_EQ(run.host.progress,
+              (std::vector<std::string>{"Ausgabedatei : Exportiere Datensatz Nummer 1",
+                                        "Ausgabedatei : Exportiere Datensatz Nummer 2",
+                                        "Ausgabedatei : Exportiere Datensatz Nummer 3",
+                                        "Ausgabedatei : Exportiere Datensatz Nummer 4"}));
+    EXPECT_EQ(run.host.lastStatus(), "Ausgabedatei : 5 Datensätze exportiert");
+    EXPECT_TRUE(run.host.messages.empty());
+    EXPECT_FALSE(run.host.exportEnabled);
+    EXPECT_TRUE(run.host.endEnabled);
+    EXPECT_FALSE(run.host.ended);
+}
+
+TEST(TextExport, HeaderAndLinesFollowTheSelectedBoxes) {
+    struct Case {
+        std::vector<int> boxes;
+        const char* header;
+        const char* firstLine;
+    };
+    for (const auto& [boxes, header, firstLine] : {
+             Case{{1, 2, 10}, "Index#Nachname#Vorname#Quellen",
+                  "I1#Müller#Johann Georg#Kirchenbuch St. Gereon, Taufen 1850#"},
+             Case{{1, 2, 6, 7, 9},
+                  "Index#Nachname#Vorname#Beruf#Geschlecht#Anmerkungen#",
+                  "I1#Müller#Johann Georg#Bäckermeister#Männlich#Johann Georg übernahm 1878 die "
+                  "Bäckerei seines Vaters in der Severinstraße und führte sie bis zu seinem Tod.#"},
+         }) {
+        TextRun run;
+        run.host.fields = FieldSelection();
+        for (int box : boxes) run.host.fields.set(box);
+        run.go();
+        std::string out = run.output();
+        EXPECT_EQ(out.substr(0, out.find("\r\n")), header);
+        std::size_t second = out.find("\r\n") + 2;
+        EXPECT_EQ(out.substr(second, out.find("\r\n", second) - second), firstLine);
+    }
+}
+
+TEST(TextExport, OneIndividualAndNone) {
+    TextRun one;
+    writeFile(one.dir.file("eins.ged"), "0 HEAD\n0 @I7@ INDI\n1 NAME Karl /Meier/\n0 TRLR\n");
+    one.paths.GEDFilePath = one.dir.file("eins.ged");
+    one.go();
+    EXPECT_EQ(one.output(), "Index#Nachname#Vorname#Geburtsdatum#Gebortsort#Taufdatum#Taufort#"
+                            "Todesdatum#Todesort#Family#\r\nI7#Meier#Karl########\r\n");
+    EXPECT_EQ(one.host.lastStatus(), "Ausgabedatei : 1 Datensätze exportiert");
+    EXPECT_TRUE(one.host.progress.empty());
+
+    TextRun none;
+    writeFile(none.dir.file("leer.ged"), "0 HEAD\n0 TRLR\n");
+    none.paths.GEDFilePath = none.dir.file("leer.ged");
+    EXPECT_EQ(none.go(), RunOutcome::Completed);
+    EXPECT_TRUE(std::filesystem::exists(none.paths.ExportFilePath));
+    EXPECT_EQ(none.output(), "");
+    EXPECT_EQ(none.host.lastStatus(), "Ausgabedatei : 0 Datensätze exportiert");
+}
+
+TEST(TextExport, ExistingFileYesReplacesIt) {
+    TextRun run;
+    writeFile(run.paths.ExportFilePath, "alter Inhalt\r\n");
+    run.host.answers = {mb::AnswerYes};
+    EXPECT_EQ(run.go(), RunOutcome::Completed);
+    EXPECT_EQ(run.output(), sampleDefault);
+    ASSERT_EQ(run.host.messages.size(), 1u);
+    EXPECT_EQ(run.host.messages[0].text, "Existierende Datei überschreiben ?");
+    EXPECT_EQ(run.host.messages[0].buttons, mb::YesNo);
+    EXPECT_EQ(run.host.messages[0].title, "Quarnel");
+}
+
+TEST(TextExport, ExistingFileNoWarnsAndAppends) {
+    TextRun run;
+    writeFile(run.paths.ExportFilePath, "alter Inhalt\r\n");
+    run.host.answers = {mb::AnswerNo};
+    EXPECT_EQ(run.go(), RunOutcome::Completed);
+    EXPECT_EQ(run.output(), "alter Inhalt\r\n" + sampleDefault);
+    ASSERT_EQ(run.host.messages.size(), 2u);
+    EXPECT_EQ(run.host.messages[1].text, "Bitte ändern Sie den Dateinamen ab, die Daten werden "
+                                         "ansonsten an die Originaldatei angehängt !");
+    EXPECT_EQ(run.host.messages[1].buttons, mb::OK);
+    EXPECT_EQ(run.host.nameBoxFocused, 1);
+}
+
+TEST(TextExport, FatalErrorShowsNumberModuleAndDescriptionAndEndsTheProgram) {
+    TextRun run(std::string(QUARNEL_SOURCE_DIR) + "/gibt-es-nicht.ged");
+    EXPECT_EQ(run.go(), RunOutcome::Fatal);
+    ASSERT_EQ(run.host.messages.size(), 1u);
+    EXPECT_EQ(run.host.messages[0].text, "Fehler Nummer 53 in Modul Export_Text Datei nicht gefunden");
+    EXPECT_EQ(run.host.messages[0].buttons, mb::Critical);
+    EXPECT_EQ(run.host.messages[0].title, "Fehler in Quarnel");
+    EXPECT_TRUE(run.host.ended);
+}
+
+namespace {
+
+// The output folder refuses new files until `repair` is called.
+struct LockedFolder {
+    TextRun run;
+    std::string folder;
+    LockedFolder() {
+        folder = run.dir.file("aus");
+        std::filesystem::create_directory(folder);
+        ::chmod(run.dir.path().c_str(), 0755);
+        ::chmod(folder.c_str(), 0555);
+        run.paths.ExportFilePath = folder + "/familie.txt";
+    }
+    void repair() {
+        uid_t previous = static_cast<uid_t>(::setfsuid(0)); // as the folder's owner again
+        ::chmod(folder.c_str(), 0777);
+        ::setfsuid(previous);
+    }
+};
+
+} // namespace
+
+TEST(TextExport, UnwritableFolderOkRetries) {
+    LockedFolder locked;
+    locked.run.host.onMessage = [&](const ShownMessage&) { locked.repair(); };
+    locked.run.host.answers = {mb::AnswerOK};
+    RunOutcome outcome;
+    {
+        AsOrdinaryUser user;
+        outcome = locked.run.go();
+    }
+    EXPECT_EQ(outcome, RunOutcome::Completed);
+    ASSERT_EQ(locked.run.host.messages.size(), 1u);
+    EXPECT_EQ(locked.run.host.messages[0].text,
+              "Die Exportdatei ist noch geöffnet. Bitte schließen Sie die Datei und klicken Sie "
+              "dann auf OK !");
+    EXPECT_EQ(locked.run.host.messages[0].buttons, mb::OKCancel + mb::Critical);
+    EXPECT_EQ(locked.run.host.messages[0].title, "Fehler in Quarnel");
+    EXPECT_EQ(locked.run.output(), sampleDefault);
+    EXPECT_EQ(locked.run.host.lastStatus(), "Ausgabedatei : 5 Datensätze exportiert");
+}
+
+TEST(TextExport, UnwritableFolderCancelEndsCleanly) {
+    LockedFolder locked;
+    locked.run.host.answers = {mb::AnswerCancel};
+    RunOutcome outcome;
+    {
+        AsOrdinaryUser user;
+        outcome = locked.run.go();
+    }
+    EXPECT_EQ(outcome, RunOutcome::Cancelled);
+    EXPECT_FALSE(locked.run.host.ended);
+    EXPECT_TRUE(locked.run.host.endEnabled);
+    EXPECT_FALSE(locked.run.host.exportEnabled);
+    EXPECT_EQ(locked.run.host.lastStatus(), "Ausgabedatei : 0 Datensätze exportiert");
+    EXPECT_FALSE(std::filesystem::exists(locked.run.paths.ExportFilePath));
+}
+
+namespace {
+
+// A GED file of n individuals, enough to make the writer flush on the way.
+std::string manyIndividuals(const TempDir& dir, int n) {
+    std::string ged = "0 HEAD\n";
+    for (int i = 1; i <= n; ++i)
+        ged += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Vorname /Nachname" + std::to_string(i) +
+               "/\n1 BIRT\n2 DATE 1 JAN 1900\n2 PLAC Ort\n";
+    writeFile(dir.file("viele.ged"), ged);
+    return dir.file("viele.ged");
+}
+
+std::size_t countLines(const std::string& s) { return std::count(s.begin(), s.end(), '\n'); }
+
+} // namespace
+
+TEST(TextExport, DeviceRefusingMidRunCancelKeepsWhatWasWritten) {
+    TempDir dir;
+    ScriptedHost host;
+    ExportPaths paths{manyIndividuals(dir, 5000), dir.file("aus.txt")};
+    FailingSink sink(100000, err::PermissionDenied);
+    host.answers = {mb::AnswerCancel};
+    TextTarget target(sink);
+    EXPECT_EQ(runExport(host, paths, target), RunOutcome::Cancelled);
+    EXPECT_EQ(sink.bytes.size(), 100000u);
+    ASSERT_GT(countLines(sink.bytes), 1u);
+    // The status counts the data lines that reached the device whole.
+    EXPECT_EQ(host.lastStatus(),
+              "Ausgabedatei : " + formatGrouped(countLines(sink.bytes) - 1) + " Datensätze exportiert");
+    EXPECT_TRUE(host.endEnabled);
+    EXPECT_FALSE(host.ended);
+}
+
+TEST(TextExport, DiskFullIsFatalAndKeepsWhatWasWritten) {
+    TempDir dir;
+    ScriptedHost host;
+    ExportPaths paths{manyIndividuals(dir, 5000), dir.file("aus.txt")};
+    FailingSink sink(100000, err::DiskFull);
+    TextTarget target(sink);
+    EXPECT_EQ(runExport(host, paths, target), RunOutcome::Fatal);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, "Fehler Nummer 61 in Modul Export_Text Datenträger voll");
+    EXPECT_TRUE(host.ended);
+    EXPECT_EQ(sink.bytes.size(), 100000u);
+    EXPECT_EQ(sink.bytes.substr(0, 6), "Index#");
+}
