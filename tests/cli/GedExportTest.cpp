@@ -1,0 +1,72 @@
+#include "TempDir.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+using namespace quarnel::test;
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs ged-export with arguments (shell words) and no terminal.
+Result gedExport(const TempDir& dir, const std::string& args) {
+    std::string command = std::string(GED_EXPORT) + " " + args + " >" + dir.file("out") + " 2>" +
+                          dir.file("err") + " </dev/null";
+    int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir.file("out")), readFile(dir.file("err"))};
+}
+
+const std::string sample = std::string(QUARNEL_SOURCE_DIR) + "/samples/familie.ged";
+
+} // namespace
+
+TEST(GedExport, ExportsTheSampleNextToItsInput) {
+    TempDir dir;
+    writeFile(dir.file("familie.ged"), readFile(sample));
+    Result r = gedExport(dir, "--fields 1,2,7 " + dir.file("familie.ged"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Ausgabedatei : 5 Datensätze exportiert\n");
+    EXPECT_EQ(r.err, ""); // no terminal: no progress text
+    std::string txt = readFile(dir.file("familie.txt"));
+    EXPECT_EQ(txt.substr(0, txt.find("\r\n", 40)),
+              "Index#Nachname#Vorname#Geschlecht#\r\nI1#Müller#Johann Georg#Männlich#");
+
+    // Without a terminal an existing file is kept: the answer is No, and
+    // the text export then appends.
+    Result again = gedExport(dir, "--fields 1,2,7 " + dir.file("familie.ged"));
+    EXPECT_EQ(again.status, 0);
+    EXPECT_NE(again.err.find("Quarnel: Existierende Datei überschreiben ?"), std::string::npos);
+    EXPECT_EQ(readFile(dir.file("familie.txt")), txt + txt);
+
+    Result yes = gedExport(dir, "--yes --fields 1,2,7 --output " + dir.file("familie.txt") + " " +
+                                    dir.file("familie.ged"));
+    EXPECT_EQ(yes.status, 0);
+    EXPECT_EQ(readFile(dir.file("familie.txt")), txt);
+}
+
+TEST(GedExport, RunTimeErrorExitsWithOne) {
+    TempDir dir;
+    Result r = gedExport(dir, dir.file("fehlt.ged"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Fehler Nummer 53 in Modul Export_Text Datei nicht gefunden"), std::string::npos)
+        << r.err;
+}
+
+TEST(GedExport, BadArgumentsExitWithTwoAndTheUsage) {
+    TempDir dir;
+    for (const char* args : {"", "--format csv x.ged", "--fields 1,11 x.ged", "--output", "--bunt x.ged",
+                             "a.ged b.ged"}) {
+        Result r = gedExport(dir, args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_NE(r.err.find("Aufruf: ged-export"), std::string::npos) << args;
+    }
+    Result help = gedExport(dir, "--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Aufruf: ged-export"), std::string::npos);
+}
