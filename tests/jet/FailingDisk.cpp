@@ -27,7 +27,9 @@ struct File {
     sqlite3_file* real; // follows this struct in the same allocation
 };
 
-sqlite3_file* realOf(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
+sqlite3_file* realOf(sqlite3_file* f) {
+    return reinterpret_cast<File*>(f)->real;
+}
 
 int fail(int resultCode, int errnoValue) {
     state.lastErrno = errnoValue;
@@ -54,11 +56,15 @@ int fileWrite(sqlite3_file* f, const void* buf, int n, sqlite3_int64 offset) {
 int fileTruncate(sqlite3_file* f, sqlite3_int64 size) {
     return realOf(f)->pMethods->xTruncate(realOf(f), size);
 }
-int fileSync(sqlite3_file* f, int flags) { return realOf(f)->pMethods->xSync(realOf(f), flags); }
+int fileSync(sqlite3_file* f, int flags) {
+    return realOf(f)->pMethods->xSync(realOf(f), flags);
+}
 int fileSize(sqlite3_file* f, sqlite3_int64* size) {
     return realOf(f)->pMethods->xFileSize(realOf(f), size);
 }
-int fileLock(sqlite3_file* f, int lock) { return realOf(f)->pMethods->xLock(realOf(f), lock); }
+int fileLock(sqlite3_file* f, int lock) {
+    return realOf(f)->pMethods->xLock(realOf(f), lock);
+}
 int fileUnlock(sqlite3_file* f, int lock) {
     return realOf(f)->pMethods->xUnlock(realOf(f), lock);
 }
@@ -68,7 +74,9 @@ int fileCheckLock(sqlite3_file* f, int* out) {
 int fileControl(sqlite3_file* f, int op, void* arg) {
     return realOf(f)->pMethods->xFileControl(realOf(f), op, arg);
 }
-int fileSectorSize(sqlite3_file* f) { return realOf(f)->pMethods->xSectorSize(realOf(f)); }
+int fileSectorSize(sqlite3_file* f) {
+    return realOf(f)->pMethods->xSectorSize(realOf(f));
+}
 int fileDevice(sqlite3_file* f) {
     return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f));
 }
@@ -94,7 +102,9 @@ int vfsAccess(sqlite3_vfs*, const char* name, int flags, int* out) {
 int vfsFullPath(sqlite3_vfs*, const char* name, int n, char* out) {
     return state.real->xFullPathname(state.real, name, n, out);
 }
-int vfsGetLastError(sqlite3_vfs*, int, char*) { return state.lastErrno ? state.lastErrno : errno; }
+int vfsGetLastError(sqlite3_vfs*, int, char*) {
+    return state.lastErrno ? state.lastErrno : errno;
+}
 
 } // namespace
 
@@ -152,6 +162,8 @@ void FailingDisk::heal() {
     state.lastErrno = 0;
 }
 
-int FailingDisk::failures() const { return state.failures; }
+int FailingDisk::failures() const {
+    return state.failures;
+}
 
 } // namespace quarnel::test

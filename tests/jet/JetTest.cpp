@@ -1,40 +1,359 @@
 #include "FailingDisk.h"
+#include "SqliteShell.h"
+#include "TempDir.h"
 #include "platform/jet/Workspace.h"
 
 #include <cerrno>
-#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-using namespace quarnel;
+using quarnel::RuntimeError;
 using namespace quarnel::jet;
+using namespace quarnel::test;
+using testing::HasSubstr;
 
-TEST(Experiment, DiskFullMidway) {
-    std::remove("/tmp/exp.mdb");
-    test::FailingDisk disk;
-    Workspace ws;
-    Database db = ws.CreateDatabase("/tmp/exp.mdb", GeneralLocale, 34);
-    TableDef t = db.CreateTableDef("T");
-    Field f; f.Name = "A"; f.Type = FieldType::Long; t.Fields.Append(f);
-    Field g; g.Name = "B"; g.Type = FieldType::Memo; t.Fields.Append(g);
-    db.TableDefs().Append(t);
-    db = ws.OpenDatabase("/tmp/exp.mdb", true, false);
-    Recordset rs = db.OpenRecordset("T");
-    db.BeginTrans();
-    std::string big(300, 'x');
-    disk.failWritesAfter(200000, SQLITE_FULL, ENOSPC);
-    int n = 0;
+namespace {
+
+constexpr int Options = DatabaseOption::Version30 | DatabaseOption::Encrypt;
+
+Field field(std::string name, FieldType type, int size, bool allowZeroLength, long attributes = 0) {
+    Field f;
+    f.Name = std::move(name);
+    f.Type = type;
+    f.Size = size;
+    f.AllowZeroLength = allowZeroLength;
+    f.Attributes = attributes;
+    return f;
+}
+
+// The error number (and description) a call raises; 0 when it raises none.
+RuntimeError raised(const std::function<void()>& call) {
     try {
-        for (n = 1; n < 100000; ++n) {
-            rs.AddNew();
-            rs.Fields("A").Value = n;
-            rs.Fields("B").Value = big;
-            rs.Update();
-        }
+        call();
     } catch (const RuntimeError& e) {
-        std::printf("failed at %d: %d %s; inTransaction %d\n", n, e.number(), e.what(), db.inTransaction());
+        return e;
     }
+    return RuntimeError(0, "");
+}
+
+// A file with the table Leute: Nr (long, auto-increment), Name (text 10, no
+// zero-length), Ort (text, engine default size), Notiz (memo).
+struct JetFile {
+    TempDir dir;
+    std::string path = dir.file("leute.mdb");
+    Workspace workspace;
+
+    void create() {
+        Database db = workspace.CreateDatabase(path, GeneralLocale, Options);
+        TableDef table = db.CreateTableDef("Leute");
+        table.Fields.Append(field("Nr", FieldType::Long, 0, false, FieldAttribute::AutoIncrement));
+        table.Fields.Append(field("Name", FieldType::Text, 10, false));
+        table.Fields.Append(field("Ort", FieldType::Text, 0, true));
+        table.Fields.Append(field("Notiz", FieldType::Memo, 0, true));
+        db.TableDefs().Append(table);
+    }
+    Database open() { return workspace.OpenDatabase(path, true, false); }
+    std::string shell(const std::string& commands) const { return sqliteShell(path, commands); }
+};
+
+void addRow(Recordset& rs, std::int32_t nr, std::string_view name) {
+    rs.AddNew();
+    rs.Fields("Nr").Value = nr;
+    rs.Fields("Name").Value = name;
+    rs.Update();
+}
+
+} // namespace
+
+TEST(JetSchema, DeclaresTheTypesSizesAndTheZeroLengthRule) {
+    JetFile file;
+    file.create();
+    EXPECT_EQ(file.shell(".schema Leute"), "CREATE TABLE IF NOT EXISTS \"Leute\" (\n"
+                                           "  \"Nr\" INTEGER,\n"
+                                           "  \"Name\" VARCHAR(10) CHECK(length(\"Name\") > 0),\n"
+                                           "  \"Ort\" VARCHAR(50),\n"
+                                           "  \"Notiz\" TEXT\n"
+                                           ");\n");
+    // No index, key or other table beside it.
+    EXPECT_EQ(file.shell("SELECT type, name FROM sqlite_schema;"), "table|Leute\n");
+}
+
+TEST(JetCreateDatabase, KeepsTheOptionsAndMakesAnEmptyDatabase) {
+    JetFile file;
+    Database db = file.workspace.CreateDatabase(file.path, GeneralLocale, Options);
+    db.Close();
+    EXPECT_EQ(file.shell("PRAGMA user_version; PRAGMA integrity_check; PRAGMA encoding;"),
+              "34\nok\nUTF-8\n");
+}
+
+TEST(JetCreateDatabase, RefusesAnExistingFileAndLeavesIt) {
+    JetFile file;
+    writeFile(file.path, "alte Daten");
+    RuntimeError e = raised([&] { file.workspace.CreateDatabase(file.path, GeneralLocale, 34); });
+    EXPECT_EQ(e.number(), err::DatabaseExists);
+    EXPECT_EQ(e.description(), "Die Datenbank existiert bereits: " + file.path);
+    EXPECT_EQ(readFile(file.path), "alte Daten");
+}
+
+TEST(JetCreateDatabase, RefusesBadArgumentsBeforeTouchingTheDisk) {
+    struct Case {
+        const char* name;
+        std::string_view locale;
+        int options;
+    };
+    for (const Case& c : {
+             Case{"no LANGID", ";CP=1252;COUNTRY=0", 34},
+             Case{"unknown key", ";LANGID=0x0409;PWD=geheim", 34},
+             Case{"not a number", ";LANGID=deutsch", 34},
+             Case{"empty value", ";LANGID=", 34},
+             Case{"unknown option bit", GeneralLocale, 34 | 64},
+         }) {
+        JetFile file;
+        RuntimeError e =
+            raised([&] { file.workspace.CreateDatabase(file.path, c.locale, c.options); });
+        EXPECT_EQ(e.number(), err::InvalidArgument) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(file.path)) << c.name;
+    }
+}
+
+TEST(JetCreateDatabase, FailsOnTheDiskWithTheRuntimeNumbers) {
+    {
+        JetFile file;
+        RuntimeError e = raised([&] {
+            file.workspace.CreateDatabase(file.dir.file("fehlt/leute.mdb"), GeneralLocale, 34);
+        });
+        EXPECT_EQ(e.number(), quarnel::err::PathNotFound);
+        EXPECT_EQ(e.description(), "Pfad nicht gefunden (SQLite: unable to open database file)");
+    }
+    {
+        JetFile file;
+        std::filesystem::permissions(file.dir.path(), std::filesystem::perms::owner_read |
+                                                          std::filesystem::perms::owner_exec);
+        AsOrdinaryUser user;
+        RuntimeError e =
+            raised([&] { file.workspace.CreateDatabase(file.path, GeneralLocale, 34); });
+        EXPECT_EQ(e.number(), quarnel::err::PermissionDenied);
+        EXPECT_EQ(e.description(), "Zugriff verweigert (SQLite: unable to open database file)");
+    }
+}
+
+TEST(JetOpenDatabase, ExclusiveKeepsOtherProgramsOut) {
+    JetFile file;
+    file.create();
+    Database db = file.open();
+    RuntimeError second = raised([&] { file.workspace.OpenDatabase(file.path, true, false); });
+    EXPECT_EQ(second.number(), quarnel::err::PermissionDenied);
+    EXPECT_EQ(second.description(), "Zugriff verweigert (SQLite: database is locked)");
+    EXPECT_THAT(file.shell("SELECT count(*) FROM Leute;"), HasSubstr("database is locked"));
+    db.Close();
+    EXPECT_EQ(file.shell("SELECT count(*) FROM Leute;"), "0\n");
+    EXPECT_FALSE(std::filesystem::exists(file.path + "-journal"));
+}
+
+TEST(JetOpenDatabase, RefusesAMissingFileAndAFileThatIsNoDatabase) {
+    JetFile file;
+    EXPECT_EQ(raised([&] { file.open(); }).number(), quarnel::err::FileNotFound);
+    writeFile(file.path, std::string(4096, 'x'));
+    RuntimeError e = raised([&] { file.open(); });
+    EXPECT_EQ(e.number(), err::NotADatabase);
+    EXPECT_EQ(e.description(),
+              "Die Datei ist keine Datenbank oder ist beschädigt (SQLite: file is not a database)");
+}
+
+TEST(JetRecordset, AddsRowsWithTheirBookmarks) {
+    JetFile file;
+    file.create();
+    Database db = file.open();
+    Recordset rs = db.OpenRecordset("Leute");
+    for (std::int32_t nr : {1, 2, 3}) {
+        rs.AddNew();
+        rs.Fields("Nr").Value = nr;
+        rs.Fields("Name").Value = "Name" + std::to_string(nr);
+        if (nr == 2) rs.Fields("Ort").Value = "";
+        rs.Update();
+        rs.Bookmark(rs.LastModified());
+        EXPECT_EQ(rs.Bookmark(), nr);
+    }
+    rs.Close();
+    db.Close();
+    EXPECT_EQ(file.shell("SELECT Nr, Name, quote(Ort), quote(Notiz) FROM Leute;"),
+              "1|Name1|NULL|NULL\n2|Name2|''|NULL\n3|Name3|NULL|NULL\n");
+}
+
+TEST(JetRecordset, StoresEveryValueExactlyAsGiven) {
+    const std::vector<std::string> values = {
+        "O'Brien",
+        "\"Müller\"",
+        "x'); DROP TABLE Leute; --",
+        "; DROP TABLE Leute",
+        "?1 ?2 :name @x $y",
+        std::string("\x01\x7f\x80\xfe\xff\xc3", 6), // bytes that are no UTF-8
+        std::string(300, 'L'),                      // longer than VARCHAR(10)
+    };
+    JetFile file;
+    file.create();
+    Database db = file.open();
+    Recordset rs = db.OpenRecordset("Leute");
+    std::string expected;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        rs.AddNew();
+        rs.Fields("Nr").Value = static_cast<std::int32_t>(i + 1);
+        rs.Fields("Name").Value = values[i];
+        rs.Fields("Notiz").Value = values[i];
+        rs.Update();
+        expected += hexOf(values[i]) + "|" + hexOf(values[i]) + "\n";
+    }
+    rs.Close();
+    db.Close();
+    EXPECT_EQ(file.shell("SELECT hex(Name), hex(Notiz) FROM Leute ORDER BY Nr;"), expected);
+    EXPECT_EQ(file.shell("SELECT name FROM sqlite_schema;"), "Leute\n");
+}
+
+TEST(JetRecordset, RefusesMisuseWithItsNumber) {
+    JetFile file;
+    file.create();
+    Database db = file.open();
+    Recordset rs = db.OpenRecordset("Leute");
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        int number;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"Update without AddNew", [&] { rs.Update(); }, err::UpdateWithoutAddNew},
+             {"unknown field", [&] { rs.Fields("Alter"); }, err::ItemNotFound},
+             {"text into a long field", [&] { rs.Fields("Nr").Value = "eins"; }, err::TypeMismatch},
+             {"LastModified before a row", [&] { rs.LastModified(); }, err::NoCurrentRecord},
+             {"bookmark never handed out", [&] { rs.Bookmark(7); }, err::InvalidBookmark},
+             {"unknown table", [&] { db.OpenRecordset("Familien"); }, err::TableNotFound},
+             {"field appended twice",
+              [&] {
+                  TableDef t("Doppelt");
+                  t.Fields.Append(field("A", FieldType::Memo, 0, true));
+                  t.Fields.Append(field("A", FieldType::Memo, 0, true));
+              },
+              err::DuplicateName},
+             {"text size above 255",
+              [&] { TableDef("Gross").Fields.Append(field("A", FieldType::Text, 256, true)); },
+              err::InvalidArgument},
+             {"table without fields", [&] { db.TableDefs().Append(TableDef("Leer")); },
+              err::NoFields},
+         }) {
+        EXPECT_EQ(raised(c.call).number(), c.number) << c.name;
+    }
+    rs.Close();
+    EXPECT_EQ(raised([&] { rs.AddNew(); }).number(), err::ObjectClosed);
+    db.Close();
+    EXPECT_EQ(raised([&] { db.BeginTrans(); }).number(), err::ObjectClosed);
+}
+
+TEST(JetRecordset, ZeroLengthTextIsRefusedAndNullIsNot) {
+    JetFile file;
+    file.create();
+    Database db = file.open();
+    Recordset rs = db.OpenRecordset("Leute");
+    rs.AddNew();
+    rs.Fields("Nr").Value = 1;
+    rs.Fields("Name").Value = "";
+    RuntimeError e = raised([&] { rs.Update(); });
+    EXPECT_EQ(e.number(), err::ZeroLengthText);
+    EXPECT_EQ(e.description(), "Das Feld darf keine Zeichenfolge der Länge Null enthalten "
+                               "(SQLite: CHECK constraint failed: length(\"Name\") > 0)");
+    // The row waits with its values: repaired, the same Update succeeds.
+    rs.Fields("Name").Value = Null;
+    rs.Update();
+    rs.Close();
+    db.Close();
+    EXPECT_EQ(file.shell("SELECT Nr, quote(Name) FROM Leute;"), "1|NULL\n");
+}
+
+TEST(JetTransaction, RowsBeforeAFailingStatementAreCommitted) {
+    JetFile file;
+    file.create();
+    Database db = file.open();
+    Recordset rs = db.OpenRecordset("Leute");
+    db.BeginTrans();
+    addRow(rs, 1, "Anna");
+    addRow(rs, 2, "Karl");
+    EXPECT_EQ(raised([&] { addRow(rs, 3, ""); }).number(), err::ZeroLengthText);
+    EXPECT_TRUE(db.inTransaction());
+    db.CommitTrans();
+    rs.Close();
+    db.Close();
+    EXPECT_EQ(file.shell("SELECT Nr, Name FROM Leute;"), "1|Anna\n2|Karl\n");
+}
+
+TEST(JetTransaction, AFullDiskEndsTheTransactionAndLeavesAValidFile) {
+    JetFile file;
+    file.create();
+    FailingDisk disk;
+    Database db = file.open();
+    Recordset rs = db.OpenRecordset("Leute");
+    db.BeginTrans();
+    addRow(rs, 1, "Anna");
+    db.CommitTrans();
+    db.BeginTrans();
+    disk.failWritesAfter(64 * 1024, SQLITE_FULL, ENOSPC);
+    RuntimeError e(0, "");
+    std::string note(500, 'n');
+    for (std::int32_t nr = 2; e.number() == 0 && nr < 100000; ++nr) {
+        e = raised([&] {
+            rs.AddNew();
+            rs.Fields("Nr").Value = nr;
+            rs.Fields("Name").Value = "Karl";
+            rs.Fields("Notiz").Value = note;
+            rs.Update();
+        });
+    }
+    EXPECT_EQ(e.number(), quarnel::err::DiskFull);
+    EXPECT_EQ(e.description(), "Datenträger voll (SQLite: database or disk is full)");
+    // SQLite has rolled the open transaction back; what was committed stays.
+    EXPECT_FALSE(db.inTransaction());
     disk.heal();
-    try { if (db.inTransaction()) db.CommitTrans(); } catch (const RuntimeError& e) { std::printf("commit: %s\n", e.what()); }
-    rs.Close(); db.Close();
+    rs.Close();
+    db.Close();
+    EXPECT_EQ(file.shell("PRAGMA integrity_check; SELECT Nr, Name FROM Leute;"), "ok\n1|Anna\n");
+}
+
+TEST(JetError, MapsSQLiteResultsToRuntimeNumbers) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        int resultCode;
+        int systemErrno;
+        std::string path;
+        int number;
+    };
+    for (const Case& c : {
+             Case{"locked by another program", SQLITE_BUSY, 0, "", 70},
+             Case{"locked table", SQLITE_LOCKED, 0, "", 70},
+             Case{"read-only file", SQLITE_READONLY, 0, "", 70},
+             Case{"no permission", SQLITE_PERM, 0, "", 70},
+             Case{"open without rights", SQLITE_CANTOPEN, EACCES, "", 70},
+             Case{"open on a read-only disk", SQLITE_CANTOPEN, EROFS, "", 70},
+             Case{"open in a missing folder", SQLITE_CANTOPEN, ENOENT, dir.file("x/y.mdb"), 76},
+             Case{"open of a missing file", SQLITE_CANTOPEN, ENOENT, dir.file("y.mdb"), 53},
+             Case{"open, reason unknown", SQLITE_CANTOPEN, 0, "", 75},
+             Case{"full disk", SQLITE_FULL, 0, "", 61},
+             Case{"write without space", SQLITE_IOERR_WRITE, ENOSPC, "", 61},
+             Case{"write without rights", SQLITE_IOERR_WRITE, EACCES, "", 70},
+             Case{"device error", SQLITE_IOERR_WRITE, EIO, "", 57},
+             Case{"read error", SQLITE_IOERR_READ, 0, "", 57},
+             Case{"out of memory", SQLITE_NOMEM, 0, "", 7},
+             Case{"zero-length text", SQLITE_CONSTRAINT_CHECK, 0, "", 3315},
+             Case{"other constraint", SQLITE_CONSTRAINT_NOTNULL, 0, "", 3000},
+             Case{"not a database", SQLITE_NOTADB, 0, "", 3343},
+             Case{"damaged file", SQLITE_CORRUPT, 0, "", 3343},
+             Case{"anything else", SQLITE_ERROR, 0, "", 3000},
+         }) {
+        EXPECT_EQ(engineError(c.resultCode, c.systemErrno, "msg", c.path).number(), c.number)
+            << c.name;
+    }
+    EXPECT_EQ(engineError(SQLITE_ERROR, 0, "near \"x\": syntax error").description(),
+              "Fehler im Datenbankmodul (SQLite: near \"x\": syntax error)");
+    EXPECT_EQ(engineError(SQLITE_FULL, 0, "").description(),
+              "Datenträger voll (SQLite: database or disk is full)");
 }

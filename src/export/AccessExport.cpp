@@ -1,0 +1,153 @@
+#include "export/AccessExport.h"
+
+#include "runtime/Text.h"
+
+namespace quarnel {
+
+namespace {
+
+constexpr std::string_view TableName = "Genealogie";
+
+// One column of Genealogie: its definition and what a row writes into it.
+struct Column {
+    std::string_view name;
+    jet::FieldType type;
+    int size;        // declared text size; 0: the engine's default
+    long attributes; // set instead of AllowZeroLength
+    bool allowZeroLength;
+    int box;           // the check box that writes it; 0: always written
+    RecordField field; // the record field it takes
+    bool trimmed;      // leading and trailing blanks removed first
+};
+
+using jet::FieldType;
+constexpr long AutoIncrement = jet::FieldAttribute::AutoIncrement;
+
+// The table in column order, which is also box order.
+constexpr std::array<Column, 15> columns = {{
+    {"DatensatzNr", FieldType::Long, 0, AutoIncrement, false, 0, nullptr, false},
+    {"IndexNr", FieldType::Text, 10, 0, false, 1, &GEDRecord::IndexNr, false},
+    {"Nachname", FieldType::Text, 0, 0, false, 2, &GEDRecord::Nachname, false},
+    {"Vorname", FieldType::Text, 0, 0, true, 2, &GEDRecord::Vorname, false},
+    {"GebDatum", FieldType::Text, 10, 0, true, 3, &GEDRecord::GebDatum, false},
+    {"GebOrt", FieldType::Text, 0, 0, true, 3, &GEDRecord::GebOrt, false},
+    {"TaufDatum", FieldType::Text, 10, 0, true, 4, &GEDRecord::TaufDatum, false},
+    {"TaufOrt", FieldType::Text, 0, 0, true, 4, &GEDRecord::TaufOrt, false},
+    {"TodDatum", FieldType::Text, 10, 0, true, 5, &GEDRecord::TodDatum, false},
+    {"TodOrt", FieldType::Text, 0, 0, true, 5, &GEDRecord::TodOrt, false},
+    {"Beruf", FieldType::Text, 0, 0, true, 6, &GEDRecord::Beruf, false},
+    {"Geschlecht", FieldType::Text, 9, 0, true, 7, &GEDRecord::Geschlecht, false},
+    {"Family", FieldType::Text, 10, 0, true, 8, &GEDRecord::Family, false},
+    {"Notiz", FieldType::Memo, 0, 0, true, 9, &GEDRecord::Notiz, true},
+    {"Quelle", FieldType::Memo, 0, 0, true, 10, &GEDRecord::Quelle, true},
+}};
+
+jet::TableDef defineTable(const jet::Database& database) {
+    jet::TableDef table = database.CreateTableDef(std::string(TableName));
+    for (const Column& column : columns) {
+        // A fresh field object for every column.
+        jet::Field field;
+        field.Name = column.name;
+        field.Type = column.type;
+        if (column.size > 0) field.Size = column.size;
+        if (column.attributes != 0)
+            field.Attributes = column.attributes;
+        else
+            field.AllowZeroLength = column.allowZeroLength;
+        table.Fields.Append(std::move(field));
+    }
+    return table;
+}
+
+} // namespace
+
+AccessTarget::AccessTarget(std::string path) : path(std::move(path)) {}
+
+AccessTarget::~AccessTarget() {
+    abandon();
+}
+
+void AccessTarget::open(ExportSteps& steps) {
+    jet::Workspace workspace;
+    steps.run([&] {
+        database =
+            workspace.CreateDatabase(path, jet::GeneralLocale,
+                                     jet::DatabaseOption::Version30 | jet::DatabaseOption::Encrypt);
+    });
+    jet::TableDef table = defineTable(*database);
+    steps.run([&] { database->TableDefs().Append(table); });
+    // Replaces (and so releases) the database object of the creation.
+    steps.run([&] { database = workspace.OpenDatabase(path, true, false); });
+    steps.run([&] { recordset = database->OpenRecordset(TableName); });
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        values[i] = &recordset->Fields(columns[i].name).Value;
+    steps.run([&] { database->BeginTrans(); });
+}
+
+void AccessTarget::write(const GEDRecord& record, std::int32_t number, const FieldSelection& fields,
+                         ExportSteps& steps) {
+    recordset->AddNew();
+    *values[0] = number;
+    for (std::size_t i = 1; i < columns.size(); ++i) {
+        const Column& column = columns[i];
+        if (!fields.has(column.box)) continue;
+        std::string_view value = record.*column.field;
+        if (column.trimmed) value = text::Trim(value);
+        // An individual without a name still gets its row.
+        if (value.empty() && !column.allowZeroLength)
+            *values[i] = jet::Null;
+        else
+            *values[i] = value;
+    }
+    steps.run([&] {
+        keepTransaction();
+        recordset->Update();
+    });
+    ++rowsKept;
+    recordset->Bookmark(recordset->LastModified());
+}
+
+void AccessTarget::keepTransaction() {
+    // After a failing disk SQLite may end the transaction itself, and the rows
+    // in it are gone; the rows that follow get a transaction of their own.
+    if (database->inTransaction()) return;
+    rowsKept = 0;
+    database->BeginTrans();
+}
+
+void AccessTarget::finish(ExportSteps& steps) {
+    steps.run([&] {
+        if (database->inTransaction()) database->CommitTrans();
+    });
+    close();
+}
+
+void AccessTarget::abandon() noexcept {
+    if (!database) return;
+    try {
+        // Without a transaction SQLite has ended it after a failing disk, or
+        // it never began: no row of the run is in the file either way.
+        if (!database->inTransaction())
+            rowsKept = 0;
+        else
+            database->CommitTrans();
+    } catch (...) {
+        // Close rolls the transaction back: none of its rows stay.
+        rowsKept = 0;
+    }
+    close();
+}
+
+void AccessTarget::close() noexcept {
+    if (recordset) recordset->Close();
+    if (database) database->Close();
+    recordset.reset();
+    database.reset();
+}
+
+void Export_Access(ExportHost& host, const ExportPaths& paths) {
+    AccessTarget target(paths.ExportFilePath);
+    runExport(host, paths, target);
+}
+
+} // namespace quarnel
