@@ -100,25 +100,25 @@ void AccessTarget::write(const GEDRecord& record, std::int32_t number, const Fie
             *values[i] = value;
     }
     steps.run([&] {
-        keepTransaction();
+        requireTransaction();
         recordset->Update();
     });
     ++rowsKept;
     recordset->Bookmark(recordset->LastModified());
 }
 
-void AccessTarget::keepTransaction() {
-    // After a failing disk SQLite may end the transaction itself, and the rows
-    // in it are gone; the rows that follow get a transaction of their own.
-    if (database->inTransaction()) return;
-    rowsKept = 0;
-    database->BeginTrans();
+void AccessTarget::requireTransaction() {
+    // After a failing disk SQLite may drop the transaction, and every row of
+    // the run with it. Carrying on would leave a table that silently lacks
+    // its first rows, so the run ends with this error instead.
+    if (!database->inTransaction())
+        throw jet::engineError(jet::err::NoTransaction,
+                               "das Datenbankmodul hat sie nach einem Fehler des Datenträgers "
+                               "mit allen Datensätzen dieses Exports verworfen");
 }
 
 void AccessTarget::finish(ExportSteps& steps) {
-    steps.run([&] {
-        if (database->inTransaction()) database->CommitTrans();
-    });
+    steps.run([&] { database->CommitTrans(); });
     close();
 }
 

@@ -43,7 +43,7 @@ public:
     std::int64_t recordsKept() const override { return rowsKept; }
 
 private:
-    void keepTransaction();
+    void requireTransaction();
     void close() noexcept;
 
     std::string path;

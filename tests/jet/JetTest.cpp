@@ -241,6 +241,7 @@ TEST(JetRecordset, RefusesMisuseWithItsNumber) {
               err::InvalidArgument},
              {"table without fields", [&] { db.TableDefs().Append(TableDef("Leer")); },
               err::NoFields},
+             {"commit without a transaction", [&] { db.CommitTrans(); }, err::NoTransaction},
          }) {
         EXPECT_EQ(raised(c.call).number(), c.number) << c.name;
     }

@@ -26,8 +26,22 @@ sqlite3* Database::handle() const {
 
 void Database::execute(const char* sql) {
     sqlite3* db = handle();
-    int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) throw engineError(db, rc, filePath);
+    // Statement by statement rather than sqlite3_exec, which forgets the
+    // operating system's errno of a failure on its way out.
+    while (*sql != '\0') {
+        sqlite3_stmt* statement = nullptr;
+        int rc = sqlite3_prepare_v2(db, sql, -1, &statement, &sql);
+        if (rc != SQLITE_OK) throw engineError(db, rc, filePath);
+        if (statement == nullptr) continue; // blanks after the last statement
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) {
+            RuntimeError failure = engineError(db, rc, filePath);
+            sqlite3_finalize(statement);
+            throw failure;
+        }
+        sqlite3_finalize(statement);
+    }
 }
 
 void TableDefList::Append(const TableDef& table) {
@@ -96,10 +110,14 @@ Recordset Database::OpenRecordset(std::string_view name) {
 void Database::BeginTrans() {
     execute("BEGIN");
 }
+
 void Database::CommitTrans() {
+    if (!inTransaction()) throw engineError(err::NoTransaction, filePath);
     execute("COMMIT");
 }
+
 void Database::Rollback() {
+    if (!inTransaction()) throw engineError(err::NoTransaction, filePath);
     execute("ROLLBACK");
 }
 

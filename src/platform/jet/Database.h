@@ -40,7 +40,7 @@ public:
     Recordset OpenRecordset(std::string_view name);
 
     // One transaction around many rows. Close rolls back a transaction that
-    // was not committed.
+    // was not committed; CommitTrans and Rollback without one raise 3034.
     void BeginTrans();
     void CommitTrans();
     void Rollback();

@@ -20,6 +20,8 @@ std::string_view describeEngineError(int number) {
         return "Update ohne vorheriges AddNew";
     case err::NoCurrentRecord:
         return "Kein aktueller Datensatz";
+    case err::NoTransaction:
+        return "Keine Transaktion offen";
     case err::TableNotFound:
         return "Die Tabelle wurde nicht gefunden";
     case err::InvalidBookmark:

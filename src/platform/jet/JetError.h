@@ -30,6 +30,7 @@ inline constexpr int TypeMismatch = 13;    // text assigned to a number field
 inline constexpr int EngineFailure = 3000; // any other failure of SQLite
 inline constexpr int UpdateWithoutAddNew = 3020;
 inline constexpr int NoCurrentRecord = 3021; // LastModified before a row was added
+inline constexpr int NoTransaction = 3034;   // CommitTrans without an open transaction
 inline constexpr int TableNotFound = 3078;
 inline constexpr int InvalidBookmark = 3159;
 inline constexpr int DuplicateName = 3191;   // a field name appended twice
