@@ -1,6 +1,7 @@
 // ged-export: Quarnel's exports without a window, for batch work.
 
 #include "TerminalHost.h"
+#include "export/AccessExport.h"
 #include "export/TextExport.h"
 
 #include <charconv>
@@ -106,6 +107,10 @@ RunOutcome runFormat(const Arguments& a, TerminalHost& host) {
     ExportPaths paths{a.input, a.output};
     if (a.format == "txt") {
         TextTarget target(paths.ExportFilePath);
+        return runExport(host, paths, target);
+    }
+    if (a.format == "mdb") {
+        AccessTarget target(paths.ExportFilePath);
         return runExport(host, paths, target);
     }
     std::fprintf(stderr, "ged-export: das Format %s ist noch nicht gebaut\n", a.format.c_str());
