@@ -1,0 +1,186 @@
+#pragma once
+
+#include "ExportHost.h"
+#include "ExportTarget.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarnel {
+
+// The workbook export: a header row, one row per individual, one column per
+// selected field of boxes 1 to 8, every value as text. At the end the used
+// area gets Arial 8, fitted column widths and rows 12 points high, and becomes
+// the print area; the panes freeze at B2. After the completion text the
+// workbook is saved under ExportFilePath and the user may open it.
+//
+// The target drives a spreadsheet application through its object model, in
+// the order the application expects (see the member functions). `App` is the
+// application's type: Quarnel's own (spreadsheet::Application) or, in tests,
+// a stand-in that records the calls.
+//
+// A sheet holds 65,536 rows: the header and 65,535 individuals. Further
+// individuals continue on new sheets ("Tabelle2", …), each with its header row
+// and the same finish. Without any individual the workbook keeps one empty
+// sheet, the finish is left out, and the workbook is saved as it is.
+template <class App> class ExcelTarget : public ExportTarget {
+public:
+    using Factory = std::function<std::unique_ptr<App>()>;
+
+    static constexpr std::int32_t RowsPerSheet = 65536;
+
+    ExcelTarget(std::string path, Factory create)
+        : path_(std::move(path)), create_(std::move(create)) {}
+
+    std::string_view moduleText() const override { return " in Modul Export_Excel "; }
+    std::string_view keepFileWarning() const override {
+        return "Bitte ändern Sie den Dateinamen ab, die Originaldatei wird ansonsten gnadenlos "
+               "überschrieben !";
+    }
+    // A No to the overwrite question keeps the file: the export does not run.
+    bool runsAfterNo() const override { return false; }
+    bool readsNotesAndSources() const override { return false; }
+    bool opensBeforeInput() const override { return true; }
+
+    // Creates the application, keeps it hidden and adds the workbook.
+    void open(ExportSteps&) override {
+        AppExcel = create_();
+        AppExcel->setVisible(false);
+        AppExcel->workbooks().add();
+    }
+
+    void begin(const FieldSelection& fields, ExportSteps&) override { writeHeader(1, fields); }
+
+    void write(const GEDRecord& record, std::int32_t number, const FieldSelection& fields,
+               ExportSteps&) override {
+        constexpr std::int32_t perSheet = RowsPerSheet - 1;
+        int sheet = static_cast<int>((number - 1) / perSheet) + 1;
+        std::int32_t row = (number - 1) % perSheet + 2;
+        if (sheet > static_cast<int>(sheets_.size())) {
+            AppExcel->workbooks(1).worksheets().add();
+            writeHeader(sheet, fields);
+        }
+        std::int16_t c = 0;
+        for (int box = 1; box <= LastBox; ++box) {
+            if (!fields.has(box)) continue;
+            for (RecordField field : fieldsOf(box))
+                cells(sheet, row, ++c).setValue(record.*field);
+        }
+        sheets_[sheet - 1] = {row, c};
+        ++written_;
+    }
+
+    // The finish of every sheet that has rows; with several sheets each is
+    // activated for its turn, and the first is active at the end.
+    void finish(ExportSteps&) override {
+        bool several = sheets_.size() > 1;
+        for (std::size_t i = 0; i < sheets_.size(); ++i) {
+            int sheet = static_cast<int>(i) + 1;
+            if (several) AppExcel->workbooks(1).worksheets(sheet).activate();
+            finishSheet(sheet, sheets_[i]);
+        }
+        if (several) AppExcel->workbooks(1).worksheets(1).activate();
+    }
+
+    // Saves, closes and quits; then offers to open the saved file.
+    void afterCompletion(ExportHost& host, ExportSteps& steps) override {
+        AppExcel->application().setDisplayAlerts(false);
+        steps.run([&] { AppExcel->activeWorkbook().saveAs(path_); });
+        saved_ = true;
+        AppExcel->activeWorkbook().close();
+        AppExcel->application().quit();
+        AppExcel.reset();
+        if (host.messageBox("Excel-Datei jetzt öffnen ?", mb::YesNo, AppTitle) != mb::AnswerYes)
+            return;
+        AppExcel = create_();
+        AppExcel->setVisible(true);
+        AppExcel->workbooks().open(path_);
+    }
+
+    // No call on the application: the run ends, and the unsaved workbook
+    // goes with the reference.
+    void abandon() noexcept override { AppExcel.reset(); }
+
+    // Rows reach the file only with the save.
+    std::int64_t recordsKept() const override { return saved_ ? written_ : 0; }
+
+    // The window's reference to the spreadsheet application.
+    std::unique_ptr<App> AppExcel;
+
+private:
+    static constexpr int LastBox = 8; // boxes 9 and 10 are not part of a workbook
+
+    struct SheetUse {
+        std::int32_t lastRow = 0;
+        std::int16_t lastColumn = 0;
+    };
+
+    static constexpr std::array<std::array<std::string_view, 2>, LastBox> labels = {{
+        {"Index", {}},
+        {"Nachname", "Vorname"},
+        {"Geburtsdatum", "Geburtsort"},
+        {"Taufdatum", "Taufort"},
+        {"Todesdatum", "Todesort"},
+        {"Beruf", {}},
+        {"Geschlecht", {}},
+        {"Family-Index", {}},
+    }};
+
+    static bool isDateBox(int box) { return box >= 3 && box <= 5; }
+
+    // Column letter of column c: the character with code 64 + c.
+    static std::string letter(std::int16_t c) { return std::string(1, static_cast<char>(64 + c)); }
+
+    auto cells(int sheet, std::int32_t row, std::int16_t column) {
+        return AppExcel->workbooks(1).worksheets(sheet).cells(row, column);
+    }
+
+    // The date column of boxes 3 to 5 gets the text format before its label,
+    // so that the dates below it stay the texts written.
+    void writeHeader(int sheet, const FieldSelection& fields) {
+        std::int16_t c = 0;
+        for (int box = 1; box <= LastBox; ++box) {
+            if (!fields.has(box)) continue;
+            for (std::size_t i = 0; i < labels[box - 1].size(); ++i) {
+                std::string_view label = labels[box - 1][i];
+                if (label.empty()) continue;
+                ++c;
+                if (isDateBox(box) && i == 0) {
+                    std::string column = letter(c) + ":" + letter(c);
+                    AppExcel->columns(column).select();
+                    AppExcel->selection().setNumberFormat("@");
+                }
+                cells(sheet, 1, c).setValue(label);
+            }
+        }
+        sheets_.push_back({1, c});
+    }
+
+    void finishSheet(int sheet, const SheetUse& use) {
+        std::string lastRow = std::to_string(use.lastRow);
+        std::string used = "A1:" + letter(use.lastColumn) + lastRow;
+        auto worksheet = AppExcel->workbooks(1).worksheets(sheet);
+        worksheet.range(used).select();
+        worksheet.pageSetup().setPrintArea("$A$1:$" + letter(use.lastColumn) + "$" + lastRow);
+        AppExcel->selection().font().setName("Arial");
+        AppExcel->selection().font().setSize(8);
+        AppExcel->selection().columns().autoFit();
+        AppExcel->selection().setRowHeight(12);
+        worksheet.range("A1").select();
+        worksheet.range("B2").select();
+        AppExcel->activeWindow().setFreezePanes(true);
+    }
+
+    std::string path_;
+    Factory create_;
+    std::vector<SheetUse> sheets_;
+    std::int64_t written_ = 0;
+    bool saved_ = false;
+};
+
+} // namespace quarnel

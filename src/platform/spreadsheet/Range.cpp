@@ -1,0 +1,94 @@
+#include "Range.h"
+
+#include "ApplicationError.h"
+#include "ArialMetrics.h"
+#include "SheetCells.h"
+#include "Utf16.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quarnel::spreadsheet {
+
+namespace {
+
+using biff8::Cell;
+using biff8::SheetData;
+
+// A column fitted to its text is this much wider than the text: two pixels of
+// margin on each side, one for the grid line, and two for the rounding of
+// glyph widths on screen.
+constexpr double FitPadding = 7;
+constexpr int MaxColumnUnits = 255 * 256; // 255 characters
+
+std::uint16_t columnUnits(double textPixels, int digitPixels) {
+    double pixels = std::ceil(textPixels) + FitPadding;
+    auto units = static_cast<int>(std::ceil(pixels * 256 / digitPixels));
+    return static_cast<std::uint16_t>(std::min(units, MaxColumnUnits));
+}
+
+} // namespace
+
+void Range::setValue(std::string_view text) {
+    std::u16string utf16 = toUtf16(text);
+    if (utf16.size() > biff8::MaxTextLength) throw applicationError();
+    std::uint32_t index = utf16.empty() ? Cell::NoText : book_->strings.add(utf16);
+    SheetData& sheet = book_->sheets[sheet_];
+    for (int r = area_.firstRow; r <= area_.lastRow; ++r)
+        for (int c = area_.firstColumn; c <= area_.lastColumn; ++c)
+            touchCell(sheet, r, c).text = index;
+}
+
+std::string Range::value() const {
+    const Cell* cell = findCell(book_->sheets[sheet_], area_.firstRow, area_.firstColumn);
+    if (!cell || !cell->present() || cell->text == Cell::NoText) return {};
+    return toUtf8(book_->strings[cell->text]);
+}
+
+void Range::select() {
+    if (book_->activeSheet != sheet_) throw applicationError();
+    SheetData& sheet = book_->sheets[sheet_];
+    sheet.selection = area_;
+    sheet.activeRow = area_.firstRow;
+    sheet.activeColumn = area_.firstColumn;
+}
+
+void Range::setNumberFormat(std::string_view code) {
+    if (code.empty() || code.size() > 255) throw applicationError();
+    std::uint16_t number = book_->numberFormatIndex(code);
+    restyle(*book_, sheet_, area_, [&](biff8::CellFormat& f) { f.numberFormat = number; });
+}
+
+std::string Range::numberFormat() const {
+    const SheetData& sheet = book_->sheets[sheet_];
+    auto format = book_->formats[shownFormat(sheet, area_.firstRow, area_.firstColumn)];
+    return std::string(book_->numberFormatCode(format.numberFormat));
+}
+
+void Range::autoFit() {
+    if (!columnsView_) throw applicationError();
+    SheetData& sheet = book_->sheets[sheet_];
+    int digit = arial::digitPixels(book_->fonts[0].height / 20.0);
+    int lastRow = std::min(area_.lastRow, static_cast<int>(sheet.rows.size()) - 1);
+    for (int c = area_.firstColumn; c <= area_.lastColumn; ++c) {
+        double widest = -1;
+        for (int r = area_.firstRow; r <= lastRow; ++r) {
+            const Cell* cell = findCell(sheet, r, c);
+            if (!cell || !cell->present() || cell->text == Cell::NoText) continue;
+            double points = book_->fonts[book_->formats[cell->format].font].height / 20.0;
+            widest = std::max(widest, arial::textPixels(book_->strings[cell->text], points));
+        }
+        if (widest >= 0) sheet.columns[c].width = columnUnits(widest, digit);
+    }
+}
+
+void Range::setRowHeight(double points) {
+    if (!(points >= 0 && points <= 409)) throw applicationError();
+    auto twips = static_cast<std::uint16_t>(std::lround(points * 20));
+    SheetData& sheet = book_->sheets[sheet_];
+    if (area_.lastRow >= static_cast<int>(sheet.rows.size())) sheet.rows.resize(area_.lastRow + 1);
+    for (int r = area_.firstRow; r <= area_.lastRow; ++r)
+        sheet.rows[r].height = twips;
+}
+
+} // namespace quarnel::spreadsheet

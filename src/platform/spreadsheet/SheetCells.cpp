@@ -1,0 +1,66 @@
+#include "SheetCells.h"
+
+#include "CellReference.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace quarnel::spreadsheet {
+
+using biff8::Area;
+using biff8::Cell;
+using biff8::CellFormat;
+using biff8::SheetData;
+using biff8::WorkbookData;
+
+const Cell* findCell(const SheetData& sheet, int r, int c) {
+    if (r >= static_cast<int>(sheet.rows.size())) return nullptr;
+    const auto& cells = sheet.rows[r].cells;
+    return c < static_cast<int>(cells.size()) ? &cells[c] : nullptr;
+}
+
+Cell& touchCell(SheetData& sheet, int r, int c) {
+    if (r >= static_cast<int>(sheet.rows.size())) sheet.rows.resize(r + 1);
+    auto& cells = sheet.rows[r].cells;
+    if (c >= static_cast<int>(cells.size())) cells.resize(c + 1);
+    Cell& cell = cells[c];
+    if (!cell.present()) cell.format = sheet.columns[c].format;
+    return cell;
+}
+
+std::uint16_t shownFormat(const SheetData& sheet, int r, int c) {
+    const Cell* cell = findCell(sheet, r, c);
+    return cell && cell->present() ? cell->format : sheet.columns[c].format;
+}
+
+void restyle(WorkbookData& book, std::size_t sheetIndex, const Area& area,
+             const std::function<void(CellFormat&)>& change) {
+    // Formats are few; each old one maps to its new one once.
+    std::vector<int> changed(book.formats.size(), -1);
+    auto restyled = [&](std::uint16_t old) {
+        if (old >= changed.size()) changed.resize(old + 1, -1);
+        if (changed[old] < 0) {
+            CellFormat f = book.formats[old];
+            change(f);
+            changed[old] = book.formatIndex(f);
+        }
+        return static_cast<std::uint16_t>(changed[old]);
+    };
+    SheetData& sheet = book.sheets[sheetIndex];
+    if (wholeColumns(area)) {
+        for (int c = area.firstColumn; c <= area.lastColumn; ++c) {
+            sheet.columns[c].format = restyled(sheet.columns[c].format);
+            for (auto& row : sheet.rows)
+                if (c < static_cast<int>(row.cells.size()) && row.cells[c].present())
+                    row.cells[c].format = restyled(row.cells[c].format);
+        }
+        return;
+    }
+    for (int r = area.firstRow; r <= area.lastRow; ++r)
+        for (int c = area.firstColumn; c <= area.lastColumn; ++c) {
+            Cell& cell = touchCell(sheet, r, c);
+            cell.format = restyled(cell.format);
+        }
+}
+
+} // namespace quarnel::spreadsheet

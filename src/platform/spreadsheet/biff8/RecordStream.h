@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quarnel::spreadsheet::biff8 {
+
+// The largest payload a BIFF8 record may carry; longer data continues in
+// CONTINUE records.
+inline constexpr std::size_t MaxRecordPayload = 8224;
+
+// The Workbook stream as it is built: records of a 16-bit type, a 16-bit
+// payload length and the payload, all little-endian. One record is open at a
+// time; end() writes its length.
+class RecordStream {
+public:
+    void begin(std::uint16_t type);
+    void end();
+    // A record without payload, or with a payload built elsewhere.
+    void record(std::uint16_t type, std::string_view payload = {});
+
+    void u8(std::uint8_t v) { bytes_ += static_cast<char>(v); }
+    void u16(std::uint16_t v) {
+        u8(static_cast<std::uint8_t>(v));
+        u8(static_cast<std::uint8_t>(v >> 8));
+    }
+    void u32(std::uint32_t v) {
+        u16(static_cast<std::uint16_t>(v));
+        u16(static_cast<std::uint16_t>(v >> 16));
+    }
+    void raw(std::string_view data) { bytes_ += data; }
+    void zeros(std::size_t n) { bytes_.append(n, '\0'); }
+
+    // Overwrites four bytes written earlier (a stream offset known only later).
+    void patch32(std::size_t at, std::uint32_t v);
+
+    // Bytes in the stream so far: the position of the next byte.
+    std::size_t position() const { return bytes_.size(); }
+    // Payload bytes of the open record so far, and how many more fit.
+    std::size_t payloadSize() const { return bytes_.size() - payloadStart_; }
+    std::size_t room() const { return MaxRecordPayload - payloadSize(); }
+    // Offset of the next byte from the start of the open record's header.
+    std::size_t offsetInRecord() const { return payloadSize() + 4; }
+
+    std::string& bytes() { return bytes_; }
+
+private:
+    std::string bytes_;
+    std::size_t payloadStart_ = 0;
+};
+
+// A text of at most 255 characters with an 8-bit length (font and sheet names),
+// and one with a 16-bit length (number formats): length, then the option byte
+// (0: one byte per character, 1: UTF-16), then the characters.
+void shortString(RecordStream& out, std::u16string_view text);
+void longString(RecordStream& out, std::u16string_view text);
+
+// The characters alone, one byte each when all are below U+0100.
+bool fitsOneByte(std::u16string_view text);
+void characters(RecordStream& out, std::u16string_view text, bool oneByte);
+
+} // namespace quarnel::spreadsheet::biff8

@@ -1,0 +1,105 @@
+#include "SharedStrings.h"
+
+#include "RecordStream.h"
+#include "platform/spreadsheet/Utf16.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace quarnel::spreadsheet::biff8 {
+
+namespace {
+
+constexpr std::uint16_t Sst = 0x00FC;
+constexpr std::uint16_t Continue = 0x003C;
+constexpr std::uint16_t ExtSst = 0x00FF;
+constexpr std::size_t MaxBuckets = 128;
+
+// Where a bucket's first text starts, for EXTSST.
+struct BucketStart {
+    std::uint32_t streamPosition;
+    std::uint16_t offsetInRecord;
+};
+
+void nextContinue(RecordStream& out) {
+    out.end();
+    out.begin(Continue);
+}
+
+// Bytes the first piece of a text needs in the current record: its length and
+// option bytes and its first character (both halves of a pair).
+std::size_t firstPieceSize(std::u16string_view text, bool oneByte) {
+    if (text.empty()) return 3;
+    if (oneByte) return 4;
+    return isHighSurrogate(text[0]) ? 7 : 5;
+}
+
+// How many of the characters from `from` fit into `room` bytes, without
+// ending between the halves of a surrogate pair.
+std::size_t piece(std::u16string_view text, std::size_t from, std::size_t room, bool oneByte) {
+    std::size_t n = std::min(text.size() - from, oneByte ? room : room / 2);
+    if (!oneByte && n > 0 && from + n < text.size() && isHighSurrogate(text[from + n - 1])) --n;
+    return n;
+}
+
+void writeText(RecordStream& out, std::u16string_view text) {
+    bool oneByte = fitsOneByte(text);
+    out.u16(static_cast<std::uint16_t>(text.size()));
+    out.u8(oneByte ? 0 : 1);
+    std::size_t done = 0;
+    for (;;) {
+        std::size_t n = piece(text, done, out.room(), oneByte);
+        characters(out, text.substr(done, n), oneByte);
+        done += n;
+        if (done == text.size()) return;
+        nextContinue(out);
+        out.u8(oneByte ? 0 : 1);
+    }
+}
+
+std::size_t textsPerBucket(std::size_t count) {
+    return std::max<std::size_t>(8, (count + MaxBuckets - 1) / MaxBuckets);
+}
+
+void writeExtSst(RecordStream& out, std::size_t perBucket,
+                 const std::vector<BucketStart>& buckets) {
+    out.begin(ExtSst);
+    out.u16(static_cast<std::uint16_t>(perBucket));
+    for (const BucketStart& b : buckets) {
+        out.u32(b.streamPosition);
+        out.u16(b.offsetInRecord);
+        out.u16(0);
+    }
+    out.end();
+}
+
+} // namespace
+
+std::uint32_t SharedStrings::add(std::u16string_view text) {
+    auto it = index_.find(text);
+    if (it != index_.end()) return it->second;
+    auto index = static_cast<std::uint32_t>(texts_.size());
+    const std::u16string& stored = texts_.emplace_back(text);
+    index_.emplace(stored, index);
+    return index;
+}
+
+void writeSharedStrings(RecordStream& out, const SharedStrings& strings, std::uint32_t references) {
+    std::size_t perBucket = textsPerBucket(strings.size());
+    std::vector<BucketStart> buckets;
+    out.begin(Sst);
+    out.u32(references);
+    out.u32(static_cast<std::uint32_t>(strings.size()));
+    for (std::uint32_t i = 0; i < strings.size(); ++i) {
+        std::u16string_view text = strings[i];
+        if (out.room() < firstPieceSize(text, fitsOneByte(text))) nextContinue(out);
+        if (i % perBucket == 0)
+            buckets.push_back({static_cast<std::uint32_t>(out.position()),
+                               static_cast<std::uint16_t>(out.offsetInRecord())});
+        writeText(out, text);
+    }
+    out.end();
+    writeExtSst(out, perBucket, buckets);
+}
+
+} // namespace quarnel::spreadsheet::biff8

@@ -1,0 +1,439 @@
+#include "WorkbookStream.h"
+
+#include "RecordStream.h"
+#include "platform/spreadsheet/Utf16.h"
+#include "platform/spreadsheet/cfb/CompoundFile.h"
+
+#include <algorithm>
+
+namespace quarnel::spreadsheet::biff8 {
+
+namespace {
+
+namespace rt {
+constexpr std::uint16_t Bof = 0x0809;
+constexpr std::uint16_t Eof = 0x000A;
+constexpr std::uint16_t CodePage = 0x0042;
+constexpr std::uint16_t Window1 = 0x003D;
+constexpr std::uint16_t Font = 0x0031;
+constexpr std::uint16_t Format = 0x041E;
+constexpr std::uint16_t Xf = 0x00E0;
+constexpr std::uint16_t Style = 0x0293;
+constexpr std::uint16_t BoundSheet = 0x0085;
+constexpr std::uint16_t SupBook = 0x01AE;
+constexpr std::uint16_t ExternSheet = 0x0017;
+constexpr std::uint16_t Name = 0x0018;
+constexpr std::uint16_t DefaultRowHeight = 0x0225;
+constexpr std::uint16_t DefColWidth = 0x0055;
+constexpr std::uint16_t ColInfo = 0x007D;
+constexpr std::uint16_t Dimensions = 0x0200;
+constexpr std::uint16_t Row = 0x0208;
+constexpr std::uint16_t LabelSst = 0x00FD;
+constexpr std::uint16_t Blank = 0x0201;
+constexpr std::uint16_t Window2 = 0x023E;
+constexpr std::uint16_t Pane = 0x0041;
+constexpr std::uint16_t Selection = 0x001D;
+} // namespace rt
+
+constexpr std::uint16_t GlobalsSubstream = 0x0005;
+constexpr std::uint16_t SheetSubstream = 0x0010;
+constexpr std::uint16_t StyleFormats = 15; // XF 0 to 14; cell formats follow
+constexpr std::uint16_t DefaultRowTwips = 255;
+constexpr std::uint16_t DefaultColumnWidth = 8; // characters, for DEFCOLWIDTH
+// 8 characters of 7 pixels and 5 pixels of margins, in 1/256 of 7 pixels: the
+// width of a column that has only a format.
+constexpr std::uint16_t DefaultColumnUnits = 2340;
+constexpr int RowsPerBlock = 32;
+
+std::uint16_t fontRecordIndex(std::uint16_t font) {
+    // Index 4 does not exist in the file: the fourth record is index 5.
+    return font == 0 ? 0 : static_cast<std::uint16_t>(font + 4);
+}
+
+void bof(RecordStream& out, std::uint16_t substream) {
+    out.begin(rt::Bof);
+    out.u16(0x0600); // BIFF8
+    out.u16(substream);
+    out.u16(0x0DBB); // build
+    out.u16(0x07CC); // year
+    out.u32(0);      // file history
+    out.u32(0x0006); // lowest BIFF version that reads it
+    out.end();
+}
+
+void window1(RecordStream& out, const WorkbookData& book) {
+    out.begin(rt::Window1);
+    out.u16(360);    // left, twips
+    out.u16(270);    // top
+    out.u16(14940);  // width
+    out.u16(9150);   // height
+    out.u16(0x0038); // horizontal and vertical scroll bars, sheet tabs
+    out.u16(static_cast<std::uint16_t>(book.activeSheet));
+    out.u16(0); // first tab shown
+    out.u16(1); // selected tabs
+    out.u16(600);
+    out.end();
+}
+
+void fontRecord(RecordStream& out, const Font& font) {
+    out.begin(rt::Font);
+    out.u16(font.height);
+    out.u16(0);      // not italic, not struck out
+    out.u16(0x7FFF); // automatic colour
+    out.u16(400);    // normal weight
+    out.u16(0);      // no super- or subscript
+    out.u8(0);       // not underlined
+    out.u8(0);       // family
+    out.u8(0);       // character set
+    out.u8(0);
+    shortString(out, toUtf16(font.name));
+    out.end();
+}
+
+void fonts(RecordStream& out, const WorkbookData& book) {
+    for (int i = 0; i < 4; ++i)
+        fontRecord(out, book.fonts[0]);
+    for (std::size_t i = 1; i < book.fonts.size(); ++i)
+        fontRecord(out, book.fonts[i]);
+}
+
+void numberFormats(RecordStream& out, const WorkbookData& book) {
+    for (std::size_t i = 0; i < book.numberFormats.size(); ++i) {
+        out.begin(rt::Format);
+        out.u16(static_cast<std::uint16_t>(FirstCustomFormat + i));
+        longString(out, toUtf16(book.numberFormats[i]));
+        out.end();
+    }
+}
+
+// The part of an XF after its font, format and type: bottom-aligned, no
+// borders, no fill (pattern colours 64 and 65, the system colours).
+void xfTail(RecordStream& out, std::uint8_t attributes) {
+    out.u8(0x20); // horizontal General, vertical bottom
+    out.u8(0);    // no rotation
+    out.u8(0);    // no indent
+    out.u8(attributes);
+    out.u32(0);
+    out.u32(0);
+    out.u16(0x20C0);
+}
+
+void styleFormats(RecordStream& out) {
+    for (std::uint16_t i = 0; i < StyleFormats; ++i) {
+        out.begin(rt::Xf);
+        out.u16(0);
+        out.u16(0);
+        out.u16(0xFFF5); // locked, a style, no parent
+        // The Normal style defines every attribute; the others none.
+        xfTail(out, i == 0 ? 0x00 : 0xF4);
+        out.end();
+    }
+}
+
+void cellFormats(RecordStream& out, const WorkbookData& book) {
+    for (const CellFormat& f : book.formats) {
+        out.begin(rt::Xf);
+        out.u16(fontRecordIndex(f.font));
+        out.u16(f.numberFormat);
+        out.u16(0x0001); // locked, parent style XF 0
+        std::uint8_t attributes = 0;
+        if (f.numberFormat != 0) attributes |= 0x04; // number format differs from the style's
+        if (f.font != 0) attributes |= 0x08;         // font differs from the style's
+        xfTail(out, attributes);
+        out.end();
+    }
+}
+
+void normalStyle(RecordStream& out) {
+    out.begin(rt::Style);
+    out.u16(0x8000); // built-in, XF 0
+    out.u8(0);       // Normal
+    out.u8(0xFF);
+    out.end();
+}
+
+// Writes the BOUNDSHEET records and returns where each one's stream offset
+// goes, to be filled in when the sheet is written.
+std::vector<std::size_t> boundSheets(RecordStream& out, const WorkbookData& book) {
+    std::vector<std::size_t> offsets;
+    for (const SheetData& sheet : book.sheets) {
+        out.begin(rt::BoundSheet);
+        offsets.push_back(out.position());
+        out.u32(0);
+        out.u8(0); // visible
+        out.u8(0); // worksheet
+        shortString(out, toUtf16(sheet.name));
+        out.end();
+    }
+    return offsets;
+}
+
+// Print areas are built-in names whose formula is a 3-D reference; the sheet
+// it names is found through EXTERNSHEET, which points into the workbook's own
+// SUPBOOK. Reference i of EXTERNSHEET is sheet i.
+void printAreas(RecordStream& out, const WorkbookData& book) {
+    auto has = [](const SheetData& s) { return s.printArea.has_value(); };
+    if (std::none_of(book.sheets.begin(), book.sheets.end(), has)) return;
+    auto sheets = static_cast<std::uint16_t>(book.sheets.size());
+
+    out.begin(rt::SupBook);
+    out.u16(sheets);
+    out.u16(0x0401); // the workbook itself
+    out.end();
+
+    out.begin(rt::ExternSheet);
+    out.u16(sheets);
+    for (std::uint16_t i = 0; i < sheets; ++i) {
+        out.u16(0); // SUPBOOK 0
+        out.u16(i);
+        out.u16(i);
+    }
+    out.end();
+
+    for (std::uint16_t i = 0; i < sheets; ++i) {
+        const std::optional<Area>& area = book.sheets[i].printArea;
+        if (!area) continue;
+        out.begin(rt::Name);
+        out.u16(0x0020); // built-in
+        out.u8(0);       // no shortcut key
+        out.u8(1);       // name length: one built-in code
+        out.u16(11);     // formula length
+        out.u16(0);
+        out.u16(static_cast<std::uint16_t>(i + 1)); // local to sheet i
+        out.u32(0);                                 // no menu, description, help, status texts
+        out.u8(0);                                  // name stored one byte per character
+        out.u8(0x06);                               // Print_Area
+        out.u8(0x3B);                               // 3-D area reference
+        out.u16(i);                                 // EXTERNSHEET reference
+        out.u16(static_cast<std::uint16_t>(area->firstRow));
+        out.u16(static_cast<std::uint16_t>(area->lastRow));
+        out.u16(static_cast<std::uint16_t>(area->firstColumn)); // absolute row and column
+        out.u16(static_cast<std::uint16_t>(area->lastColumn));
+        out.end();
+    }
+}
+
+std::uint32_t textCells(const WorkbookData& book) {
+    std::uint32_t n = 0;
+    for (const SheetData& sheet : book.sheets)
+        for (const Row& row : sheet.rows)
+            for (const Cell& cell : row.cells)
+                if (cell.present() && cell.text != Cell::NoText) ++n;
+    return n;
+}
+
+std::vector<std::size_t> globals(RecordStream& out, const WorkbookData& book) {
+    bof(out, GlobalsSubstream);
+    out.begin(rt::CodePage);
+    out.u16(1200); // UTF-16
+    out.end();
+    window1(out, book);
+    fonts(out, book);
+    numberFormats(out, book);
+    styleFormats(out);
+    cellFormats(out, book);
+    normalStyle(out);
+    std::vector<std::size_t> offsets = boundSheets(out, book);
+    printAreas(out, book);
+    writeSharedStrings(out, book.strings, textCells(book));
+    out.record(rt::Eof);
+    return offsets;
+}
+
+// The first and one past the last column that holds a cell.
+std::pair<int, int> cellColumns(const Row& row) {
+    int first = -1, last = -1;
+    for (int c = 0; c < static_cast<int>(row.cells.size()); ++c) {
+        if (!row.cells[c].present()) continue;
+        if (first < 0) first = c;
+        last = c;
+    }
+    return first < 0 ? std::pair{0, 0} : std::pair{first, last + 1};
+}
+
+bool rowRecorded(const Row& row) {
+    return row.height != 0 || std::any_of(row.cells.begin(), row.cells.end(),
+                                          [](const Cell& c) { return c.present(); });
+}
+
+void columnInfos(RecordStream& out, const SheetData& sheet) {
+    auto plain = [](const Column& c) { return c.format == 0 && c.width == 0; };
+    auto same = [](const Column& a, const Column& b) {
+        return a.format == b.format && a.width == b.width;
+    };
+    for (int c = 0; c < MaxColumns;) {
+        const Column& column = sheet.columns[c];
+        int last = c;
+        while (last + 1 < MaxColumns && same(sheet.columns[last + 1], column))
+            ++last;
+        if (!plain(column)) {
+            out.begin(rt::ColInfo);
+            out.u16(static_cast<std::uint16_t>(c));
+            out.u16(static_cast<std::uint16_t>(last));
+            out.u16(column.width ? column.width : DefaultColumnUnits);
+            out.u16(static_cast<std::uint16_t>(StyleFormats + column.format));
+            out.u16(0); // not hidden
+            out.u16(0);
+            out.end();
+        }
+        c = last + 1;
+    }
+}
+
+void dimensions(RecordStream& out, const SheetData& sheet) {
+    int firstRow = -1, lastRow = -1, firstColumn = MaxColumns, endColumn = 0;
+    for (int r = 0; r < static_cast<int>(sheet.rows.size()); ++r) {
+        const Row& row = sheet.rows[r];
+        if (!rowRecorded(row)) continue;
+        if (firstRow < 0) firstRow = r;
+        lastRow = r;
+        auto [first, end] = cellColumns(row);
+        if (end > first) {
+            firstColumn = std::min(firstColumn, first);
+            endColumn = std::max(endColumn, end);
+        }
+    }
+    out.begin(rt::Dimensions);
+    out.u32(firstRow < 0 ? 0 : static_cast<std::uint32_t>(firstRow));
+    out.u32(firstRow < 0 ? 0 : static_cast<std::uint32_t>(lastRow + 1));
+    out.u16(static_cast<std::uint16_t>(endColumn > 0 ? firstColumn : 0));
+    out.u16(static_cast<std::uint16_t>(endColumn));
+    out.u16(0);
+    out.end();
+}
+
+void rowRecord(RecordStream& out, int r, const Row& row) {
+    auto [first, end] = cellColumns(row);
+    out.begin(rt::Row);
+    out.u16(static_cast<std::uint16_t>(r));
+    out.u16(static_cast<std::uint16_t>(first));
+    out.u16(static_cast<std::uint16_t>(end));
+    out.u16(row.height ? row.height : DefaultRowTwips);
+    out.u16(0);
+    out.u16(0);
+    // Bit 8 is always set; 0x40: the height is the row's own, not the font's.
+    out.u32(row.height ? 0x0140 : 0x0100);
+    out.end();
+}
+
+void cellRecords(RecordStream& out, int r, const Row& row) {
+    for (int c = 0; c < static_cast<int>(row.cells.size()); ++c) {
+        const Cell& cell = row.cells[c];
+        if (!cell.present()) continue;
+        bool blank = cell.text == Cell::NoText;
+        out.begin(blank ? rt::Blank : rt::LabelSst);
+        out.u16(static_cast<std::uint16_t>(r));
+        out.u16(static_cast<std::uint16_t>(c));
+        out.u16(static_cast<std::uint16_t>(StyleFormats + cell.format));
+        if (!blank) out.u32(cell.text);
+        out.end();
+    }
+}
+
+void rowBlocks(RecordStream& out, const SheetData& sheet) {
+    int rows = static_cast<int>(sheet.rows.size());
+    for (int block = 0; block < rows; block += RowsPerBlock) {
+        int end = std::min(rows, block + RowsPerBlock);
+        for (int r = block; r < end; ++r)
+            if (rowRecorded(sheet.rows[r])) rowRecord(out, r, sheet.rows[r]);
+        for (int r = block; r < end; ++r)
+            cellRecords(out, r, sheet.rows[r]);
+    }
+}
+
+// Panes: 3 top left, 1 top right, 2 bottom left, 0 bottom right. The frozen
+// corner's pane holds the selection; the others show their first cell.
+int activePane(const SheetData& sheet) {
+    if (sheet.frozenRows && sheet.frozenColumns) return 0;
+    if (sheet.frozenRows) return 2;
+    if (sheet.frozenColumns) return 1;
+    return 3;
+}
+
+void window2(RecordStream& out, const SheetData& sheet, bool active) {
+    std::uint16_t options = 0x00B6; // grid, headers, zeros, automatic colours, outline symbols
+    if (active) options |= 0x0600;  // selected and shown
+    if (sheet.frozenRows || sheet.frozenColumns) options |= 0x0108; // frozen, without a split
+    out.begin(rt::Window2);
+    out.u16(options);
+    out.u16(0);  // top row shown
+    out.u16(0);  // left column shown
+    out.u32(64); // grid colour: automatic
+    out.u16(0);
+    out.u16(0);
+    out.u32(0);
+    out.end();
+}
+
+void pane(RecordStream& out, const SheetData& sheet) {
+    out.begin(rt::Pane);
+    out.u16(static_cast<std::uint16_t>(sheet.frozenColumns));
+    out.u16(static_cast<std::uint16_t>(sheet.frozenRows));
+    out.u16(static_cast<std::uint16_t>(sheet.frozenRows));    // first row of the lower panes
+    out.u16(static_cast<std::uint16_t>(sheet.frozenColumns)); // first column of the right panes
+    out.u8(static_cast<std::uint8_t>(activePane(sheet)));
+    out.u8(0);
+    out.end();
+}
+
+void selection(RecordStream& out, int paneNumber, int row, int column, const Area& area) {
+    out.begin(rt::Selection);
+    out.u8(static_cast<std::uint8_t>(paneNumber));
+    out.u16(static_cast<std::uint16_t>(row));
+    out.u16(static_cast<std::uint16_t>(column));
+    out.u16(0); // the active cell is in the first area
+    out.u16(1); // one area
+    out.u16(static_cast<std::uint16_t>(area.firstRow));
+    out.u16(static_cast<std::uint16_t>(area.lastRow));
+    out.u8(static_cast<std::uint8_t>(area.firstColumn));
+    out.u8(static_cast<std::uint8_t>(area.lastColumn));
+    out.end();
+}
+
+void selections(RecordStream& out, const SheetData& sheet) {
+    int r = sheet.frozenRows, c = sheet.frozenColumns;
+    auto single = [&](int paneNumber, int row, int column) {
+        selection(out, paneNumber, row, column, Area{row, column, row, column});
+    };
+    int active = activePane(sheet);
+    if (active != 3) single(3, 0, 0);
+    if (active == 0) {
+        single(1, 0, c);
+        single(2, r, 0);
+    }
+    selection(out, active, sheet.activeRow, sheet.activeColumn, sheet.selection);
+}
+
+void sheetStream(RecordStream& out, const SheetData& sheet, bool active) {
+    bof(out, SheetSubstream);
+    out.begin(rt::DefaultRowHeight);
+    out.u16(0);
+    out.u16(DefaultRowTwips);
+    out.end();
+    out.begin(rt::DefColWidth);
+    out.u16(DefaultColumnWidth);
+    out.end();
+    columnInfos(out, sheet);
+    dimensions(out, sheet);
+    rowBlocks(out, sheet);
+    window2(out, sheet, active);
+    if (sheet.frozenRows || sheet.frozenColumns) pane(out, sheet);
+    selections(out, sheet);
+    out.record(rt::Eof);
+}
+
+} // namespace
+
+std::string workbookStream(const WorkbookData& book) {
+    RecordStream out;
+    std::vector<std::size_t> offsets = globals(out, book);
+    for (std::size_t i = 0; i < book.sheets.size(); ++i) {
+        out.patch32(offsets[i], static_cast<std::uint32_t>(out.position()));
+        sheetStream(out, book.sheets[i], i == book.activeSheet);
+    }
+    std::string& bytes = out.bytes();
+    if (bytes.size() < cfb::MiniStreamCutoff) bytes.resize(cfb::MiniStreamCutoff, '\0');
+    return std::move(bytes);
+}
+
+} // namespace quarnel::spreadsheet::biff8

@@ -1,0 +1,126 @@
+#include "platform/spreadsheet/AtomicFile.h"
+
+#include "TempDir.h"
+#include "runtime/RuntimeError.h"
+
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+namespace quarnel::test {
+namespace {
+
+using spreadsheet::AtomicFile;
+
+std::vector<std::string> entries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// While alive, the process may not write files larger than `bytes`: the
+// write past it fails with EFBIG, like a device that is full.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int);
+};
+
+TEST(AtomicFile, CommitReplacesTheTarget) {
+    TempDir dir;
+    std::string target = dir.file("book.xls");
+    writeFile(target, "old");
+    AtomicFile file(target);
+    spreadsheet::writeAll(file, "new bytes");
+    EXPECT_EQ(readFile(target), "old") << "replaced before commit";
+    file.commit();
+    EXPECT_EQ(readFile(target), "new bytes");
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"book.xls"});
+}
+
+TEST(AtomicFile, AFailedWriteLeavesTheOldFileAndNoTrace) {
+    TempDir dir;
+    std::string target = dir.file("book.xls");
+    writeFile(target, "old");
+    try {
+        AtomicFile file(target);
+        FileSizeLimit limit(1000);
+        spreadsheet::writeAll(file, std::string(5000, 'x'));
+        file.commit();
+        FAIL() << "the write past the limit went unnoticed";
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.number(), err::DiskFull);
+    }
+    EXPECT_EQ(readFile(target), "old");
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"book.xls"});
+}
+
+TEST(AtomicFile, AnUncommittedFileIsRemoved) {
+    TempDir dir;
+    {
+        AtomicFile file(dir.file("book.xls"));
+        spreadsheet::writeAll(file, "half");
+    }
+    EXPECT_TRUE(entries(dir.path()).empty());
+}
+
+struct OpenFailure {
+    const char* name;
+    const char* subfolder; // made read-only when set
+    const char* target;
+    int error;
+};
+
+void PrintTo(const OpenFailure& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AtomicFileOpen : public ::testing::TestWithParam<OpenFailure> {};
+
+TEST_P(AtomicFileOpen, ReportsTheRuntimesNumber) {
+    using std::filesystem::perms;
+    TempDir dir;
+    const OpenFailure& c = GetParam();
+    // Anyone may pass through the test's folder but not write into the
+    // subfolder: an ordinary user is refused there, and only there.
+    constexpr perms passable = perms::owner_all | perms::group_read | perms::group_exec |
+                               perms::others_read | perms::others_exec;
+    std::filesystem::permissions(dir.path(), passable);
+    if (*c.subfolder) {
+        std::filesystem::create_directory(dir.file(c.subfolder));
+        std::filesystem::permissions(dir.file(c.subfolder), passable);
+    }
+    AsOrdinaryUser user;
+    try {
+        AtomicFile file(dir.file(c.target));
+        FAIL() << "opened " << c.target;
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.number(), c.error);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, AtomicFileOpen,
+                         ::testing::Values(OpenFailure{"ReadOnlyFolder", "locked",
+                                                       "locked/book.xls", err::PermissionDenied},
+                                           OpenFailure{"MissingFolder", "", "gone/book.xls",
+                                                       err::PathNotFound}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace quarnel::test
