@@ -4,6 +4,7 @@
 #include "runtime/LineWriter.h"
 
 #include <array>
+#include <cstring>
 
 namespace quarnel {
 
@@ -46,12 +47,22 @@ void TextTarget::begin(const FieldSelection& fields, ExportSteps& steps) {
 
 void TextTarget::write(const GEDRecord& record, std::int32_t, const FieldSelection& fields,
                        ExportSteps& steps) {
+    // One resize and plain copies: this runs once per individual.
+    std::size_t size = 0;
+    for (int box = 1; box <= FieldSelection::BoxCount; ++box)
+        if (fields.has(box))
+            for (RecordField field : fieldsOf(box)) size += (record.*field).size() + 1;
     std::string& line = writer_->line();
+    std::size_t at = line.size();
+    line.resize(at + size);
+    char* out = line.data() + at;
     for (int box = 1; box <= FieldSelection::BoxCount; ++box) {
         if (!fields.has(box)) continue;
         for (RecordField field : fieldsOf(box)) {
-            line += record.*field;
-            line += '#';
+            const std::string& value = record.*field;
+            std::memcpy(out, value.data(), value.size());
+            out += value.size();
+            *out++ = '#';
         }
     }
     writer_->endLine();

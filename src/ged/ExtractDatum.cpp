@@ -10,24 +10,50 @@ namespace {
 
 using text::Trim;
 
-struct Month {
-    std::string_view pattern; // with a blank on both sides
-    std::string_view replacement;
-};
+constexpr std::array<std::string_view, 12> months = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                                      "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+constexpr std::array<std::string_view, 12> replacements = {
+    ".01.", ".02.", ".03.", ".04.", ".05.", ".06.", ".07.", ".08.", ".09.", ".10.", ".11.", ".12."};
 
-constexpr std::array<Month, 12> months = {{
-    {" JAN ", ".01."}, {" FEB ", ".02."}, {" MAR ", ".03."}, {" APR ", ".04."},
-    {" MAY ", ".05."}, {" JUN ", ".06."}, {" JUL ", ".07."}, {" AUG ", ".08."},
-    {" SEP ", ".09."}, {" OCT ", ".10."}, {" NOV ", ".11."}, {" DEC ", ".12."},
-}};
+char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+// Position of the first occurrence of word (upper-case ASCII) in s, in any
+// case, or npos. Only ASCII letters change case, so byte positions hold.
+std::size_t findNoCase(std::string_view s, std::string_view word) {
+    for (std::size_t i = 0; i + word.size() <= s.size(); ++i) {
+        std::size_t k = 0;
+        while (k < word.size() && upperAscii(s[i + k]) == word[k]) ++k;
+        if (k == word.size()) return i;
+    }
+    return std::string_view::npos;
+}
+
+// The first month of JAN..DEC, in that order, that stands in s with a blank
+// on both sides; -1 when none does.
+int firstMonth(std::string_view s) {
+    int best = -1;
+    for (std::size_t i = 0; i + 5 <= s.size(); ++i) {
+        if (s[i] != ' ' || s[i + 4] != ' ') continue;
+        for (int m = 0; m < (best < 0 ? 12 : best); ++m) {
+            const std::string_view a = months[static_cast<std::size_t>(m)];
+            if (upperAscii(s[i + 1]) == a[0] && upperAscii(s[i + 2]) == a[1] &&
+                upperAscii(s[i + 3]) == a[2]) {
+                best = m;
+                break;
+            }
+        }
+    }
+    return best;
+}
 
 bool isDigit(char32_t c) { return c >= '0' && c <= '9'; }
 
-// Step 6. shape is a pattern of 'd' (digit) and 'x' (non-digit).
-bool hasShape(const std::u32string& chars, std::string_view shape) {
+// shape is a pattern of 'd' (digit) and 'x' (any one non-digit character).
+template <class Chars> bool hasShape(const Chars& chars, std::string_view shape) {
     if (chars.size() != shape.size()) return false;
     for (std::size_t i = 0; i < shape.size(); ++i)
-        if (isDigit(chars[i]) != (shape[i] == 'd')) return false;
+        if (isDigit(static_cast<char32_t>(static_cast<unsigned char>(chars[i]))) != (shape[i] == 'd'))
+            return false;
     return true;
 }
 
@@ -45,58 +71,63 @@ std::u32string codePoints(std::string_view s) {
     return out;
 }
 
-void reorder(std::string& v) {
-    // Only texts of 7, 9 or 10 characters are candidates; their UTF-8 form
-    // is at most four bytes a character.
-    if (v.size() < 7 || v.size() > 40) return;
-    std::u32string c = codePoints(v);
-    auto digits = [&c](std::size_t from, std::size_t n) {
-        std::string s;
-        for (std::size_t i = from; i < from + n; ++i) s.push_back(static_cast<char>(c[i]));
-        return s;
+// Reorders "MM?YYYY", "D?MM?YYYY" and "DD?MM?YYYY" by their characters.
+template <class Chars> void reorderShape(const Chars& c, std::string& v) {
+    auto put = [&c](char* out, std::size_t from, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>(c[from + i]);
     };
+    char out[10];
     if (hasShape(c, "ddxdddd")) {
-        v = digits(3, 4) + "-" + digits(0, 2);
+        put(out, 3, 4);
+        out[4] = '-';
+        put(out + 5, 0, 2);
+        v.assign(out, 7);
     } else if (hasShape(c, "dxddxdddd")) {
-        v = digits(5, 4) + "-" + digits(2, 2) + "-0" + digits(0, 1);
+        put(out, 5, 4);
+        out[4] = '-';
+        put(out + 5, 2, 2);
+        out[7] = '-';
+        out[8] = '0';
+        put(out + 9, 0, 1);
+        v.assign(out, 10);
     } else if (hasShape(c, "ddxddxdddd")) {
-        v = digits(6, 4) + "-" + digits(3, 2) + "-" + digits(0, 2);
+        put(out, 6, 4);
+        out[4] = '-';
+        put(out + 5, 3, 2);
+        out[7] = '-';
+        put(out + 8, 0, 2);
+        v.assign(out, 10);
     }
+}
+
+void reorder(std::string& v) {
+    // Only texts of 7, 9 or 10 characters are candidates; a character takes
+    // at most four bytes.
+    if (v.size() < 7 || v.size() > 40) return;
+    // reorderShape reads every character before it assigns to v.
+    if (text::isAscii(v)) reorderShape(std::string_view(v), v);
+    else reorderShape(codePoints(v), v);
 }
 
 } // namespace
 
 void normaliseDate(std::string_view value, std::string& result) {
     std::string_view v = Trim(value);
-    // The searches below look for ASCII words; ASCII upper-casing keeps every
-    // byte in place, so a position found in `upper` holds in v.
-    std::string upper = text::Upper(v);
-    if (auto p = upper.find("ABOUT"); p != std::string::npos) {
-        v = Trim(v.substr(p + 5));
-        upper = text::Upper(v);
-    }
-    if (auto p = v.find('<'); p != std::string_view::npos) {
-        v = Trim(v.substr(p + 1));
-        upper = text::Upper(v);
-    }
-    if (auto p = v.find('>'); p != std::string_view::npos) {
-        v = Trim(v.substr(0, p));
-        upper = text::Upper(v);
-    }
-    result.assign(v);
-    for (const Month& m : months) {
-        if (upper.find(m.pattern) == std::string::npos) continue;
+    if (auto p = findNoCase(v, "ABOUT"); p != std::string_view::npos) v = Trim(v.substr(p + 5));
+    if (auto p = v.find('<'); p != std::string_view::npos) v = Trim(v.substr(p + 1));
+    if (auto p = v.find('>'); p != std::string_view::npos) v = Trim(v.substr(0, p));
+    int month = firstMonth(v);
+    if (month < 0) {
+        result.assign(v);
+    } else {
         // The first occurrence of the abbreviation, which may stand before
         // the blank-delimited one; the character after it is dropped.
-        std::size_t p = upper.find(m.pattern.substr(1, 3));
-        std::string_view day = Trim(v.substr(0, p));
+        std::size_t p = findNoCase(v, months[static_cast<std::size_t>(month)]);
         std::string_view rest = v.substr(p + 3);
         rest.remove_prefix(std::min(rest.size(), text::byteOffset(rest, 2)));
-        std::string joined;
-        joined.reserve(day.size() + 4 + rest.size());
-        joined.append(day).append(m.replacement).append(rest);
-        result = std::move(joined);
-        break;
+        std::string_view day = Trim(v.substr(0, p));
+        result.clear();
+        result.append(day).append(replacements[static_cast<std::size_t>(month)]).append(rest);
     }
     reorder(result);
 }

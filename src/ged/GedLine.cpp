@@ -2,53 +2,71 @@
 
 #include "runtime/Text.h"
 
+#include <cstring>
+
 namespace quarnel {
 
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+const char* skipBlanks(const char* p, const char* end) {
+    while (p < end && isBlank(*p)) ++p;
+    return p;
+}
 
-std::size_t skipBlanks(std::string_view s, std::size_t i) {
-    while (i < s.size() && isBlank(s[i])) ++i;
-    return i;
+std::string_view between(const char* from, const char* to) {
+    return {from, static_cast<std::size_t>(to - from)};
+}
+
+// Most lines read "L TAG value" with a one-digit level and a four-letter tag:
+// those take this path, the rest the general one below.
+bool parseCommonLine(std::string_view s, GedLine& g) {
+    if (s.size() < 6 || s[0] < '0' || s[0] > '9' || s[1] != ' ' || (s.size() > 6 && s[6] != ' '))
+        return false;
+    std::uint32_t w;
+    std::memcpy(&w, s.data() + 2, 4);
+    // Neither a blank, a tab nor an @ among the four tag characters.
+    auto hasByte = [w](std::uint32_t b) {
+        std::uint32_t x = w ^ (0x01010101u * b);
+        return ((x - 0x01010101u) & ~x & 0x80808080u) != 0;
+    };
+    if (hasByte(' ') || hasByte('\t') || hasByte('@')) return false;
+    g.level = s.substr(0, 1);
+    g.tag = s.substr(2, 4);
+    g.key = tagKeyOf(g.tag.data(), 4);
+    g.value = s.size() > 7 ? s.substr(7) : std::string_view{};
+    return true;
 }
 
 } // namespace
 
-bool GedLine::tagStartsWith(std::string_view prefix) const {
-    if (tag.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (upperAscii(tag[i]) != prefix[i]) return false;
-    return true;
-}
-
-bool GedLine::tagIs(std::string_view upper) const {
-    return tag.size() == upper.size() && tagStartsWith(upper);
-}
-
 GedLine parseGedLine(std::string_view s) {
     GedLine g;
-    std::size_t i = skipBlanks(s, 0);
-    std::size_t levelStart = i;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    if (parseCommonLine(s, g)) return g;
+    const char* p = s.data();
+    const char* end = p + s.size();
+    p = skipBlanks(p, end);
+    const char* levelStart = p;
+    while (p < end && *p >= '0' && *p <= '9') ++p;
     // A level must be followed by a blank or end the line.
-    if (i == levelStart || (i < s.size() && !isBlank(s[i]))) return g;
-    g.level = s.substr(levelStart, i - levelStart);
-    i = skipBlanks(s, i);
-    if (i < s.size() && s[i] == '@') {
-        std::size_t close = s.find('@', i + 1);
-        std::size_t stop = close == std::string_view::npos ? s.find_first_of(" \t", i) : close + 1;
-        if (stop == std::string_view::npos) stop = s.size();
-        g.xref = s.substr(i, stop - i);
-        i = skipBlanks(s, stop);
+    if (p == levelStart || (p < end && !isBlank(*p))) return g;
+    g.level = between(levelStart, p);
+    p = skipBlanks(p, end);
+    if (p < end && *p == '@') {
+        const char* close = static_cast<const char*>(std::memchr(p + 1, '@', static_cast<std::size_t>(end - p - 1)));
+        const char* stop = close ? close + 1 : p;
+        if (!close)
+            while (stop < end && !isBlank(*stop)) ++stop;
+        g.xref = between(p, stop);
+        p = skipBlanks(stop, end);
     }
-    std::size_t tagStart = i;
-    while (i < s.size() && !isBlank(s[i])) ++i;
-    g.tag = s.substr(tagStart, i - tagStart);
-    if (i < s.size()) ++i; // the one delimiter after the tag
-    g.value = s.substr(i);
+    const char* tagStart = p;
+    while (p < end && !isBlank(*p)) ++p;
+    g.tag = between(tagStart, p);
+    g.key = tagKeyOf(g.tag.data(), g.tag.size());
+    if (p < end) ++p; // the one delimiter after the tag
+    g.value = between(p, end);
     return g;
 }
 

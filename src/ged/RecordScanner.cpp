@@ -48,19 +48,24 @@ void appendEntry(std::string& field, std::string_view value) {
     field += value;
 }
 
+// Tags are compared by their first four letters (three for CHR and SEX), in
+// any case, as numbers.
+constexpr std::uint32_t threeLetters = 0x00FFFFFF;
+
+bool isIndividual(const GedLine& g) {
+    return g.isLevel('0') && g.key == tagKey("INDI") && g.tag.size() == 4;
+}
+
 } // namespace
 
 RecordScanner::RecordScanner(RecordHandler& handler, bool withNotesAndSources)
     : handler_(handler), withNotesAndSources_(withNotesAndSources) {}
 
-bool RecordScanner::IsRecordStart(std::string_view line) {
-    GedLine g = parseGedLine(line);
-    return g.isLevel('0') && g.tagIs("INDI");
-}
+bool RecordScanner::IsRecordStart(std::string_view line) { return isIndividual(parseGedLine(line)); }
 
 void RecordScanner::line(std::string_view line) {
     GedLine g = parseGedLine(line);
-    if (g.isLevel('0') && g.tagIs("INDI")) BeginRecord(line);
+    if (isIndividual(g)) BeginRecord(line);
     else apply(g);
 }
 
@@ -109,44 +114,43 @@ void RecordScanner::clearContext() {
 
 void RecordScanner::applyLevelOne(const GedLine& g) {
     clearContext();
-    if (g.tagStartsWith("NAME")) {
-        splitName(g.value, record_);
-    } else if (g.tagStartsWith("BIRT")) {
-        InBirth = true;
-    } else if (g.tagStartsWith("CHR")) {
-        InChristening = true;
-    } else if (g.tagStartsWith("DEAT")) {
-        InDeath = true;
-    } else if (g.tagStartsWith("OCCU")) {
-        record_.Beruf.assign(Trim(g.value));
-    } else if (g.tagStartsWith("SEX")) {
-        record_.Geschlecht.assign(sexOf(g.value));
-    } else if (withNotesAndSources_ && g.tagStartsWith("NOTE")) {
+    switch (g.key) {
+    case tagKey("NAME"): splitName(g.value, record_); return;
+    case tagKey("BIRT"): InBirth = true; return;
+    case tagKey("DEAT"): InDeath = true; return;
+    case tagKey("OCCU"): record_.Beruf.assign(Trim(g.value)); return;
+    case tagKey("FAMS"): record_.Family.assign(TakeRecordId(g.value)); return;
+    case tagKey("NOTE"):
+        if (!withNotesAndSources_) return;
         InNote = true;
         appendEntry(record_.Notiz, g.value);
-    } else if (withNotesAndSources_ && g.tagStartsWith("SOUR")) {
+        return;
+    case tagKey("SOUR"):
+        if (!withNotesAndSources_) return;
         InSource = true;
         appendEntry(record_.Quelle, g.value);
-    } else if (g.tagStartsWith("FAMS")) {
-        record_.Family.assign(TakeRecordId(g.value));
+        return;
     }
+    std::uint32_t three = g.key & threeLetters;
+    if (three == (tagKey("CHR") & threeLetters)) InChristening = true;
+    else if (three == (tagKey("SEX") & threeLetters)) record_.Geschlecht.assign(sexOf(g.value));
 }
 
 void RecordScanner::applyLevelTwo(const GedLine& g) {
     if (InBirth || InDeath || InChristening) {
-        std::string* date = InBirth ? &record_.GebDatum
-                            : InDeath ? &record_.TodDatum
-                                      : &record_.TaufDatum;
-        std::string* place = InBirth ? &record_.GebOrt
-                             : InDeath ? &record_.TodOrt
-                                       : &record_.TaufOrt;
-        if (g.tagStartsWith("DATE")) normaliseDate(g.value, *date);
-        else if (g.tagStartsWith("PLAC")) place->assign(Trim(g.value));
+        if (g.key == tagKey("DATE")) {
+            normaliseDate(g.value, InBirth ? record_.GebDatum
+                                   : InDeath ? record_.TodDatum
+                                             : record_.TaufDatum);
+        } else if (g.key == tagKey("PLAC")) {
+            (InBirth ? record_.GebOrt : InDeath ? record_.TodOrt : record_.TaufOrt)
+                .assign(Trim(g.value));
+        }
     } else if (InNote || InSource) {
         std::string& field = InNote ? record_.Notiz : record_.Quelle;
-        if (g.tagStartsWith("CONC")) {
+        if (g.key == tagKey("CONC")) {
             field += g.value;
-        } else if (g.tagStartsWith("CONT")) {
+        } else if (g.key == tagKey("CONT")) {
             field += ' ';
             field += g.value;
         }

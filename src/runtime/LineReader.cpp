@@ -3,6 +3,7 @@
 #include "RuntimeError.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,8 +14,6 @@ namespace quarnel {
 namespace {
 
 constexpr std::size_t initialBuffer = 1 << 20;
-constexpr std::size_t none = static_cast<std::size_t>(-1);
-constexpr std::size_t unknown = none - 1;
 
 } // namespace
 
@@ -27,7 +26,6 @@ LineReader::LineReader(const std::string& path) : path_(path), buf_(initialBuffe
         throw RuntimeError(err::PathFileAccess);
     }
     ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-    resetCaches();
 }
 
 LineReader::~LineReader() { close(); }
@@ -37,20 +35,51 @@ void LineReader::close() noexcept {
     fd_ = -1;
 }
 
-void LineReader::resetCaches() {
-    lfCache_ = unknown;
-    crCache_ = unknown;
-}
+namespace {
 
-// Position of the next c at or after start_, or `none`. The cache remembers
-// the last answer, so a file with only CR line ends is not searched for LF
-// once per line (which would make reading quadratic in the buffer size).
-std::size_t LineReader::nextOf(char c, std::size_t& cache) {
-    if (cache == unknown || (cache != none && cache < start_)) {
-        const void* hit = std::memchr(buf_.data() + start_, c, end_ - start_);
-        cache = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - buf_.data()) : none;
+constexpr std::uint64_t ones = 0x0101010101010101ull;
+constexpr std::uint64_t highBits = 0x8080808080808080ull;
+
+// High bit of every byte of w that is zero.
+std::uint64_t zeroBytes(std::uint64_t w) { return (w - ones) & ~w & highBits; }
+
+} // namespace
+
+// Finds the first LF or CR at or after start_, eight bytes at a time, and
+// notes on the way whether the line holds any byte above 0x7F.
+bool LineReader::findLineEnd(std::size_t& stop, bool& ascii) {
+    const char* base = buf_.data();
+    // A long line arrives in several reads: go on where the last search ended.
+    const char* p = base + start_ + scanned_;
+    const char* end = base + end_;
+    std::uint64_t high = scannedAscii_ ? 0 : highBits;
+    while (end - p >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        // The lowest flagged byte is exact; only bytes above it can be false.
+        std::uint64_t hits = zeroBytes(w ^ (ones * '\n')) | zeroBytes(w ^ (ones * '\r'));
+        if (hits) {
+            int byte = __builtin_ctzll(hits) / 8;
+            std::uint64_t before = byte == 0 ? 0 : (~0ull >> (64 - 8 * byte));
+            ascii = ((high | (w & before)) & highBits) == 0;
+            stop = static_cast<std::size_t>(p - base) + static_cast<std::size_t>(byte);
+            return true;
+        }
+        high |= w;
+        p += 8;
     }
-    return cache;
+    for (; p < end; ++p) {
+        if (*p == '\n' || *p == '\r') {
+            ascii = (high & highBits) == 0;
+            stop = static_cast<std::size_t>(p - base);
+            return true;
+        }
+        high |= static_cast<unsigned char>(*p) & 0x80u;
+    }
+    ascii = (high & highBits) == 0;
+    scanned_ = end_ - start_;
+    scannedAscii_ = ascii;
+    return false;
 }
 
 bool LineReader::refill() {
@@ -68,7 +97,6 @@ bool LineReader::refill() {
     if (got < 0) throw errorFromErrno(errno == EISDIR ? EIO : errno, path_);
     if (got == 0) eof_ = true;
     end_ += static_cast<std::size_t>(got);
-    resetCaches(); // the data moved and grew: search again
     return got > 0;
 }
 
@@ -84,10 +112,9 @@ bool LineReader::next(std::string_view& line) {
             if (skipLf_ && start_ < end_ && buf_[start_] == '\n') ++start_;
             atStart_ = skipLf_ = false;
         }
-        std::size_t lf = nextOf('\n', lfCache_);
-        std::size_t cr = nextOf('\r', crCache_);
-        std::size_t stop = lf < cr ? lf : cr;
-        if (stop == none) {
+        std::size_t stop;
+        bool ascii;
+        if (!findLineEnd(stop, ascii)) {
             if (!eof_) {
                 refill();
                 continue;
@@ -109,7 +136,10 @@ bool LineReader::next(std::string_view& line) {
         }
         consumed_ += after - start_;
         start_ = after;
-        line = decoder_.decode(raw, scratch_);
+        scanned_ = 0;
+        scannedAscii_ = true;
+        // Every input character set keeps ASCII as it is.
+        line = ascii ? raw : decoder_.decode(raw, scratch_);
         return true;
     }
 }

@@ -34,16 +34,15 @@ public:
 
 private:
     bool refill();
-    std::size_t nextOf(char c, std::size_t& cache);
-    void resetCaches();
+    bool findLineEnd(std::size_t& stop, bool& ascii);
 
     std::string path_;
     int fd_ = -1;
     std::vector<char> buf_;
     std::size_t start_ = 0;
     std::size_t end_ = 0;
-    std::size_t lfCache_ = 0;
-    std::size_t crCache_ = 0;
+    std::size_t scanned_ = 0; // bytes after start_ known to hold no line end
+    bool scannedAscii_ = true;
     std::size_t consumed_ = 0;
     bool eof_ = false;
     bool skipLf_ = false; // a CR ended the buffer: an LF right after it belongs to it

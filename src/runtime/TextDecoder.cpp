@@ -3,6 +3,8 @@
 #include "Text.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace quarnel {
 
@@ -20,6 +22,14 @@ bool isValidUtf8(std::string_view s) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const auto* end = p + s.size();
     while (p < end) {
+        // Names and places are mostly ASCII: skip it eight bytes at a time.
+        while (end - p >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            if (w & 0x8080808080808080ull) break;
+            p += 8;
+        }
+        if (p == end) break;
         unsigned char c = *p;
         if (c < 0x80) {
             ++p;
