@@ -44,7 +44,12 @@ public:
     // Offset of the next byte from the start of the open record's header.
     std::size_t offsetInRecord() const { return payloadSize() + 4; }
 
-    std::string& bytes() { return bytes_; }
+    // The stream built; the RecordStream is empty afterwards.
+    std::string take() {
+        std::string taken;
+        taken.swap(bytes_);
+        return taken;
+    }
 
 private:
     std::string bytes_;

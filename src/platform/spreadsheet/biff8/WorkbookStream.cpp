@@ -431,9 +431,8 @@ std::string workbookStream(const WorkbookData& book) {
         out.patch32(offsets[i], static_cast<std::uint32_t>(out.position()));
         sheetStream(out, book.sheets[i], i == book.activeSheet);
     }
-    std::string& bytes = out.bytes();
-    if (bytes.size() < cfb::MiniStreamCutoff) bytes.resize(cfb::MiniStreamCutoff, '\0');
-    return std::move(bytes);
+    if (out.position() < cfb::MiniStreamCutoff) out.zeros(cfb::MiniStreamCutoff - out.position());
+    return out.take();
 }
 
 } // namespace quarnel::spreadsheet::biff8

@@ -1,0 +1,230 @@
+#include "TempDir.h"
+#include "WorkbookCheck.h"
+#include "platform/spreadsheet/Application.h"
+#include "platform/spreadsheet/ApplicationError.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace quarnel::test {
+namespace {
+
+using spreadsheet::Application;
+
+std::string repeated(std::string_view piece, std::size_t times) {
+    std::string s;
+    s.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        s += piece;
+    return s;
+}
+
+// Writes the texts into column A, saves, and asks the readers.
+::testing::AssertionResult columnRoundTrips(const std::vector<std::string>& texts,
+                                            bool sstContinue) {
+    TempDir dir;
+    std::string path = dir.file("texts.xls");
+    Application app;
+    auto sheet = app.workbooks().add().worksheets(1);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        sheet.cells(static_cast<std::int32_t>(i + 1), 1).setValue(texts[i]);
+    app.activeWorkbook().saveAs(path);
+    ExpectedSheet expected{"Tabelle1", {}, {}, false};
+    for (const std::string& t : texts)
+        expected.rows.push_back({t});
+    return workbookMatches(path, {{expected}, 0, sstContinue});
+}
+
+TEST(Workbook, EveryTextStaysTheTextWritten) {
+    std::vector<std::string> texts = {
+        "Index",       "Köln, St. Gereon",
+        "1850",       // a number to a reader that guesses
+        "1850-03-03", // a date
+        "03.1850",
+        "=1+1", // a formula
+        "0042",        "  Leerzeichen  ",  "Tab\tund\nZeilenumbruch", "北京市", "שלום",
+        "e\u0301",     // e with a combining accent
+        "𝔊𝔢𝔡𝔠𝔬𝔪 😀 🇩🇪", // outside the Basic Multilingual Plane
+        "Ÿ œ š ž € ‰", // Windows-1252 letters outside Latin-1
+    };
+    EXPECT_TRUE(columnRoundTrips(texts, false));
+}
+
+TEST(Workbook, TextsUpToTheCellLimitRoundTrip) {
+    std::vector<std::string> texts = {
+        repeated("x", 32767),       // one byte per character
+        repeated("Ж", 32767),       // two bytes per character
+        repeated("😀", 16383) + "a", // 32,767 UTF-16 units of pairs
+        repeated("ä", 32767),
+    };
+    EXPECT_TRUE(columnRoundTrips(texts, true));
+}
+
+// Long and many texts across CONTINUE records: pairs must not split, nor the
+// length and option bytes of a text.
+TEST(Workbook, SharedStringsContinueAcrossRecords) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 40; ++i) {
+        switch (i % 4) {
+        case 0:
+            texts.push_back(repeated("😀", 5001 + i));
+            break;
+        case 1:
+            texts.push_back(repeated("é", 9000 + i));
+            break;
+        case 2:
+            texts.push_back(repeated("Ж", 7001 + i) + "😀");
+            break;
+        default:
+            texts.push_back(repeated("a", 8300 + i));
+            break;
+        }
+    }
+    for (int i = 0; i < 3000; ++i)
+        texts.push_back((i % 3 ? "Name " : "Нӑме 😀 ") + std::to_string(i) + repeated("z", i % 17));
+    EXPECT_TRUE(columnRoundTrips(texts, true));
+}
+
+struct Failure {
+    const char* name;
+    std::function<void(Application&)> call;
+    int error;
+};
+
+void PrintTo(const Failure& f, std::ostream* os) {
+    *os << f.name;
+}
+
+class ApplicationRefuses : public ::testing::TestWithParam<Failure> {};
+
+TEST_P(ApplicationRefuses, WithTheApplicationsErrorNumber) {
+    Application app;
+    app.workbooks().add();
+    try {
+        GetParam().call(app);
+        FAIL() << "the call went through";
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.number(), GetParam().error);
+    }
+}
+
+namespace apperr = spreadsheet::apperr;
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, ApplicationRefuses,
+    ::testing::Values(
+        Failure{"RowZero", [](Application& a) { a.workbooks(1).worksheets(1).cells(0, 1); },
+                apperr::ApplicationDefined},
+        Failure{"RowPastTheSheet",
+                [](Application& a) { a.workbooks(1).worksheets(1).cells(65537, 1); },
+                apperr::ApplicationDefined},
+        Failure{"ColumnPastTheSheet",
+                [](Application& a) { a.workbooks(1).worksheets(1).cells(1, 257); },
+                apperr::ApplicationDefined},
+        Failure{"TextPastTheCellLimit",
+                [](Application& a) {
+                    a.workbooks(1).worksheets(1).cells(1, 1).setValue(repeated("x", 32768));
+                },
+                apperr::ApplicationDefined},
+        Failure{"PairsPastTheCellLimit",
+                [](Application& a) {
+                    a.workbooks(1).worksheets(1).cells(1, 1).setValue(repeated("😀", 16384));
+                },
+                apperr::ApplicationDefined},
+        // What the finish would name without any individual.
+        Failure{"RangeOfNoCells",
+                [](Application& a) { a.workbooks(1).worksheets(1).range("A1:@0"); },
+                apperr::ApplicationDefined},
+        Failure{"PrintAreaOfNoCells",
+                [](Application& a) {
+                    a.workbooks(1).worksheets(1).pageSetup().setPrintArea("$A$1:$@$0");
+                },
+                apperr::ApplicationDefined},
+        Failure{"ColumnsOfARow", [](Application& a) { a.columns("1:1"); },
+                apperr::ApplicationDefined},
+        Failure{"AutoFitOnCells",
+                [](Application& a) { a.workbooks(1).worksheets(1).range("A1:B2").autoFit(); },
+                apperr::ApplicationDefined},
+        Failure{"SelectOnAnInactiveSheet",
+                [](Application& a) {
+                    a.workbooks(1).worksheets().add();
+                    a.workbooks(1).worksheets(1).range("A1").select();
+                },
+                apperr::ApplicationDefined},
+        Failure{"FontSizeZero", [](Application& a) { a.selection().font().setSize(0); },
+                apperr::ApplicationDefined},
+        Failure{"RowTooHigh", [](Application& a) { a.selection().setRowHeight(410); },
+                apperr::ApplicationDefined},
+        Failure{"SecondSheet", [](Application& a) { a.workbooks(1).worksheets(2); },
+                apperr::SubscriptOutOfRange},
+        Failure{"SecondWorkbook", [](Application& a) { a.workbooks(2); },
+                apperr::SubscriptOutOfRange},
+        Failure{"ActiveWorkbookAfterQuit",
+                [](Application& a) {
+                    a.quit();
+                    a.activeWorkbook();
+                },
+                apperr::NoObject},
+        Failure{"OpenAMissingFile", [](Application& a) { a.workbooks().open("/nicht/da.xls"); },
+                apperr::ApplicationDefined}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The finish through the object model, with texts of very different widths.
+TEST(Workbook, AutoFitGivesEachColumnItsLongestText) {
+    std::vector<std::vector<std::string>> rows = {
+        {"Index", "WWWWWWWWWW", "iiiiiiiiii", "北京市", ""},
+        {"I1", "x", "Maximilian-Ferdinand von und zu Hohenzollern-Sigmaringen", "", "–"},
+        {"I22", repeated("Mm", 60), "", "😀😀", "Ä"},
+    };
+    TempDir dir;
+    std::string path = dir.file("fit.xls");
+    Application app;
+    auto sheet = app.workbooks().add().worksheets(1);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t c = 0; c < rows[r].size(); ++c)
+            sheet.cells(static_cast<std::int32_t>(r + 1), static_cast<std::int16_t>(c + 1))
+                .setValue(rows[r][c]);
+    sheet.range("A1:E3").select();
+    sheet.pageSetup().setPrintArea("$A$1:$E$3");
+    app.selection().font().setName("Arial");
+    app.selection().font().setSize(8);
+    app.selection().columns().autoFit();
+    app.selection().setRowHeight(12);
+    sheet.range("B2").select();
+    app.activeWindow().setFreezePanes(true);
+    app.activeWorkbook().saveAs(path);
+    EXPECT_TRUE(workbookMatches(path, {{{"Tabelle1", rows, {}, true}}, 0}));
+}
+
+TEST(Workbook, NewSheetsAreNumberedAndTheActiveOneIsShown) {
+    TempDir dir;
+    std::string path = dir.file("sheets.xls");
+    Application app;
+    auto book = app.workbooks().add();
+    book.worksheets(1).cells(1, 1).setValue("eins");
+    EXPECT_EQ(book.worksheets().add().name(), "Tabelle2");
+    book.worksheets(2).cells(1, 1).setValue("zwei");
+    EXPECT_EQ(book.worksheets().add().name(), "Tabelle3");
+    book.worksheets(2).activate();
+    book.saveAs(path);
+    EXPECT_TRUE(workbookMatches(path, {{{"Tabelle1", {{"eins"}}, {}, false},
+                                        {"Tabelle2", {{"zwei"}}, {}, false},
+                                        {"Tabelle3", {}, {}, false}},
+                                       1}));
+}
+
+TEST(Workbook, OpenShowsTheFileOnlyWhenVisible) {
+    TempDir dir;
+    std::string path = dir.file("shown.xls");
+    std::vector<std::string> shown;
+    Application app([&](const std::string& p) { shown.push_back(p); });
+    app.workbooks().add().saveAs(path);
+    app.workbooks().open(path);
+    EXPECT_TRUE(shown.empty());
+    app.setVisible(true);
+    app.workbooks().open(path);
+    EXPECT_EQ(shown, std::vector<std::string>{path});
+}
+
+} // namespace
+} // namespace quarnel::test
