@@ -23,7 +23,8 @@ class FunctionsTest : public StoreTest {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
-        ASSERT_EQ(regCreateKey(HKeyLocalMachine, quarnelKey, RegOptionNonVolatile, allAccess, key), 0);
+        ASSERT_EQ(regCreateKey(HKeyLocalMachine, quarnelKey, RegOptionNonVolatile, allAccess, key),
+                  0);
     }
     void TearDown() override {
         regCloseKey(key);
@@ -86,7 +87,9 @@ struct RejectedCase {
 
 class RejectedCalls : public FunctionsTest, public ::testing::WithParamInterface<RejectedCase> {};
 
-TEST_P(RejectedCalls, ReturnTheirCode) { EXPECT_EQ(GetParam().call(key), GetParam().expected); }
+TEST_P(RejectedCalls, ReturnTheirCode) {
+    EXPECT_EQ(GetParam().call(key), GetParam().expected);
+}
 
 const std::uint8_t fourBytes[4] = {1, 2, 3, 4};
 
@@ -154,9 +157,10 @@ INSTANTIATE_TEST_SUITE_P(
                          });
                      },
                      ErrorAccessDenied},
-        RejectedCase{"SetOnRoot",
-                     [](HKey) { return regSetValue(HKeyLocalMachine, "Zahl", RegDword, fourBytes, 4); },
-                     ErrorAccessDenied},
+        RejectedCase{
+            "SetOnRoot",
+            [](HKey) { return regSetValue(HKeyLocalMachine, "Zahl", RegDword, fourBytes, 4); },
+            ErrorAccessDenied},
         RejectedCase{"ClosedKey",
                      [](HKey) {
                          return withKeyOpenedFor(allAccess, [](HKey key) {
@@ -220,7 +224,8 @@ INSTANTIATE_TEST_SUITE_P(
         LocationCase{"ExplicitFile", "/tmp/t/x.reg", "/xdg", "/home/a", "/tmp/t/x.reg"},
         LocationCase{"XdgConfigHome", nullptr, "/xdg", "/home/a", "/xdg/Orvenk/Quarnel.reg"},
         LocationCase{"EmptyFileIsUnset", "", "/xdg", "/home/a", "/xdg/Orvenk/Quarnel.reg"},
-        LocationCase{"HomeWithoutXdg", nullptr, nullptr, "/home/a", "/home/a/.config/Orvenk/Quarnel.reg"},
+        LocationCase{"HomeWithoutXdg", nullptr, nullptr, "/home/a",
+                     "/home/a/.config/Orvenk/Quarnel.reg"},
         LocationCase{"RelativeXdgIgnored", nullptr, "rel", "/home/a",
                      "/home/a/.config/Orvenk/Quarnel.reg"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -2,10 +2,12 @@
 // window relies on, and a store that is missing, corrupt, unwritable or shared
 // by two writers.
 
+#include "settings/RegistrySettings.h"
+
 #include "StoreTest.h"
+#include "TempDir.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryText.h"
-#include "settings/RegistrySettings.h"
 
 #include <algorithm>
 #include <functional>
@@ -33,7 +35,8 @@ protected:
     // The Quarnel key, opened as the settings functions open it.
     HKey openQuarnelKey() {
         HKey key{};
-        EXPECT_EQ(registry::regOpenKey(HKey{HKEY_LOCAL_MACHINE}, QuarnelKey, SettingsKeyAccess, key), 0);
+        EXPECT_EQ(
+            registry::regOpenKey(HKey{HKEY_LOCAL_MACHINE}, QuarnelKey, SettingsKeyAccess, key), 0);
         return key;
     }
 
@@ -91,13 +94,15 @@ TEST_P(DwordRoundTrip, NumberComesBack) {
     Registry_CreateKey(HKEY_LOCAL_MACHINE, QuarnelKey);
     Registry_SetValue(HKEY_LOCAL_MACHINE, QuarnelKey, "Zahl", GetParam().written, REG_DWORD);
 
-    EXPECT_EQ(Registry_GetValue(HKEY_LOCAL_MACHINE, QuarnelKey, "Zahl"), RegValue(GetParam().expected));
+    EXPECT_EQ(Registry_GetValue(HKEY_LOCAL_MACHINE, QuarnelKey, "Zahl"),
+              RegValue(GetParam().expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, DwordRoundTrip,
                          ::testing::Values(DwordCase{"Zero", std::uint32_t{0}, 0},
                                            DwordCase{"Ten", std::uint32_t{10}, 10},
-                                           DwordCase{"Largest", std::uint32_t{0xFFFFFFFF}, 0xFFFFFFFF},
+                                           DwordCase{"Largest", std::uint32_t{0xFFFFFFFF},
+                                                     0xFFFFFFFF},
                                            DwordCase{"DecimalText", "4711"s, 4711},
                                            DwordCase{"Empty", std::monostate{}, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -148,20 +153,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct UnwritableCase {
     const char* name;
-    // Makes the store unwritable, moving it when needed; false when this user
-    // cannot be kept out.
-    std::function<bool(const fs::path& folder, fs::path& store)> prepare;
+    // Makes the store unwritable, moving it where needed.
+    std::function<void(const fs::path& folder, fs::path& store)> prepare;
     RegValue lastPathBefore;
     long writeStatus;
 };
 
-class UnwritableStore : public SettingsTest, public ::testing::WithParamInterface<UnwritableCase> {};
+class UnwritableStore : public SettingsTest,
+                        public ::testing::WithParamInterface<UnwritableCase> {};
 
 TEST_P(UnwritableStore, WritesFailSilently) {
     fs::path moved = store;
-    if (!GetParam().prepare(folder, moved)) GTEST_SKIP() << "this user can write anywhere";
+    GetParam().prepare(folder, moved);
     useStore(moved);
     std::string before = readBytes(store);
+    // Permissions hold for this test even when it runs as root.
+    quarnel::test::AsOrdinaryUser ordinaryUser;
 
     Registry_CreateKey(HKEY_LOCAL_MACHINE, QuarnelKey);
     Registry_SetValue(HKEY_LOCAL_MACHINE, QuarnelKey, LastPathValue, "/neu"s, REG_SZ);
@@ -179,42 +186,48 @@ TEST_P(UnwritableStore, WritesFailSilently) {
     EXPECT_EQ(status, GetParam().writeStatus);
 }
 
+// Each row opens the test folder (its owner's alone) to the ordinary user as far
+// as the case needs.
 INSTANTIATE_TEST_SUITE_P(
     Settings, UnwritableStore,
-    ::testing::Values(
-        UnwritableCase{"FolderIsAFile",
-                       [](const fs::path& folder, fs::path& store) {
-                           writeBytes(folder / "Datei", "kein Ordner");
-                           store = folder / "Datei" / "Quarnel.reg";
-                           return true;
-                       },
-                       RegValue(), registry::ErrorPathNotFound},
-        // A store without any write permission bit is read-only for every user.
-        UnwritableCase{"ReadOnlyStoreFile",
-                       [](const fs::path&, fs::path& store) {
-                           writeBytes(store, storeText(quarnelKeyLine, "\"LastPath\"=\"/alt\"\r\n"));
-                           return ::chmod(store.c_str(), 0444) == 0;
-                       },
-                       RegValue("/alt\0"s), registry::ErrorAccessDenied},
-        UnwritableCase{"ReadOnlyFolder",
-                       [](const fs::path& folder, fs::path&) {
-                           ::chmod(folder.c_str(), 0555);
-                           return ::access(folder.c_str(), W_OK) != 0;
-                       },
-                       RegValue(), registry::ErrorAccessDenied}),
+    ::testing::Values(UnwritableCase{"FolderIsAFile",
+                                     [](const fs::path& folder, fs::path& store) {
+                                         ::chmod(folder.c_str(), 0755);
+                                         writeBytes(folder / "Datei", "kein Ordner");
+                                         store = folder / "Datei" / "Quarnel.reg";
+                                     },
+                                     RegValue(), registry::ErrorPathNotFound},
+                      UnwritableCase{
+                          "ReadOnlyFolder",
+                          [](const fs::path& folder, fs::path&) { ::chmod(folder.c_str(), 0555); },
+                          RegValue(), registry::ErrorAccessDenied},
+                      UnwritableCase{"ReadOnlyStoreFile",
+                                     [](const fs::path& folder, fs::path& store) {
+                                         // Only the file itself refuses.
+                                         ::chmod(folder.c_str(), 0777);
+                                         writeBytes(store, storeText(quarnelKeyLine,
+                                                                     "\"LastPath\"=\"/alt\"\r\n"));
+                                         ::chmod(store.c_str(), 0444);
+                                     },
+                                     RegValue("/alt\0"s), registry::ErrorAccessDenied}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Writes `rounds` values under one name, a number or a text; the first failing
-// status, or 0.
-long writeRounds(std::string_view name, int rounds, int type) {
+RegValue roundValue(int round, int type) {
+    if (type == REG_SZ) return "Runde " + std::to_string(round);
+    return static_cast<std::uint32_t>(round);
+}
+
+// Writes one value per round, named prefix + round: a number or a text. The
+// first failing status, or 0.
+long writeRounds(const std::string& prefix, int rounds, int type) {
     for (int round = 1; round <= rounds; ++round) {
         HKey key{};
-        long status = registry::regCreateKey(HKey{HKEY_LOCAL_MACHINE}, QuarnelKey,
-                                             registry::RegOptionNonVolatile, SettingsKeyAccess, key);
+        long status =
+            registry::regCreateKey(HKey{HKEY_LOCAL_MACHINE}, QuarnelKey,
+                                   registry::RegOptionNonVolatile, SettingsKeyAccess, key);
         if (status) return status;
-        RegValue value = type == REG_SZ ? RegValue("Runde " + std::to_string(round))
-                                        : RegValue(static_cast<std::uint32_t>(round));
-        status = Registry_WriteTyped(key, name, type, value);
+        status =
+            Registry_WriteTyped(key, prefix + std::to_string(round), type, roundValue(round, type));
         registry::regCloseKey(key);
         if (status) return status;
     }
@@ -225,7 +238,7 @@ enum class Writers { Processes, Threads };
 
 class TwoWriters : public SettingsTest, public ::testing::WithParamInterface<Writers> {
 protected:
-    static constexpr int rounds = 100;
+    static constexpr int rounds = 50;
 
     // Runs both writers at once; their statuses.
     std::vector<long> runBoth() {
@@ -246,21 +259,32 @@ protected:
         }
         for (int i = 0; i < 2; ++i) {
             int wait = 0;
-            if (children[i] > 0 && ::waitpid(children[i], &wait, 0) == children[i] && WIFEXITED(wait))
+            if (children[i] > 0 && ::waitpid(children[i], &wait, 0) == children[i] &&
+                WIFEXITED(wait))
                 statuses[i] = WEXITSTATUS(wait);
         }
         return statuses;
     }
 };
 
-TEST_P(TwoWriters, KeepBothValuesAndAParseableStore) {
+TEST_P(TwoWriters, LoseNoValueAndLeaveAParseableStore) {
     EXPECT_EQ(runBoth(), std::vector<long>({0, 0}));
 
-    EXPECT_TRUE(registry::parseRegistryText(readBytes(store)).has_value());
-    EXPECT_EQ(Registry_GetValue(HKEY_LOCAL_MACHINE, QuarnelKey, "Zahl"),
-              RegValue(static_cast<std::uint32_t>(rounds)));
-    EXPECT_EQ(Registry_GetValue(HKEY_LOCAL_MACHINE, QuarnelKey, "Text"),
-              RegValue("Runde " + std::to_string(rounds) + '\0'));
+    auto tree = registry::parseRegistryText(readBytes(store));
+    ASSERT_TRUE(tree.has_value());
+    ASSERT_EQ(tree->keys.size(), 1u);
+    EXPECT_EQ(tree->keys[0].values.size(), 2u * rounds);
+    std::vector<std::string> lostOrWrong;
+    for (int round = 1; round <= rounds; ++round) {
+        for (int type : {REG_DWORD, REG_SZ}) {
+            std::string name = (type == REG_SZ ? "Text" : "Zahl") + std::to_string(round);
+            RegValue expected = roundValue(round, type);
+            if (type == REG_SZ) std::get<std::string>(expected) += '\0';
+            if (Registry_GetValue(HKEY_LOCAL_MACHINE, QuarnelKey, name) != expected)
+                lostOrWrong.push_back(name);
+        }
+    }
+    EXPECT_EQ(lostOrWrong, std::vector<std::string>());
     // No temporary file is left behind.
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
@@ -269,9 +293,11 @@ TEST_P(TwoWriters, KeepBothValuesAndAParseableStore) {
     EXPECT_EQ(names, std::vector<std::string>({"Quarnel.reg", "Quarnel.reg.lock"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, TwoWriters, ::testing::Values(Writers::Processes, Writers::Threads),
+INSTANTIATE_TEST_SUITE_P(Settings, TwoWriters,
+                         ::testing::Values(Writers::Processes, Writers::Threads),
                          [](const auto& info) {
-                             return std::string(info.param == Writers::Threads ? "Threads" : "Processes");
+                             return std::string(info.param == Writers::Threads ? "Threads"
+                                                                               : "Processes");
                          });
 
 } // namespace

@@ -42,7 +42,9 @@ void writeBytes(const fs::path& path, std::string_view bytes) {
 
 std::string storeText(std::string_view keyLine, std::string_view valueLines) {
     std::ostringstream text;
-    text << "Windows Registry Editor Version 5.00\r\n\r\n" << keyLine << "\r\n" << valueLines << "\r\n";
+    text << "Windows Registry Editor Version 5.00\r\n\r\n"
+         << keyLine << "\r\n"
+         << valueLines << "\r\n";
     return text.str();
 }
 
