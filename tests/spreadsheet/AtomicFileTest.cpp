@@ -1,12 +1,11 @@
 #include "platform/spreadsheet/AtomicFile.h"
 
+#include "FileSizeLimit.h"
 #include "TempDir.h"
 #include "runtime/RuntimeError.h"
 
-#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 namespace quarnel::test {
 namespace {
@@ -20,27 +19,6 @@ std::vector<std::string> entries(const std::string& folder) {
     std::sort(names.begin(), names.end());
     return names;
 }
-
-// While alive, the process may not write files larger than `bytes`: the
-// write past it fails with EFBIG, like a device that is full.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int);
-};
 
 TEST(AtomicFile, CommitReplacesTheTarget) {
     TempDir dir;

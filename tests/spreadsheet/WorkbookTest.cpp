@@ -1,8 +1,10 @@
+#include "FileSizeLimit.h"
 #include "TempDir.h"
 #include "WorkbookCheck.h"
 #include "platform/spreadsheet/Application.h"
 #include "platform/spreadsheet/ApplicationError.h"
 
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -224,6 +226,29 @@ TEST(Workbook, OpenShowsTheFileOnlyWhenVisible) {
     app.setVisible(true);
     app.workbooks().open(path);
     EXPECT_EQ(shown, std::vector<std::string>{path});
+}
+
+// The save goes to a file beside the target, renamed into place when
+// complete: a save that fails leaves an existing file as it was.
+TEST(Workbook, AFailedSaveLeavesTheOldFile) {
+    TempDir dir;
+    std::string path = dir.file("alt.xls");
+    writeFile(path, "alte Arbeitsmappe");
+    Application app;
+    auto sheet = app.workbooks().add().worksheets(1);
+    for (int r = 1; r <= 2000; ++r)
+        sheet.cells(r, 1).setValue("Zeile " + std::to_string(r));
+    try {
+        FileSizeLimit limit(8192);
+        app.activeWorkbook().saveAs(path);
+        FAIL() << "the save past the limit went unnoticed";
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.number(), err::DiskFull);
+    }
+    EXPECT_EQ(readFile(path), "alte Arbeitsmappe");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 } // namespace
