@@ -97,7 +97,7 @@ void AccessTarget::write(const GEDRecord& record, std::int32_t number, const Fie
         if (value.empty() && !column.allowZeroLength)
             *values[i] = jet::Null;
         else
-            *values[i] = value;
+            *values[i] = jet::borrow(value); // the record outlives the Update
     }
     steps.run([&] {
         requireTransaction();

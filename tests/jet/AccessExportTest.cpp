@@ -89,8 +89,8 @@ TEST(AccessExport, TableGenealogieHasItsFifteenColumnsInOrder) {
     EXPECT_EQ(run.query(".schema Genealogie"),
               "CREATE TABLE IF NOT EXISTS \"Genealogie\" (\n"
               "  \"DatensatzNr\" INTEGER,\n"
-              "  \"IndexNr\" VARCHAR(10) CHECK(length(\"IndexNr\") > 0),\n"
-              "  \"Nachname\" VARCHAR(50) CHECK(length(\"Nachname\") > 0),\n"
+              "  \"IndexNr\" VARCHAR(10) CHECK(\"IndexNr\" <> ''),\n"
+              "  \"Nachname\" VARCHAR(50) CHECK(\"Nachname\" <> ''),\n"
               "  \"Vorname\" VARCHAR(50),\n"
               "  \"GebDatum\" VARCHAR(10),\n"
               "  \"GebOrt\" VARCHAR(50),\n"

@@ -73,7 +73,7 @@ TEST(JetSchema, DeclaresTheTypesSizesAndTheZeroLengthRule) {
     file.create();
     EXPECT_EQ(file.shell(".schema Leute"), "CREATE TABLE IF NOT EXISTS \"Leute\" (\n"
                                            "  \"Nr\" INTEGER,\n"
-                                           "  \"Name\" VARCHAR(10) CHECK(length(\"Name\") > 0),\n"
+                                           "  \"Name\" VARCHAR(10) CHECK(\"Name\" <> ''),\n"
                                            "  \"Ort\" VARCHAR(50),\n"
                                            "  \"Notiz\" TEXT\n"
                                            ");\n");
@@ -191,7 +191,8 @@ TEST(JetRecordset, StoresEveryValueExactlyAsGiven) {
         "; DROP TABLE Leute",
         "?1 ?2 :name @x $y",
         std::string("\x01\x7f\x80\xfe\xff\xc3", 6), // bytes that are no UTF-8
-        std::string(300, 'L'),                      // longer than VARCHAR(10)
+        std::string("\0Anfang mit NUL", 15),
+        std::string(300, 'L'), // longer than VARCHAR(10)
     };
     JetFile file;
     file.create();
@@ -262,7 +263,7 @@ TEST(JetRecordset, ZeroLengthTextIsRefusedAndNullIsNot) {
     RuntimeError e = raised([&] { rs.Update(); });
     EXPECT_EQ(e.number(), err::ZeroLengthText);
     EXPECT_EQ(e.description(), "Das Feld darf keine Zeichenfolge der Länge Null enthalten "
-                               "(SQLite: CHECK constraint failed: length(\"Name\") > 0)");
+                               "(SQLite: CHECK constraint failed: Name)");
     // The row waits with its values: repaired, the same Update succeeds.
     rs.Fields("Name").Value = Null;
     rs.Update();

@@ -6,10 +6,23 @@
 
 namespace quarnel::jet {
 
-FieldValue& FieldValue::operator=(std::string_view value) {
+void FieldValue::setText(std::string_view value) {
     if (numeric) throw engineError(err::TypeMismatch, {});
     kind = Kind::Text;
-    text.assign(value);
+    view = value;
+}
+
+FieldValue& FieldValue::operator=(std::string_view value) {
+    setText({});
+    // clear and append: the capacity stays, and no overlap check as in assign.
+    copy.clear();
+    copy.append(value);
+    view = copy;
+    return *this;
+}
+
+FieldValue& FieldValue::operator=(BorrowedText borrowed) {
+    setText(borrowed.text);
     return *this;
 }
 
@@ -30,7 +43,8 @@ void Recordset::FinalizeStatement::operator()(sqlite3_stmt* statement) const {
 
 Recordset::Recordset(sqlite3* connection, std::string table, std::vector<RecordsetField> fields,
                      sqlite3_stmt* insert)
-    : connection(connection), table(std::move(table)), fields(std::move(fields)), insert(insert) {}
+    : connection(connection), table(std::move(table)), fields(std::move(fields)),
+      boundNull(this->fields.size(), true), insert(insert) {}
 
 Recordset::Recordset(Recordset&&) noexcept = default;
 Recordset& Recordset::operator=(Recordset&&) noexcept = default;
@@ -59,6 +73,8 @@ void Recordset::bindRow() {
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const FieldValue& value = fields[i].Value;
         int index = static_cast<int>(i) + 1;
+        bool isNull = value.kind == FieldValue::Kind::Null;
+        if (isNull && boundNull[i]) continue;
         int rc = SQLITE_OK;
         switch (value.kind) {
         case FieldValue::Kind::Null:
@@ -69,11 +85,12 @@ void Recordset::bindRow() {
             break;
         case FieldValue::Kind::Text:
             // The text stays untouched until the step is done: no copy.
-            rc = sqlite3_bind_text64(statement, index, value.text.data(), value.text.size(),
+            rc = sqlite3_bind_text64(statement, index, value.view.data(), value.view.size(),
                                      SQLITE_STATIC, SQLITE_UTF8);
             break;
         }
         if (rc != SQLITE_OK) throw engineError(connection, rc);
+        boundNull[i] = isNull;
     }
 }
 

@@ -15,12 +15,23 @@ namespace quarnel::jet {
 struct NullValue {};
 inline constexpr NullValue Null{};
 
-// The Value of one field of the row being added. Assigning copies the value
-// into the field (its memory is kept from row to row); Update hands it to
-// SQLite as a bound parameter, never as part of a statement.
+// A text handed to a field without a copy: it must stay unchanged until the
+// row's Update is done (or the field gets another value).
+struct BorrowedText {
+    std::string_view text;
+};
+inline BorrowedText borrow(std::string_view text) {
+    return {text};
+}
+
+// The Value of one field of the row being added. Assigning a text copies it
+// into the field (its memory is kept from row to row), unless it is borrowed;
+// Update hands the value to SQLite as a bound parameter, never as part of a
+// statement.
 class FieldValue {
 public:
     FieldValue& operator=(std::string_view text); // 13 on a Long field
+    FieldValue& operator=(BorrowedText borrowed); // 13 on a Long field
     FieldValue& operator=(std::int32_t number);
     FieldValue& operator=(NullValue);
 
@@ -30,10 +41,13 @@ private:
     friend class Recordset;
     friend class Database;
     enum class Kind { Null, Number, Text };
+    void setText(std::string_view value);
+
     Kind kind = Kind::Null;
     bool numeric = false; // the column is a Long field
     std::int64_t number = 0;
-    std::string text;
+    std::string_view view; // the text bound: `copy` or borrowed memory
+    std::string copy;
 };
 
 // A field of the cursor: its column name and the Value of the row being added.
@@ -82,6 +96,9 @@ private:
     sqlite3* connection = nullptr;
     std::string table;
     std::vector<RecordsetField> fields;
+    // Parameters still bound to NULL from the row before: SQLite keeps a
+    // binding from row to row, so these need no new one.
+    std::vector<bool> boundNull;
     std::unique_ptr<sqlite3_stmt, FinalizeStatement> insert;
     bool adding = false;
     std::int64_t lastModified = 0;

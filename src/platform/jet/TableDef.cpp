@@ -45,7 +45,10 @@ std::string columnSql(const Field& field) {
     std::string name = quoteIdentifier(field.Name);
     std::string sql = name + " " + declaredType(field);
     bool isText = field.Type == FieldType::Text || field.Type == FieldType::Memo;
-    if (isText && !field.AllowZeroLength) sql += " CHECK(length(" + name + ") > 0)";
+    // Compared with '' rather than through length(): length() needs a
+    // NUL-terminated copy of every value and stops at a NUL byte inside one.
+    // NULL passes either way.
+    if (isText && !field.AllowZeroLength) sql += " CHECK(" + name + " <> '')";
     return sql;
 }
 

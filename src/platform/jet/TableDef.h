@@ -36,7 +36,7 @@ public:
 
 // The CREATE TABLE statement for a definition: Long as INTEGER, Text as
 // VARCHAR(Size, 50 when 0), Memo as TEXT, AllowZeroLength = false as
-// CHECK(length(column) > 0); names quoted; nothing else.
+// CHECK(column <> ''); names quoted; nothing else.
 std::string createTableSql(const TableDef& table);
 
 // name in double quotes, inner double quotes doubled: an SQL identifier.
