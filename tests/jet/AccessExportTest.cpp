@@ -6,6 +6,7 @@
 #include "TempDir.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -375,3 +376,16 @@ TEST(AccessExport, AFailingDiskMidwayEndsTheProgramAndLeavesAValidFile) {
             << c.name;
     }
 }
+
+#ifdef GED_EXPORT
+TEST(AccessExport, GedExportWritesTheSampleDatabaseNextToItsInput) {
+    TempDir dir;
+    writeFile(dir.file("familie.ged"), readFile(sample));
+    std::string command = std::string(GED_EXPORT) + " --format mdb " + dir.file("familie.ged") +
+                          " >" + dir.file("out") + " 2>&1 </dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << readFile(dir.file("out"));
+    EXPECT_EQ(readFile(dir.file("out")), "Ausgabedatei : 5 Datensätze exportiert\n");
+    EXPECT_EQ(sqliteShell(dir.file("familie.mdb"), "SELECT DatensatzNr, IndexNr FROM Genealogie;"),
+              "1|I1\n2|I2\n3|I3\n4|I4\n5|I5\n");
+}
+#endif
