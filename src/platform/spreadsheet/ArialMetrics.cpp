@@ -36,7 +36,8 @@ std::uint16_t advanceOf(std::uint32_t codePoint) {
 
 } // namespace
 
-double textPixels(std::u16string_view text, double points) {
+std::uint64_t textUnits(std::u16string_view text) {
+    const std::vector<std::uint16_t>& plane = planeZero();
     std::uint64_t units = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         std::uint32_t c = text[i];
@@ -44,8 +45,12 @@ double textPixels(std::u16string_view text, double points) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         }
-        units += advanceOf(c);
+        units += c < 0x10000 ? plane[c] : advanceOf(c);
     }
+    return units;
+}
+
+double pixels(std::uint64_t units, double points) {
     return static_cast<double>(units) * points * PixelsPerPoint / ArialUnitsPerEm;
 }
 

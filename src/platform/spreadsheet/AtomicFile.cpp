@@ -45,7 +45,6 @@ std::size_t AtomicFile::write(std::string_view data) {
 
 void AtomicFile::commit() {
     if (fd_ < 0) throw RuntimeError(err::BadFileNumber);
-    if (::fsync(fd_) != 0) throw errorFromErrno(errno, target_);
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR) {

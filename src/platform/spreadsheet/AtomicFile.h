@@ -9,7 +9,9 @@ namespace quarnel::spreadsheet {
 // A file that replaces its target only when complete: the bytes go to a
 // temporary file in the target's folder, and commit() renames it over the
 // target. Until then an existing target stays as it was; a file that is never
-// committed is removed again.
+// committed is removed again. Like every file Quarnel writes, it is not forced
+// to the disk (no fsync): the rename guards against a failed save, not
+// against a power cut.
 class AtomicFile : public ByteSink {
 public:
     // Raises RuntimeError (70 folder not writable, 76 folder missing, …).
@@ -19,7 +21,7 @@ public:
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     std::size_t write(std::string_view data) override;
-    // Makes the bytes durable and puts the file in the target's place.
+    // Closes the file and puts it in the target's place.
     void commit();
     // The same as commit(): a closed file is a finished one.
     void close() override { commit(); }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace quarnel::spreadsheet {
 
@@ -30,7 +31,8 @@ std::uint16_t columnUnits(double textPixels, int digitPixels) {
 } // namespace
 
 void Range::setValue(std::string_view text) {
-    std::u16string utf16 = toUtf16(text);
+    thread_local std::u16string utf16; // one buffer for the many cells of an export
+    toUtf16(text, utf16);
     if (utf16.size() > biff8::MaxTextLength) throw applicationError();
     std::uint32_t index = utf16.empty() ? Cell::NoText : book_->strings.add(utf16);
     SheetData& sheet = book_->sheets[sheet_];
@@ -70,16 +72,28 @@ void Range::autoFit() {
     SheetData& sheet = book_->sheets[sheet_];
     int digit = arial::digitPixels(book_->fonts[0].height / 20.0);
     int lastRow = std::min(area_.lastRow, static_cast<int>(sheet.rows.size()) - 1);
-    for (int c = area_.firstColumn; c <= area_.lastColumn; ++c) {
-        double widest = -1;
-        for (int r = area_.firstRow; r <= lastRow; ++r) {
-            const Cell* cell = findCell(sheet, r, c);
-            if (!cell || !cell->present() || cell->text == Cell::NoText) continue;
-            double points = book_->fonts[book_->formats[cell->format].font].height / 20.0;
-            widest = std::max(widest, arial::textPixels(book_->strings[cell->text], points));
+    int columns = area_.lastColumn - area_.firstColumn + 1;
+    std::vector<double> widest(columns, -1);
+    // Names and places repeat: each text is measured once, in font units,
+    // which hold for every size.
+    constexpr std::uint64_t Unmeasured = ~std::uint64_t{0};
+    std::vector<std::uint64_t> units(book_->strings.size(), Unmeasured);
+    for (int r = area_.firstRow; r <= lastRow; ++r) {
+        const auto& cells = sheet.rows[r].cells;
+        int end = std::min(area_.lastColumn + 1, static_cast<int>(cells.size()));
+        for (int c = area_.firstColumn; c < end; ++c) {
+            const Cell& cell = cells[c];
+            if (!cell.present() || cell.text == Cell::NoText) continue;
+            std::uint64_t& u = units[cell.text];
+            if (u == Unmeasured) u = arial::textUnits(book_->strings[cell.text]);
+            double points = book_->fonts[book_->formats[cell.format].font].height / 20.0;
+            double& w = widest[c - area_.firstColumn];
+            w = std::max(w, arial::pixels(u, points));
         }
-        if (widest >= 0) sheet.columns[c].width = columnUnits(widest, digit);
     }
+    for (int i = 0; i < columns; ++i)
+        if (widest[i] >= 0)
+            sheet.columns[area_.firstColumn + i].width = columnUnits(widest[i], digit);
 }
 
 void Range::setRowHeight(double points) {

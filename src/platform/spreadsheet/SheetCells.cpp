@@ -48,19 +48,24 @@ void restyle(WorkbookData& book, std::size_t sheetIndex, const Area& area,
     };
     SheetData& sheet = book.sheets[sheetIndex];
     if (wholeColumns(area)) {
-        for (int c = area.firstColumn; c <= area.lastColumn; ++c) {
+        for (int c = area.firstColumn; c <= area.lastColumn; ++c)
             sheet.columns[c].format = restyled(sheet.columns[c].format);
-            for (auto& row : sheet.rows)
-                if (c < static_cast<int>(row.cells.size()) && row.cells[c].present())
-                    row.cells[c].format = restyled(row.cells[c].format);
+        for (auto& row : sheet.rows) {
+            int end = std::min(area.lastColumn + 1, static_cast<int>(row.cells.size()));
+            for (int c = area.firstColumn; c < end; ++c)
+                if (row.cells[c].present()) row.cells[c].format = restyled(row.cells[c].format);
         }
         return;
     }
-    for (int r = area.firstRow; r <= area.lastRow; ++r)
+    if (area.lastRow >= static_cast<int>(sheet.rows.size())) sheet.rows.resize(area.lastRow + 1);
+    for (int r = area.firstRow; r <= area.lastRow; ++r) {
+        auto& cells = sheet.rows[r].cells;
+        if (area.lastColumn >= static_cast<int>(cells.size())) cells.resize(area.lastColumn + 1);
         for (int c = area.firstColumn; c <= area.lastColumn; ++c) {
-            Cell& cell = touchCell(sheet, r, c);
-            cell.format = restyled(cell.format);
+            Cell& cell = cells[c];
+            cell.format = restyled(cell.present() ? cell.format : sheet.columns[c].format);
         }
+    }
 }
 
 } // namespace quarnel::spreadsheet

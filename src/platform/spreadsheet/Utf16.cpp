@@ -47,18 +47,28 @@ void appendUtf8(std::string& out, char32_t c) {
 
 std::u16string toUtf16(std::string_view utf8) {
     std::u16string out;
-    out.reserve(utf8.size());
+    toUtf16(utf8, out);
+    return out;
+}
+
+void toUtf16(std::string_view utf8, std::u16string& out) {
+    out.resize(utf8.size()); // never more units than bytes
+    std::size_t n = 0;
     for (std::size_t i = 0; i < utf8.size();) {
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+            out[n++] = static_cast<char16_t>(utf8[i++]);
+            continue;
+        }
         char32_t c = decodeOne(utf8, i);
         if (c < 0x10000) {
-            out += static_cast<char16_t>(c);
+            out[n++] = static_cast<char16_t>(c);
         } else {
             c -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (c >> 10));
-            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+            out[n++] = static_cast<char16_t>(0xD800 + (c >> 10));
+            out[n++] = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
         }
     }
-    return out;
+    out.resize(n);
 }
 
 std::string toUtf8(std::u16string_view utf16) {

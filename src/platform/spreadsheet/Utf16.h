@@ -9,6 +9,8 @@ namespace quarnel::spreadsheet {
 // the Basic Multilingual Plane becomes a surrogate pair; a byte that starts no
 // valid UTF-8 sequence becomes U+FFFD.
 std::u16string toUtf16(std::string_view utf8);
+// The same into `out`, reusing its memory.
+void toUtf16(std::string_view utf8, std::u16string& out);
 
 // UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string toUtf8(std::u16string_view utf16);

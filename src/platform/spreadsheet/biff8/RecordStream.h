@@ -16,6 +16,9 @@ inline constexpr std::size_t MaxRecordPayload = 8224;
 // time; end() writes its length.
 class RecordStream {
 public:
+    // Appends to `bytes`, which must outlive the RecordStream.
+    explicit RecordStream(std::string& bytes) : bytes_(bytes) {}
+
     void begin(std::uint16_t type);
     void end();
     // A record without payload, or with a payload built elsewhere.
@@ -44,15 +47,8 @@ public:
     // Offset of the next byte from the start of the open record's header.
     std::size_t offsetInRecord() const { return payloadSize() + 4; }
 
-    // The stream built; the RecordStream is empty afterwards.
-    std::string take() {
-        std::string taken;
-        taken.swap(bytes_);
-        return taken;
-    }
-
 private:
-    std::string bytes_;
+    std::string& bytes_;
     std::size_t payloadStart_ = 0;
 };
 

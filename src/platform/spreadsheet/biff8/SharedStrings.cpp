@@ -76,12 +76,33 @@ void writeExtSst(RecordStream& out, std::size_t perBucket,
 } // namespace
 
 std::uint32_t SharedStrings::add(std::u16string_view text) {
-    auto it = index_.find(text);
-    if (it != index_.end()) return it->second;
-    auto index = static_cast<std::uint32_t>(texts_.size());
-    const std::u16string& stored = texts_.emplace_back(text);
-    index_.emplace(stored, index);
-    return index;
+    if (2 * (spans_.size() + 1) > slots_.size()) grow();
+    auto hash = static_cast<std::uint32_t>(std::hash<std::u16string_view>{}(text));
+    std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        std::uint64_t slot = slots_[i];
+        auto index = static_cast<std::uint32_t>(slot);
+        if (index == 0) {
+            spans_.push_back({pool_.size(), text.size()});
+            pool_ += text;
+            slots_[i] = (std::uint64_t{hash} << 32) | spans_.size();
+            return static_cast<std::uint32_t>(spans_.size() - 1);
+        }
+        if ((slot >> 32) == hash && (*this)[index - 1] == text) return index - 1;
+    }
+}
+
+void SharedStrings::grow() {
+    std::vector<std::uint64_t> slots(std::max<std::size_t>(1024, 2 * slots_.size()), 0);
+    std::size_t mask = slots.size() - 1;
+    for (std::uint64_t slot : slots_) {
+        if (static_cast<std::uint32_t>(slot) == 0) continue;
+        std::size_t i = (slot >> 32) & mask;
+        while (slots[i] != 0)
+            i = (i + 1) & mask;
+        slots[i] = slot;
+    }
+    slots_ = std::move(slots);
 }
 
 void writeSharedStrings(RecordStream& out, const SharedStrings& strings, std::uint32_t references) {

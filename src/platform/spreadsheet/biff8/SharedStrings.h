@@ -1,10 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace quarnel::spreadsheet::biff8 {
 
@@ -16,12 +15,27 @@ class SharedStrings {
 public:
     // The index of text, added when new.
     std::uint32_t add(std::u16string_view text);
-    const std::u16string& operator[](std::uint32_t index) const { return texts_[index]; }
-    std::size_t size() const { return texts_.size(); }
+    std::u16string_view operator[](std::uint32_t index) const {
+        const Span& s = spans_[index];
+        return std::u16string_view(pool_).substr(s.offset, s.length);
+    }
+    std::size_t size() const { return spans_.size(); }
 
 private:
-    std::deque<std::u16string> texts_; // a deque keeps the keys' storage in place
-    std::unordered_map<std::u16string_view, std::uint32_t> index_;
+    struct Span {
+        std::size_t offset;
+        std::size_t length;
+    };
+
+    void grow();
+
+    // All texts one after the other: one allocation, not one per text.
+    std::u16string pool_;
+    std::vector<Span> spans_;
+    // Open addressing with linear probing, so that sixty thousand names are
+    // found without a node per text: each slot holds 32 bits of the text's
+    // hash and its index + 1 (0 for a free slot).
+    std::vector<std::uint64_t> slots_;
 };
 
 // Writes the SST record, with as many CONTINUE records as the texts need,

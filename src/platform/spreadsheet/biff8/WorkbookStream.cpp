@@ -316,17 +316,27 @@ void rowRecord(RecordStream& out, int r, const Row& row) {
     out.end();
 }
 
+// The cells are most of the stream: each record is put together whole.
 void cellRecords(RecordStream& out, int r, const Row& row) {
+    char record[14];
+    auto put16 = [&](int at, std::uint32_t v) {
+        record[at] = static_cast<char>(v & 0xFF);
+        record[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+    };
     for (int c = 0; c < static_cast<int>(row.cells.size()); ++c) {
         const Cell& cell = row.cells[c];
         if (!cell.present()) continue;
         bool blank = cell.text == Cell::NoText;
-        out.begin(blank ? rt::Blank : rt::LabelSst);
-        out.u16(static_cast<std::uint16_t>(r));
-        out.u16(static_cast<std::uint16_t>(c));
-        out.u16(static_cast<std::uint16_t>(StyleFormats + cell.format));
-        if (!blank) out.u32(cell.text);
-        out.end();
+        put16(0, blank ? rt::Blank : rt::LabelSst);
+        put16(2, blank ? 6 : 10);
+        put16(4, static_cast<std::uint32_t>(r));
+        put16(6, static_cast<std::uint32_t>(c));
+        put16(8, StyleFormats + cell.format);
+        if (!blank) {
+            put16(10, cell.text & 0xFFFF);
+            put16(12, cell.text >> 16);
+        }
+        out.raw(std::string_view(record, blank ? 10 : 14));
     }
 }
 
@@ -422,17 +432,31 @@ void sheetStream(RecordStream& out, const SheetData& sheet, bool active) {
     out.record(rt::Eof);
 }
 
+// Roughly the size of the stream, so that it grows in one step: the cell
+// and row records, the shared strings, and room for the rest.
+std::size_t expectedSize(const WorkbookData& book) {
+    std::size_t size = 64 * 1024;
+    for (const SheetData& sheet : book.sheets)
+        for (const Row& row : sheet.rows)
+            size += 20 + 14 * row.cells.size();
+    for (std::uint32_t i = 0; i < book.strings.size(); ++i)
+        size += 3 + 2 * book.strings[i].size();
+    return size + size / 128; // CONTINUE headers
+}
+
 } // namespace
 
 std::string workbookStream(const WorkbookData& book) {
-    RecordStream out;
+    std::string bytes;
+    bytes.reserve(expectedSize(book));
+    RecordStream out(bytes);
     std::vector<std::size_t> offsets = globals(out, book);
     for (std::size_t i = 0; i < book.sheets.size(); ++i) {
         out.patch32(offsets[i], static_cast<std::uint32_t>(out.position()));
         sheetStream(out, book.sheets[i], i == book.activeSheet);
     }
     if (out.position() < cfb::MiniStreamCutoff) out.zeros(cfb::MiniStreamCutoff - out.position());
-    return out.take();
+    return bytes;
 }
 
 } // namespace quarnel::spreadsheet::biff8
