@@ -12,6 +12,9 @@ EXPECTED.json:
    "activeSheet": 0,                                        optional
    "sstContinue": true}                                     optional: SST continues in CONTINUE
 
+The SST is also walked by hand, to check that EXTSST points at the start of
+every bucket's first string.
+
 Prints every difference and exits 1 when there is one.
 """
 
@@ -81,20 +84,65 @@ def check_container(path):
 
 
 def records(stream):
+    """(type, payload, stream position of the record) of every record."""
     pos = 0
     while pos + 4 <= len(stream):
         rtype, length = struct.unpack_from("<HH", stream, pos)
         if rtype == 0 and length == 0:
             return  # the padding after the last EOF
-        yield rtype, stream[pos + 4:pos + 4 + length]
+        yield rtype, stream[pos + 4:pos + 4 + length], pos
         pos += 4 + length
 
 
-def check_sst_continue(stream):
-    kinds = [t for t, _ in records(stream)]
-    at = kinds.index(0x00FC)
-    if kinds[at + 1] != 0x003C:
+def sst_starts(stream):
+    """Where each shared string starts: (stream position, offset in its
+    record counted from the record's header), and the EXTSST payload."""
+    recs = list(records(stream))
+    at = [t for t, _, _ in recs].index(0x00FC)
+    parts = [recs[at]]
+    k = at + 1
+    while recs[k][0] == 0x003C:
+        parts.append(recs[k])
+        k += 1
+    extsst = recs[k][1] if recs[k][0] == 0x00FF else None
+    count = struct.unpack_from("<I", parts[0][1], 4)[0]
+    starts = []
+    part, off = 0, 8
+    for _ in range(count):
+        if off >= len(parts[part][1]):
+            part, off = part + 1, 0
+        starts.append((parts[part][2] + 4 + off, off + 4))
+        chars, flags = struct.unpack_from("<HB", parts[part][1], off)
+        off += 3
+        while True:
+            width = 2 if flags & 1 else 1
+            take = min(chars, (len(parts[part][1]) - off) // width)
+            chars -= take
+            off += take * width
+            if chars == 0:
+                break
+            part, off = part + 1, 0
+            flags = parts[part][1][0]
+            off = 1
+    return starts, extsst, len(parts) - 1
+
+
+def check_shared_strings(stream, want_continue):
+    starts, extsst, continues = sst_starts(stream)
+    if want_continue and continues == 0:
         problem("auf SST folgt kein CONTINUE")
+    if extsst is None:
+        problem("kein EXTSST nach der SST")
+        return
+    per_bucket = struct.unpack_from("<H", extsst, 0)[0]
+    buckets = [struct.unpack_from("<IH", extsst, 2 + 8 * i) for i in range((len(extsst) - 2) // 8)]
+    want = starts[::per_bucket] if per_bucket else []
+    if len(buckets) != len(want):
+        problem("EXTSST hat %d Einträge statt %d" % (len(buckets), len(want)))
+    for i, (got, start) in enumerate(zip(buckets, want)):
+        if got != start:
+            problem("EXTSST-Eintrag %d: %r statt %r" % (i, got, start))
+            break
 
 
 def cell_text(sheet, r, c):
@@ -213,8 +261,7 @@ def main():
     stream = check_container(path)
     if stream is None:
         return report()
-    if expected.get("sstContinue"):
-        check_sst_continue(stream)
+    check_shared_strings(stream, expected.get("sstContinue"))
     book = xlrd.open_workbook(path, formatting_info=True)
     names = [s["name"] for s in expected["sheets"]]
     if book.sheet_names() != names:
