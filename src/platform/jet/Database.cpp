@@ -6,6 +6,10 @@
 
 namespace quarnel::jet {
 
+namespace {
+using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
+} // namespace
+
 void Database::CloseConnection::operator()(sqlite3* connection) const {
     // _v2: a statement still open keeps the connection alive until it is
     // finalized instead of failing the close.
@@ -29,18 +33,14 @@ void Database::execute(const char* sql) {
     // Statement by statement rather than sqlite3_exec, which forgets the
     // operating system's errno of a failure on its way out.
     while (*sql != '\0') {
-        sqlite3_stmt* statement = nullptr;
-        int rc = sqlite3_prepare_v2(db, sql, -1, &statement, &sql);
+        sqlite3_stmt* prepared = nullptr;
+        int rc = sqlite3_prepare_v2(db, sql, -1, &prepared, &sql);
         if (rc != SQLITE_OK) throw engineError(db, rc, filePath);
-        if (statement == nullptr) continue; // blanks after the last statement
-        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        Statement statement(prepared, &sqlite3_finalize);
+        if (!statement) continue; // blanks after the last statement
+        while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
         }
-        if (rc != SQLITE_DONE) {
-            RuntimeError failure = engineError(db, rc, filePath);
-            sqlite3_finalize(statement);
-            throw failure;
-        }
-        sqlite3_finalize(statement);
+        if (rc != SQLITE_DONE) throw engineError(db, rc, filePath);
     }
 }
 
@@ -50,8 +50,6 @@ void TableDefList::Append(const TableDef& table) {
 }
 
 namespace {
-
-using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
 
 Statement prepare(sqlite3* db, const std::string& sql, const std::string& path) {
     sqlite3_stmt* statement = nullptr;

@@ -6,23 +6,25 @@
 
 namespace quarnel::jet {
 
-void FieldValue::setText(std::string_view value) {
+void FieldValue::requireText() const {
     if (numeric) throw engineError(err::TypeMismatch, {});
-    kind = Kind::Text;
-    view = value;
 }
 
 FieldValue& FieldValue::operator=(std::string_view value) {
-    setText({});
+    requireText();
     // clear and append: the capacity stays, and no overlap check as in assign.
     copy.clear();
     copy.append(value);
-    view = copy;
+    kind = Kind::Text;
+    isBorrowed = false;
     return *this;
 }
 
-FieldValue& FieldValue::operator=(BorrowedText borrowed) {
-    setText(borrowed.text);
+FieldValue& FieldValue::operator=(BorrowedText value) {
+    requireText();
+    kind = Kind::Text;
+    borrowed = value.text;
+    isBorrowed = true;
     return *this;
 }
 
@@ -85,7 +87,7 @@ void Recordset::bindRow() {
             break;
         case FieldValue::Kind::Text:
             // The text stays untouched until the step is done: no copy.
-            rc = sqlite3_bind_text64(statement, index, value.view.data(), value.view.size(),
+            rc = sqlite3_bind_text64(statement, index, value.text().data(), value.text().size(),
                                      SQLITE_STATIC, SQLITE_UTF8);
             break;
         }

@@ -41,13 +41,15 @@ private:
     friend class Recordset;
     friend class Database;
     enum class Kind { Null, Number, Text };
-    void setText(std::string_view value);
+    void requireText() const;
+    std::string_view text() const { return isBorrowed ? borrowed : std::string_view(copy); }
 
     Kind kind = Kind::Null;
     bool numeric = false; // the column is a Long field
     std::int64_t number = 0;
-    std::string_view view; // the text bound: `copy` or borrowed memory
     std::string copy;
+    std::string_view borrowed;
+    bool isBorrowed = false;
 };
 
 // A field of the cursor: its column name and the Value of the row being added.
