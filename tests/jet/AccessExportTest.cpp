@@ -370,10 +370,13 @@ TEST(AccessExport, AFailingDiskMidwayEndsTheProgramAndLeavesAValidFile) {
         EXPECT_TRUE(run.host.ended) << c.name;
         EXPECT_LT(run.host.progress.size(), individuals / 2u) << c.name;
         disk.heal();
-        // What the target reports kept is what the file holds.
+        // What the target reports kept is what the file holds. SQLite could
+        // not finish its rollback on the failing disk; the journal it left
+        // is played back by the next reader, here the shell.
         EXPECT_EQ(run.query("PRAGMA integrity_check; SELECT count(*) FROM Genealogie;"),
                   "ok\n" + std::to_string(run.kept) + "\n")
             << c.name;
+        EXPECT_FALSE(std::filesystem::exists(run.paths.ExportFilePath + "-journal")) << c.name;
     }
 }
 
