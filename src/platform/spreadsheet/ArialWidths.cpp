@@ -8,7 +8,9 @@ namespace quarnel::spreadsheet {
 
 const std::uint16_t ArialUnitsPerEm = 2048;
 
-const std::array<AdvanceWidth, 2327> ArialAdvanceWidths = {{
+namespace {
+
+const AdvanceWidth widths[] = {
     {0x0020, 569}, {0x0021, 569}, {0x0022, 727}, {0x0023, 1139}, {0x0024, 1139}, {0x0025, 1821},
     {0x0026, 1366}, {0x0027, 391}, {0x0028, 682}, {0x0029, 682}, {0x002A, 797}, {0x002B, 1196},
     {0x002C, 569}, {0x002D, 682}, {0x002E, 569}, {0x002F, 569}, {0x0030, 1139}, {0x0031, 1139},
@@ -393,7 +395,11 @@ const std::array<AdvanceWidth, 2327> ArialAdvanceWidths = {{
     {0xFB47, 1208}, {0xFB48, 1094}, {0xFB49, 1495}, {0xFB4A, 1415}, {0xFB4B, 532}, {0xFB4C, 1225},
     {0xFB4D, 1075}, {0xFB4E, 1249}, {0xFB4F, 1286}, {0xFE20, 0}, {0xFE21, 0}, {0xFE22, 0},
     {0xFE23, 0}, {0xFFFC, 2048},
-}};
+};
+
+} // namespace
+
+const std::span<const AdvanceWidth> ArialAdvanceWidths = widths;
 
 } // namespace quarnel::spreadsheet
 // clang-format on

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <span>
 
 namespace quarnel::spreadsheet {
 
@@ -15,6 +15,6 @@ struct AdvanceWidth {
 // The advance widths of Arial, taken from Liberation Sans (metric-compatible)
 // by scripts/gen-arial-widths, sorted by code point.
 extern const std::uint16_t ArialUnitsPerEm;
-extern const std::array<AdvanceWidth, 2327> ArialAdvanceWidths;
+extern const std::span<const AdvanceWidth> ArialAdvanceWidths;
 
 } // namespace quarnel::spreadsheet
