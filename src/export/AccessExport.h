@@ -13,7 +13,9 @@ namespace quarnel {
 // The database file: a new SQLite database with the one table Genealogie and
 // one row per individual, added through the engine's table cursor. All rows of
 // a run go into one transaction, committed at the end and also when the run
-// ends early, so the rows added before a failure stay in the file.
+// ends early, so the rows added before a failure stay in the file. Only a
+// failing disk can take them along: SQLite then drops the transaction, and the
+// run ends with the disk's error (or 3034 after a retry).
 class AccessTarget : public ExportTarget {
 public:
     explicit AccessTarget(std::string path);
