@@ -1,0 +1,58 @@
+#include "window/FileList.h"
+
+#include "window/DirectoryCheck.h"
+
+#include <QDir>
+#include <QKeyEvent>
+
+namespace quarnel::window {
+
+FileList::FileList(QWidget* parent) : QListWidget(parent) {
+    setUniformItemSizes(true);
+    connect(this, &QListWidget::itemClicked, this, [this] { emit fileClicked(); });
+    connect(this, &QListWidget::itemActivated, this, [this] { emit fileActivated(); });
+}
+
+void FileList::setPath(const QString& path) {
+    if (path.isEmpty()) requireDirectory(path);
+    QString absolute = absoluteDirectory(path);
+    requireDirectory(absolute);
+    path_ = absolute;
+    list({});
+}
+
+void FileList::setPattern(const QString& pattern) {
+    pattern_ = pattern;
+    list({});
+}
+
+QString FileList::fileName() const {
+    const QListWidgetItem* item = currentItem();
+    return item && item->isSelected() ? item->text() : QString();
+}
+
+void FileList::refresh() {
+    list(fileName());
+}
+
+void FileList::list(const QString& keep) {
+    clear();
+    if (path_.isEmpty()) return;
+    // Without QDir::CaseSensitive the name filter ignores case.
+    QDir dir(path_, pattern_, QDir::Name | QDir::IgnoreCase, QDir::Files);
+    addItems(dir.entryList());
+    const QList<QListWidgetItem*> kept = findItems(keep, Qt::MatchExactly);
+    if (!keep.isEmpty() && !kept.isEmpty())
+        setCurrentItem(kept.first());
+    else
+        setCurrentRow(-1);
+}
+
+void FileList::keyPressEvent(QKeyEvent* event) {
+    QString before = fileName();
+    QListWidget::keyPressEvent(event);
+    QString after = fileName();
+    if (!after.isEmpty() && after != before) emit fileSelectedByKey();
+}
+
+} // namespace quarnel::window

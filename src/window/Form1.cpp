@@ -1,0 +1,482 @@
+#include "window/Form1.h"
+
+#include "export/AccessExport.h"
+#include "export/ExcelExport.h"
+#include "export/TextExport.h"
+#include "runtime/RuntimeError.h"
+#include "runtime/Text.h"
+#include "settings/RegistrySettings.h"
+#include "window/DirList.h"
+#include "window/DriveList.h"
+#include "window/FileList.h"
+#include "window/WindowIcon.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QUrl>
+#include <climits>
+
+namespace quarnel::window {
+
+namespace {
+
+using namespace std::string_view_literals;
+
+constexpr auto MissingPathMessage =
+    "Eingestellter Pfad existiert nicht mehr. Es wird der aktuelle Pfad verwendet."sv;
+constexpr auto StartupMessageTitle = "Fehlermeldung von Quarnel"sv;
+constexpr auto WrongNameMessage = "Falscher Dateiname !"sv;
+
+// The designed window: its inside area and the place of every control, in
+// twips; places inside a frame count from the frame's corner.
+constexpr int DesignedWidth = 7350;
+constexpr int DesignedHeight = 6315;
+constexpr TwipsRect DrivePlace{504, 180, 2244, 288};
+constexpr TwipsRect DirPlace{2772, 180, 2136, 1320};
+constexpr TwipsRect FilePlace{4932, 180, 1815, 1035};
+constexpr TwipsRect StatusPlace{576, 2232, 1128, 192};
+constexpr TwipsRect NamePlace{576, 2448, 6132, 300};
+constexpr std::array<TwipsRect, 3> FramePlaces{{
+    {576, 3096, 4080, 2244},
+    {4680, 3096, 2025, 1170},
+    {4680, 4284, 2028, 1056},
+}};
+constexpr std::array<TwipsRect, 3> OptionPlaces{{
+    {144, 396, 1236, 192},
+    {144, 612, 1560, 192},
+    {144, 828, 1665, 195},
+}};
+constexpr TwipsRect Option2Place{144, 360, 1452, 192};
+constexpr TwipsRect Option1Place{144, 576, 840, 192};
+constexpr std::array<TwipsRect, 2> ButtonPlaces{{
+    {576, 5652, 1596, 372},
+    {2412, 5652, 1596, 372},
+}};
+
+struct CheckDesign {
+    const char* caption;
+    bool right;   // column
+    int row;      // 1 to 6
+    bool checked; // on load
+    bool enabled; // on load
+};
+
+// GEDCheck(1) to GEDCheck(12); 11 and 12 have no caption and are never read.
+constexpr std::array<CheckDesign, 12> CheckDesigns{{
+    {"GED-Index", false, 1, true, false},
+    {"Name + Vorname", false, 2, true, false},
+    {"Geburtsdatum und -ort", false, 3, true, true},
+    {"Taufdatum und -ort", false, 4, true, true},
+    {"Todesdatum und -Ort", false, 5, true, true},
+    {"Beruf", false, 6, false, true},
+    {"Geschlecht", true, 1, false, true},
+    {"Familien-Index", true, 2, true, true},
+    {"Anmerkungen", true, 3, false, false},
+    {"Quellen", true, 4, false, false},
+    {"", true, 5, false, false},
+    {"", true, 6, false, false},
+}};
+
+constexpr std::array<int, 12> CheckTabOrder{1, 5, 4, 6, 3, 2, 12, 11, 10, 9, 8, 7};
+
+TwipsRect checkPlace(int index) {
+    const CheckDesign& design = CheckDesigns.at(index - 1);
+    constexpr std::array<int, 6> rows{396, 612, 828, 1044, 1260, 1476};
+    if (index == 3) return {108, rows[2], 1875, 195};
+    int top = rows.at(design.row - 1);
+    return design.right ? TwipsRect{2196, top, 1596, 192} : TwipsRect{108, top, 1812, 192};
+}
+
+QString arrayName(const char* name, int index) {
+    return QString("%1(%2)").arg(name).arg(index);
+}
+
+QString fromText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string textOf(const settings::RegValue& value) {
+    if (const auto* text = std::get_if<std::string>(&value)) return *text;
+    if (const auto* number = std::get_if<std::uint32_t>(&value)) return std::to_string(*number);
+    return {};
+}
+
+std::string currentDirectory() {
+    return QDir::currentPath().toStdString();
+}
+
+bool isInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::InputMethod:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+// One export run: the window drops its input until the run ends, paints the
+// status text that was held back and only then takes input again. Events
+// that arrived meanwhile are delivered (and dropped) before the window opens
+// up, so a click made during a long export does not act after it.
+class Form1::ExportSession : public QObject {
+public:
+    explicit ExportSession(Form1& form) : form_(form) {
+        form_.exporting_ = true;
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~ExportSession() override {
+        if (form_.throttle_.held()) {
+            form_.paintStatus();
+            form_.throttle_.paintedAt(form_.clock_());
+        }
+        QCoreApplication::processEvents();
+        QCoreApplication::instance()->removeEventFilter(this);
+        form_.exporting_ = false;
+    }
+    ExportSession(const ExportSession&) = delete;
+    ExportSession& operator=(const ExportSession&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!isInput(event->type())) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        return widget && widget->window() == &form_;
+    }
+
+private:
+    Form1& form_;
+};
+
+Form1::Form1(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint) {
+    setObjectName("Form1");
+    setWindowTitle("Export von GED-Dateien");
+    setWindowIcon(quarnelIcon());
+    // The window's font, inherited by every control; its metrics are those the
+    // designed sizes were made for.
+    setFont(QFont("Liberation Sans", 8));
+    dpi_ = logicalDpiX();
+    resize(pixels(DesignedWidth), pixels(DesignedHeight));
+    createControls();
+    drive_->setFocus();
+}
+
+Form1::~Form1() = default;
+
+int Form1::pixels(int twips) const {
+    return twipsToPixels(twips, dpi_);
+}
+
+void Form1::place(QWidget* control, TwipsRect designed) {
+    control->setGeometry(pixels(designed.left), pixels(designed.top), pixels(designed.width),
+                         pixels(designed.height));
+}
+
+// A caption that does not fit its designed width widens its control, so that
+// no text is cut.
+void Form1::fitCaption(QWidget* control) {
+    auto* frame = qobject_cast<QGroupBox*>(control);
+    int needed = frame ? frame->minimumSizeHint().width() : control->sizeHint().width();
+    if (needed > control->width()) control->resize(needed, control->height());
+}
+
+// The controls are made in their tab order: Qt keeps a new widget at the end
+// of the window's focus chain, and only so do the label and the frames, which
+// never take the focus, hold their designed place in it.
+void Form1::createControls() {
+    drive_ = new DriveList(this);
+    drive_->setObjectName("GEDDrive");
+    place(drive_, DrivePlace);
+
+    dir_ = new DirList(this);
+    dir_->setObjectName("GEDDir");
+    place(dir_, DirPlace);
+
+    file_ = new FileList(this);
+    file_->setObjectName("GEDFile");
+    file_->setPattern("*.ged");
+    place(file_, FilePlace);
+
+    texts_[0] = new QLineEdit(this);
+    texts_[0]->setObjectName("GEDText(1)");
+    texts_[0]->setMaxLength(INT_MAX);
+    place(texts_[0], NamePlace);
+
+    createButtons();
+
+    labels_[0] = new QLabel(this);
+    labels_[0]->setObjectName("GEDLabel(1)");
+    place(labels_[0], StatusPlace);
+    statusHeight_ = labels_[0]->height();
+    showStatusText("Ausgabedatei : ");
+
+    const std::array<const char*, 3> frameCaptions{
+        "zu exportierende Felder : ", "Exportformat : ", "Importformat"};
+    for (int i = 1; i <= 3; ++i) {
+        auto* frame = new QGroupBox(frameCaptions[i - 1], this);
+        frame->setObjectName(arrayName("GEDFrame", i));
+        place(frame, FramePlaces[i - 1]);
+        fitCaption(frame);
+        frames_[i - 1] = frame;
+        if (i == 1) createCheckBoxes();
+        if (i == 2) createFormatOptions();
+        if (i == 3) createImportOptions();
+    }
+}
+
+void Form1::createButtons() {
+    const std::array<const char*, 2> captions{"Exportieren", "Ende"};
+    for (int i = 1; i <= 2; ++i) {
+        auto* button = new QPushButton(captions[i - 1], this);
+        button->setObjectName(arrayName("GEDButton", i));
+        // Neither button reacts to Enter or Esc by itself.
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        place(button, ButtonPlaces[i - 1]);
+        fitCaption(button);
+        buttons_[i - 1] = button;
+    }
+    buttons_[0]->setEnabled(false);
+    connect(buttons_[0], &QPushButton::clicked, this, &Form1::exportClicked);
+    connect(buttons_[1], &QPushButton::clicked, this, &Form1::endProgram);
+}
+
+void Form1::createCheckBoxes() {
+    for (int i : CheckTabOrder) {
+        const CheckDesign& design = CheckDesigns[i - 1];
+        auto* check = new QCheckBox(design.caption, frames_[0]);
+        check->setObjectName(arrayName("GEDCheck", i));
+        check->setChecked(design.checked);
+        check->setEnabled(design.enabled);
+        place(check, checkPlace(i));
+        fitCaption(check);
+        checks_[i - 1] = check;
+    }
+}
+
+void Form1::createFormatOptions() {
+    const std::array<const char*, 3> formats{"Excel-Datei", "Text-Datei", "Access-Datenbank"};
+    for (int i : {3, 2, 1}) {
+        auto* option = new QRadioButton(formats[i - 1], frames_[1]);
+        option->setObjectName(arrayName("GEDOption", i));
+        place(option, OptionPlaces[i - 1]);
+        fitCaption(option);
+        options_[i - 1] = option;
+    }
+    options_[0]->setChecked(true);
+}
+
+// "GED-Format" and a second choice without caption: shown, never read.
+void Form1::createImportOptions() {
+    options2_[0] = new QRadioButton("GED-Format", frames_[2]);
+    options2_[0]->setObjectName("GEDOption2(1)");
+    place(options2_[0], Option2Place);
+    fitCaption(options2_[0]);
+    options2_[0]->setChecked(true);
+
+    option1_ = new QRadioButton(frames_[2]);
+    option1_->setObjectName("Option1");
+    place(option1_, Option1Place);
+    option1_->setEnabled(false);
+}
+
+// ---- Start-up
+
+bool Form1::load() {
+    using namespace settings;
+    try {
+        ExportExtension = "xls";
+        GEDButton(1)->setEnabled(false);
+        centre();
+        Registry_CreateKey(HKEY_LOCAL_MACHINE, QuarnelKey);
+        WorkPath = textOf(Registry_GetValue(HKEY_LOCAL_MACHINE, QuarnelKey, LastPathValue));
+        // The stored text ends with its terminator.
+        if (!WorkPath.empty())
+            WorkPath = std::string(text::Left(WorkPath, std::int64_t(text::Len(WorkPath)) - 1));
+        if (text::Len(WorkPath) < 3) {
+            WorkPath = currentDirectory();
+            Registry_CreateKey(HKEY_LOCAL_MACHINE, QuarnelKey);
+            storeWorkPath();
+        }
+        pointListsAtWorkPath();
+    } catch (const RuntimeError& error) {
+        if (error.number() != err::PathNotFound) return failStartup(error);
+        messageBox(MissingPathMessage, mb::Exclamation, StartupMessageTitle);
+        WorkPath = currentDirectory();
+        storeWorkPath();
+        try {
+            pointListsAtWorkPath();
+        } catch (const RuntimeError& again) {
+            return failStartup(again);
+        }
+    }
+    drive_->setFocus();
+    return true;
+}
+
+void Form1::centre() {
+    QScreen* screen = this->screen();
+    if (!screen) return;
+    QRect area = screen->geometry();
+    QSize outer = frameGeometry().size();
+    int left = centredOrigin(pixelsToTwips(area.width(), dpi_), pixelsToTwips(outer.width(), dpi_));
+    int top =
+        centredOrigin(pixelsToTwips(area.height(), dpi_), pixelsToTwips(outer.height(), dpi_));
+    move(area.x() + pixels(left), area.y() + pixels(top));
+}
+
+// The drive of WorkPath is the mount point that holds it.
+void Form1::pointListsAtWorkPath() {
+    QString path = QString::fromStdString(WorkPath);
+    dir_->setPath(path);
+    drive_->setDrive(dir_->path());
+    file_->setPath(dir_->path());
+    dir_->refresh();
+    drive_->refresh();
+    file_->refresh();
+}
+
+void Form1::storeWorkPath() {
+    using namespace settings;
+    Registry_SetValue(HKEY_LOCAL_MACHINE, QuarnelKey, LastPathValue, WorkPath, REG_SZ);
+}
+
+bool Form1::failStartup(const RuntimeError& error) {
+    messageBox("Fehler Nummer " + std::to_string(error.number()) + " " + error.description(),
+               mb::Critical, ErrorTitle);
+    endProgram();
+    return false;
+}
+
+// ---- Status line
+
+void Form1::showStatusText(std::string_view text) {
+    QLabel* label = labels_[0];
+    label->setText(fromText(text));
+    // The label sizes itself to its text on one line.
+    label->resize(label->sizeHint().width(), statusHeight_);
+}
+
+void Form1::paintStatus() {
+    labels_[0]->repaint();
+    // Lets the window repaint what was uncovered; its input is dropped.
+    if (exporting_) QCoreApplication::processEvents();
+}
+
+void Form1::setStatus(std::string_view text) {
+    showStatusText(text);
+    paintStatus();
+    throttle_.paintedAt(clock_());
+}
+
+void Form1::setProgress(std::string_view text) {
+    showStatusText(text);
+    if (throttle_.due(clock_())) paintStatus();
+}
+
+// ---- ExportHost
+
+void Form1::setExportEnabled(bool enabled) {
+    buttons_[0]->setEnabled(enabled);
+}
+
+void Form1::setEndEnabled(bool enabled) {
+    buttons_[1]->setEnabled(enabled);
+}
+
+void Form1::focusNameBox() {
+    texts_[0]->setFocus();
+}
+
+bool Form1::isChecked(int box) {
+    return box >= 1 && box <= 10 && checks_[box - 1]->isChecked();
+}
+
+int Form1::messageBox(std::string_view text, int buttons, std::string_view title) {
+    MessageRequest request{std::string(text), buttons,
+                           std::string(title.empty() ? AppTitle : title)};
+    if (answerer_) return answerer_(request);
+    return showMessageBox(this, request);
+}
+
+// The exports close their own files before they end the program; the
+// window holds none.
+void Form1::endProgram() {
+    ended_ = true;
+    close();
+    QCoreApplication::exit(0);
+}
+
+void Form1::openDocument(const std::string& path) {
+    if (opener_)
+        opener_(path);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+}
+
+void Form1::runExporter(const Exporter& exporter) {
+    ExportPaths paths{GEDFilePath, ExportFilePath};
+    ExportSession session(*this);
+    exporter(*this, paths);
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    if (exporting_ && !ended_) {
+        event->ignore();
+        return;
+    }
+    ended_ = true;
+    QWidget::closeEvent(event);
+}
+
+// ---- Buttons
+
+// "Exportieren": the selected format decides the exporter; the output name
+// must end in its extension.
+void Form1::exportClicked() {
+    Exporter exporter;
+    if (GEDOption(1)->isChecked())
+        exporter = Export_Excel;
+    else if (GEDOption(2)->isChecked())
+        exporter = Export_Text;
+    else if (GEDOption(3)->isChecked())
+        exporter = Export_Access;
+    else
+        return;
+    if (text::Upper(text::Right(ExportFilePath, 3)) != text::Upper(ExportExtension)) {
+        messageBox(WrongNameMessage, mb::OK, AppTitle);
+        return;
+    }
+    runExporter(exporter);
+}
+
+} // namespace quarnel::window
