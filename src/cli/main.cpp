@@ -4,10 +4,13 @@
 #include "export/AccessExport.h"
 #include "export/ExcelExport.h"
 #include "export/TextExport.h"
+#include "runtime/LineReader.h"
+#include "runtime/RuntimeError.h"
 
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +21,7 @@ namespace {
 
 constexpr std::string_view usage =
     "Aufruf: ged-export [--format txt|mdb|xls] [--fields 1,2,3,4,5,8] [--output DATEI]\n"
-    "                  [--yes|--no] DATEI.ged\n"
+    "                  [--encoding ZEICHENSATZ] [--verbose] [--yes|--no] DATEI.ged\n"
     "\n"
     "Exportiert die Personen einer GEDCOM-Datei.\n"
     "  --format   txt: Text-Datei mit # als Trenner (Vorgabe), mdb: Datenbank,\n"
@@ -30,6 +33,10 @@ constexpr std::string_view usage =
     "             1 und 2 werden immer exportiert\n"
     "  --output   die Ausgabedatei (Vorgabe: der Name der GED-Datei mit der Endung\n"
     "             des Formats)\n"
+    "  --encoding der Zeichensatz der GED-Datei, statt ihn zu erkennen: UTF-8,\n"
+    "             UNICODE (UTF-16), ANSEL, ASCII, ANSI oder WINDOWS-1252, IBMPC oder\n"
+    "             IBM DOS (Codepage 850), CP437, MACINTOSH, LATIN1 oder ISO-8859-1\n"
+    "  --verbose  nennt den erkannten oder gewählten Zeichensatz (auf stderr)\n"
     "  --yes/--no die Antwort auf Fragen (ob eine vorhandene Datei ersetzt wird);\n"
     "             ohne sie wird am Terminal gefragt, ohne Terminal gilt Nein\n"
     "  --help     diese Hilfe\n"
@@ -40,6 +47,8 @@ struct Arguments {
     std::string format = "txt";
     std::string input;
     std::string output;
+    std::optional<InputEncoding> encoding; // none: detected from the file
+    bool verbose = false;
     TerminalHost::Options host;
 };
 
@@ -60,6 +69,12 @@ FieldSelection parseFields(std::string_view list) {
         list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
     }
     return fields;
+}
+
+InputEncoding parseEncoding(const std::string& name) {
+    auto encoding = encodingFromName(name);
+    if (!encoding) throw UsageError{"Unbekannter Zeichensatz: " + name};
+    return *encoding;
 }
 
 // The input name with the format's extension: familie.ged -> familie.txt.
@@ -83,6 +98,8 @@ Arguments parse(int argc, char** argv) {
         if (arg == "--format") a.format = valueOf(i);
         else if (arg == "--fields") a.host.fields = parseFields(valueOf(i));
         else if (arg == "--output") a.output = valueOf(i);
+        else if (arg == "--encoding") a.encoding = parseEncoding(valueOf(i));
+        else if (arg == "--verbose") a.verbose = true;
         else if (arg == "--yes") a.host.answer = true;
         else if (arg == "--no") a.host.answer = false;
         else if (arg.starts_with("-") && arg.size() > 1) throw UsageError{"Unbekannte Option: " + std::string(arg)};
@@ -104,8 +121,18 @@ Arguments parse(int argc, char** argv) {
     return a;
 }
 
+// Names the character set the export will read the GED file in. A file that
+// cannot be read is left to the export run, which reports it.
+void reportEncoding(const Arguments& a) {
+    try {
+        LineReader probe(a.input, a.encoding);
+        std::fprintf(stderr, "ged-export: %s\n", describeEncoding(probe.encoding()).c_str());
+    } catch (const RuntimeError&) {
+    }
+}
+
 RunOutcome runFormat(const Arguments& a, TerminalHost& host) {
-    ExportPaths paths{a.input, a.output};
+    ExportPaths paths{a.input, a.output, a.encoding};
     if (a.format == "txt") {
         TextTarget target(paths.ExportFilePath);
         return runExport(host, paths, target);
@@ -138,6 +165,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ged-export: %s\n\n%s", e.message.c_str(), usage.data());
         return 2;
     }
+    if (args.verbose) reportEncoding(args);
     TerminalHost host(args.host, stdout, stderr, stdin);
     return runFormat(args, host) == RunOutcome::Completed ? 0 : 1;
 }

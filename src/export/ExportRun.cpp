@@ -112,7 +112,7 @@ RunOutcome runExport(ExportHost& host, const ExportPaths& paths, ExportTarget& t
         // opened; the text file after it.
         std::optional<LineReader> input;
         if (target.opensBeforeInput()) target.open(steps);
-        steps.run([&] { input.emplace(paths.GEDFilePath); });
+        steps.run([&] { input.emplace(paths.GEDFilePath, paths.inputEncoding); });
         if (!target.opensBeforeInput()) target.open(steps);
         std::int32_t count = feedRecords(*input, host, target, steps);
         target.finish(steps);

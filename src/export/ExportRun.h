@@ -2,15 +2,20 @@
 
 #include "ExportHost.h"
 #include "ExportTarget.h"
+#include "runtime/InputEncoding.h"
 
+#include <optional>
 #include <string>
 
 namespace quarnel {
 
-// The two paths an export reads from the window's state.
+// The two paths an export reads from the window's state, and how the GED file
+// is to be read.
 struct ExportPaths {
     std::string GEDFilePath;    // the selected GED file
     std::string ExportFilePath; // the output file
+    // The GED file's character set; none: detected from the file.
+    std::optional<InputEncoding> inputEncoding{};
 };
 
 enum class RunOutcome {

@@ -2,6 +2,7 @@
 
 #include "RuntimeError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -17,7 +18,8 @@ constexpr std::size_t initialBuffer = 1 << 20;
 
 } // namespace
 
-LineReader::LineReader(const std::string& path) : path_(path), buf_(initialBuffer) {
+LineReader::LineReader(const std::string& path, std::optional<InputEncoding> encoding)
+    : path_(path), buf_(initialBuffer), chosen_(encoding) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) throw errorFromErrno(errno, path);
     struct stat st {};
@@ -28,7 +30,9 @@ LineReader::LineReader(const std::string& path) : path_(path), buf_(initialBuffe
     ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
-LineReader::~LineReader() { close(); }
+LineReader::~LineReader() {
+    close();
+}
 
 void LineReader::close() noexcept {
     if (fd_ >= 0) ::close(fd_);
@@ -41,7 +45,9 @@ constexpr std::uint64_t ones = 0x0101010101010101ull;
 constexpr std::uint64_t highBits = 0x8080808080808080ull;
 
 // High bit of every byte of w that is zero.
-std::uint64_t zeroBytes(std::uint64_t w) { return (w - ones) & ~w & highBits; }
+std::uint64_t zeroBytes(std::uint64_t w) {
+    return (w - ones) & ~w & highBits;
+}
 
 } // namespace
 
@@ -82,35 +88,108 @@ bool LineReader::findLineEnd(std::size_t& stop, bool& ascii) {
     return false;
 }
 
-bool LineReader::refill() {
-    if (eof_ || fd_ < 0) return false;
-    if (start_ > 0) {
-        std::memmove(buf_.data(), buf_.data() + start_, end_ - start_);
-        end_ -= start_;
-        start_ = 0;
-    }
-    if (end_ == buf_.size()) buf_.resize(buf_.size() * 2); // one line longer than the buffer
+void LineReader::compact() {
+    if (start_ == 0) return;
+    std::memmove(buf_.data(), buf_.data() + start_, end_ - start_);
+    end_ -= start_;
+    start_ = 0;
+}
+
+std::size_t LineReader::readSome(char* into, std::size_t size) {
     ssize_t got;
     do {
-        got = ::read(fd_, buf_.data() + end_, buf_.size() - end_);
+        got = ::read(fd_, into, size);
     } while (got < 0 && errno == EINTR);
     if (got < 0) throw errorFromErrno(errno == EISDIR ? EIO : errno, path_);
+    return static_cast<std::size_t>(got);
+}
+
+void LineReader::refill() {
+    if (utf16_)
+        refillTranscoded();
+    else
+        refillBytes();
+}
+
+void LineReader::refillBytes() {
+    if (eof_ || fd_ < 0) {
+        eof_ = true;
+        return;
+    }
+    compact();
+    if (end_ == buf_.size()) buf_.resize(buf_.size() * 2); // one line longer than the buffer
+    std::size_t got = readSome(buf_.data() + end_, buf_.size() - end_);
     if (got == 0) eof_ = true;
-    end_ += static_cast<std::size_t>(got);
-    return got > 0;
+    end_ += got;
+}
+
+// Transcodes UTF-16 from raw_ into free room of buf_, reading raw_ again when
+// less than one unit is left; stops as soon as some text was added.
+void LineReader::refillTranscoded() {
+    if (eof_) return;
+    compact();
+    if (buf_.size() - end_ < Utf16Transcoder::minRoom) buf_.resize(buf_.size() * 2);
+    for (;;) {
+        std::size_t pending = rawEnd_ - rawStart_;
+        if (pending >= 2) {
+            auto step = utf16_->transcode(raw_.data() + rawStart_, pending, buf_.data() + end_,
+                                          buf_.size() - end_);
+            rawStart_ += step.consumed;
+            end_ += step.written;
+            if (step.written > 0) return;
+            continue; // only a high surrogate so far
+        }
+        if (rawEof_ || fd_ < 0) {
+            end_ += utf16_->finish(buf_.data() + end_);
+            eof_ = true; // an odd last byte is dropped
+            return;
+        }
+        if (pending > 0) raw_[0] = raw_[rawStart_];
+        rawStart_ = 0;
+        rawEnd_ = pending;
+        std::size_t got =
+            readSome(reinterpret_cast<char*>(raw_.data()) + rawEnd_, raw_.size() - rawEnd_);
+        if (got == 0) rawEof_ = true;
+        rawEnd_ += got;
+    }
+}
+
+// Reads the start of the file, decides its character set and skips its
+// byte-order mark. UTF-16 moves what was read to raw_, to be transcoded.
+void LineReader::detect() {
+    detected_ = true;
+    while (!eof_ && end_ < detectionWindow)
+        refillBytes();
+    std::size_t head = std::min(end_, detectionWindow);
+    choice_ = detectEncoding({buf_.data(), head}, eof_ && end_ <= detectionWindow, chosen_);
+    decoder_ = TextDecoder(choice_.encoding);
+    start_ = std::min(choice_.markLength, end_);
+    if (!isUtf16(choice_.encoding)) return;
+    utf16_.emplace(choice_.encoding == InputEncoding::Utf16Be);
+    raw_.resize(buf_.size());
+    std::memcpy(raw_.data(), buf_.data() + start_, end_ - start_);
+    rawStart_ = 0;
+    rawEnd_ = end_ - start_;
+    rawEof_ = eof_;
+    start_ = end_ = 0;
+    eof_ = false;
+}
+
+const EncodingChoice& LineReader::encoding() {
+    if (!detected_) detect();
+    return choice_;
 }
 
 bool LineReader::next(std::string_view& line) {
+    if (!detected_) detect();
     for (;;) {
-        if (atStart_ || skipLf_) {
-            if (end_ - start_ < 3 && !eof_) {
+        if (skipLf_) {
+            if (start_ == end_ && !eof_) {
                 refill();
                 continue;
             }
-            if (atStart_ && end_ - start_ >= 3 && std::memcmp(buf_.data() + start_, "\xEF\xBB\xBF", 3) == 0)
-                start_ += 3;
-            if (skipLf_ && start_ < end_ && buf_[start_] == '\n') ++start_;
-            atStart_ = skipLf_ = false;
+            if (start_ < end_ && buf_[start_] == '\n') ++start_;
+            skipLf_ = false;
         }
         std::size_t stop;
         bool ascii;

@@ -1,24 +1,38 @@
 #pragma once
 
+#include "EncodingDetection.h"
 #include "TextDecoder.h"
+#include "Utf16Transcoder.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace quarnel {
 
-// Reads a file as a stream of lines. A line ends at LF, CR LF or a lone CR; a
-// leading UTF-8 byte-order mark is dropped; the last line needs no line end.
-// Each line is decoded to UTF-8 by the TextDecoder. Memory stays at one buffer
-// of 1 MiB, grown only for a line longer than that.
+// Reads a file as a stream of lines of UTF-8 text. A line ends at LF, CR LF or
+// a lone CR; the last line needs no line end.
+//
+// The character set is decided once, from the first 64 KiB (see
+// detectEncoding), unless the caller names one. A byte-order mark is dropped.
+// UTF-16 is transcoded to UTF-8 as it is read, before lines are split, since
+// half of a UTF-16 character can look like a line end. Lines of other
+// character sets are split first and decoded by the TextDecoder, except lines
+// of pure ASCII, which every supported set keeps as they are. Malformed input
+// never stops the reading: it turns into U+FFFD (or, for an odd last byte of
+// UTF-16, is dropped).
+//
+// Memory stays at one buffer of 1 MiB (two for UTF-16), grown only for a line
+// longer than that.
 //
 // Failures raise RuntimeError: 53 missing file, 76 missing folder, 70 no
 // permission, 57 a read error of the device.
 class LineReader {
 public:
-    explicit LineReader(const std::string& path);
+    explicit LineReader(const std::string& path,
+                        std::optional<InputEncoding> encoding = std::nullopt);
     ~LineReader();
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
@@ -27,13 +41,24 @@ public:
     // The view stays valid until the next call.
     bool next(std::string_view& line);
 
-    // Bytes consumed so far (for progress and tests).
+    // The character set the file is read in; reads the start of the file
+    // when no line has been read yet.
+    const EncodingChoice& encoding();
+
+    // Bytes consumed so far, after transcoding (for progress and tests).
     std::size_t bytesRead() const { return consumed_; }
 
     void close() noexcept;
 
 private:
-    bool refill();
+    // Called once a file or once a buffer: kept out of next(), so that the
+    // optimiser can inline the scanner's work into the line loop instead.
+    [[gnu::noinline]] void detect();
+    [[gnu::noinline]] void refill();
+    void refillBytes();
+    void refillTranscoded();
+    std::size_t readSome(char* into, std::size_t size);
+    void compact();
     bool findLineEnd(std::size_t& stop, bool& ascii);
 
     std::string path_;
@@ -46,9 +71,18 @@ private:
     std::size_t consumed_ = 0;
     bool eof_ = false;
     bool skipLf_ = false; // a CR ended the buffer: an LF right after it belongs to it
-    bool atStart_ = true;
+    bool detected_ = false;
+    std::optional<InputEncoding> chosen_;
+    EncodingChoice choice_;
     TextDecoder decoder_;
     std::string scratch_;
+
+    // UTF-16 only: the bytes as read, before transcoding into buf_.
+    std::optional<Utf16Transcoder> utf16_;
+    std::vector<unsigned char> raw_;
+    std::size_t rawStart_ = 0;
+    std::size_t rawEnd_ = 0;
+    bool rawEof_ = false;
 };
 
 } // namespace quarnel

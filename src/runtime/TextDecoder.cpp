@@ -1,8 +1,9 @@
 #include "TextDecoder.h"
 
+#include "Ansel.h"
+#include "CodePage.h"
 #include "Text.h"
 
-#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -10,11 +11,37 @@ namespace quarnel {
 
 namespace {
 
-constexpr std::array<char16_t, 32> windows1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
+// The length of the well-formed prefix of a sequence starting at p (at most
+// end - p bytes), and in `complete` whether that prefix is a whole character.
+// The second byte's range depends on the lead byte (Unicode table 3-7): this
+// excludes overlongs, surrogates and code points above U+10FFFF.
+std::size_t wellFormedPrefix(const unsigned char* p, const unsigned char* end, bool& complete) {
+    unsigned char c = *p;
+    int length;
+    unsigned char low = 0x80, high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF)
+        length = 2;
+    else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        if (c == 0xE0) low = 0xA0;
+        if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        if (c == 0xF0) low = 0x90;
+        if (c == 0xF4) high = 0x8F;
+    } else {
+        complete = false;
+        return 0;
+    }
+    std::size_t n = 1;
+    for (; n < static_cast<std::size_t>(length); ++n) {
+        if (p + n >= end) break;
+        unsigned char next = p[n];
+        if (n == 1 ? (next < low || next > high) : (next & 0xC0) != 0x80) break;
+    }
+    complete = n == static_cast<std::size_t>(length);
+    return n;
+}
 
 } // namespace
 
@@ -30,25 +57,14 @@ bool isValidUtf8(std::string_view s) {
             p += 8;
         }
         if (p == end) break;
-        unsigned char c = *p;
-        if (c < 0x80) {
+        if (*p < 0x80) {
             ++p;
             continue;
         }
-        int extra;
-        char32_t min;
-        char32_t cp;
-        if ((c & 0xE0) == 0xC0) { extra = 1; min = 0x80; cp = c & 0x1F; }
-        else if ((c & 0xF0) == 0xE0) { extra = 2; min = 0x800; cp = c & 0x0F; }
-        else if ((c & 0xF8) == 0xF0) { extra = 3; min = 0x10000; cp = c & 0x07; }
-        else return false;
-        if (end - p <= extra) return false;
-        for (int i = 1; i <= extra; ++i) {
-            if ((p[i] & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (p[i] & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        p += extra + 1;
+        bool complete;
+        std::size_t n = wellFormedPrefix(p, end, complete);
+        if (!complete) return false;
+        p += n;
     }
     return true;
 }
@@ -71,19 +87,66 @@ void appendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-void appendWindows1252(std::string& out, std::string_view s) {
-    for (char ch : s) {
-        auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80) out.push_back(ch);
-        else if (c < 0xA0) appendUtf8(out, windows1252High[c - 0x80]);
-        else appendUtf8(out, c);
+void appendUtf8Replacing(std::string& out, std::string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* end = p + s.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            out.push_back(static_cast<char>(*p++));
+            continue;
+        }
+        bool complete;
+        std::size_t n = wellFormedPrefix(p, end, complete);
+        if (complete)
+            out.append(reinterpret_cast<const char*>(p), n);
+        else
+            appendUtf8(out, 0xFFFD);
+        p += n == 0 ? 1 : n;
     }
 }
 
+void appendWindows1252(std::string& out, std::string_view s) {
+    appendCodePage(out, s, CodePage::Windows1252);
+}
+
 std::string_view TextDecoder::decode(std::string_view raw, std::string& scratch) const {
-    if (text::isAscii(raw) || isValidUtf8(raw)) return raw;
+    using enum InputEncoding;
+    switch (encoding_) {
+    case Utf16Le:
+    case Utf16Be:
+        return raw; // transcoded by the reader, always well-formed
+    case Utf8:
+        if (isValidUtf8(raw)) return raw;
+        scratch.clear();
+        appendUtf8Replacing(scratch, raw);
+        return scratch;
+    case Utf8OrWindows1252:
+    case Ascii:
+        if (text::isAscii(raw) || isValidUtf8(raw)) return raw;
+        scratch.clear();
+        appendWindows1252(scratch, raw);
+        return scratch;
+    default:
+        break;
+    }
     scratch.clear();
-    appendWindows1252(scratch, raw);
+    switch (encoding_) {
+    case Ansel:
+        appendAnsel(scratch, raw);
+        break;
+    case Cp850:
+        appendCodePage(scratch, raw, CodePage::Cp850);
+        break;
+    case Cp437:
+        appendCodePage(scratch, raw, CodePage::Cp437);
+        break;
+    case MacRoman:
+        appendCodePage(scratch, raw, CodePage::MacRoman);
+        break;
+    default:
+        appendWindows1252(scratch, raw);
+        break; // Windows-1252, Latin-1
+    }
     return scratch;
 }
 

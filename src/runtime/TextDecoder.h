@@ -1,5 +1,7 @@
 #pragma once
 
+#include "InputEncoding.h"
+
 #include <string>
 #include <string_view>
 
@@ -9,14 +11,22 @@ namespace quarnel {
 // where the input's character set is known: the scanner and the exporters see
 // decoded text only.
 //
-// By default each line is read on its own: as UTF-8 when its bytes are valid
-// UTF-8, otherwise as Windows-1252, so that files mixing both keep every
-// umlaut.
+// The line reader calls it only for lines with a byte above 0x7F, since every
+// supported character set keeps ASCII as it is. UTF-16 input reaches it
+// already transcoded to UTF-8 and is returned as it is.
 class TextDecoder {
 public:
+    explicit TextDecoder(InputEncoding encoding = InputEncoding::Utf8OrWindows1252)
+        : encoding_(encoding) {}
+
+    InputEncoding encoding() const { return encoding_; }
+
     // Returns the decoded line: `raw` itself when it needs no change,
     // otherwise a view of `scratch`.
     std::string_view decode(std::string_view raw, std::string& scratch) const;
+
+private:
+    InputEncoding encoding_;
 };
 
 // True when s is well-formed UTF-8 (no overlongs, no surrogates, <= U+10FFFF).
@@ -24,6 +34,11 @@ bool isValidUtf8(std::string_view s);
 
 // Appends the UTF-8 form of code point cp to out.
 void appendUtf8(std::string& out, char32_t cp);
+
+// Appends s with every ill-formed sequence replaced by U+FFFD, one for each
+// maximal part of a sequence that could have begun a character (as Unicode
+// recommends), so that a broken byte never swallows the letters after it.
+void appendUtf8Replacing(std::string& out, std::string_view s);
 
 // Appends the Windows-1252 bytes of s as UTF-8; the five unassigned bytes
 // (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the C1 controls of the same number,
