@@ -63,7 +63,10 @@ RecordScanner::RecordScanner(RecordHandler& handler, bool withNotesAndSources)
 
 bool RecordScanner::IsRecordStart(std::string_view line) { return isIndividual(parseGedLine(line)); }
 
-void RecordScanner::line(std::string_view line) {
+// The hot path of every export: everything it calls is inlined here, so that
+// its speed does not depend on how much of the link-time optimiser's budget
+// for the whole program is left when it comes to these calls.
+[[gnu::flatten]] void RecordScanner::line(std::string_view line) {
     GedLine g = parseGedLine(line);
     if (isIndividual(g)) BeginRecord(line);
     else apply(g);
