@@ -35,6 +35,8 @@ public:
     void setDrive(const QString& path);
     // Reads the mounted volumes again; the selection stays where it was.
     void refresh();
+    // The mount points offered, "/" first.
+    QStringList roots() const;
 
 signals:
     // Change: another drive was selected, by the user or by setDrive.
@@ -42,7 +44,6 @@ signals:
 
 private:
     void fill(const QList<Drive>& drives, const QString& selected);
-    QStringList roots() const;
 
     bool filling_ = false;
 };

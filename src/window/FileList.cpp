@@ -17,8 +17,9 @@ void FileList::setPath(const QString& path) {
     if (path.isEmpty()) requireDirectory(path);
     QString absolute = absoluteDirectory(path);
     requireDirectory(absolute);
+    QString keep = absolute == path_ ? fileName() : QString();
     path_ = absolute;
-    list({});
+    list(keep);
 }
 
 void FileList::setPattern(const QString& pattern) {
@@ -50,6 +51,14 @@ void FileList::list(const QString& keep) {
 
 void FileList::keyPressEvent(QKeyEvent* event) {
     QString before = fileName();
+    const bool arrow = event->key() == Qt::Key_Down || event->key() == Qt::Key_Up;
+    if (before.isEmpty() && arrow && count() > 0) {
+        // With nothing selected the first arrow selects the first file, even
+        // where the focus already marked it as current.
+        setCurrentRow(0);
+        emit fileSelectedByKey();
+        return;
+    }
     QListWidget::keyPressEvent(event);
     QString after = fileName();
     if (!after.isEmpty() && after != before) emit fileSelectedByKey();

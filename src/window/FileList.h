@@ -14,7 +14,7 @@ public:
 
     QString path() const { return path_; }
     // Lists the files of `path`; throws RuntimeError 76 when it does not exist.
-    // No file is selected afterwards.
+    // A new path leaves no file selected; the same path keeps the selection.
     void setPath(const QString& path);
 
     QString pattern() const { return pattern_; }

@@ -16,12 +16,14 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QUrl>
 #include <climits>
 
@@ -110,6 +112,11 @@ std::string textOf(const settings::RegValue& value) {
     return {};
 }
 
+// directory & separator & name, without doubling the separator at the root.
+std::string joinPath(const QString& directory, const QString& name) {
+    return (directory.endsWith('/') ? directory + name : directory + '/' + name).toStdString();
+}
+
 std::string currentDirectory() {
     return QDir::currentPath().toStdString();
 }
@@ -187,6 +194,7 @@ Form1::Form1(QWidget* parent)
     dpi_ = logicalDpiX();
     resize(pixels(DesignedWidth), pixels(DesignedHeight));
     createControls();
+    connectHandlers();
     drive_->setFocus();
 }
 
@@ -266,8 +274,6 @@ void Form1::createButtons() {
         buttons_[i - 1] = button;
     }
     buttons_[0]->setEnabled(false);
-    connect(buttons_[0], &QPushButton::clicked, this, &Form1::exportClicked);
-    connect(buttons_[1], &QPushButton::clicked, this, &Form1::endProgram);
 }
 
 void Form1::createCheckBoxes() {
@@ -458,7 +464,99 @@ void Form1::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-// ---- Buttons
+// ---- Reactions to the user
+
+void Form1::connectHandlers() {
+    connect(drive_, &DriveList::changed, this, &Form1::driveChanged);
+    connect(drive_, &QComboBox::activated, this, &Form1::driveActivated);
+    connect(dir_, &DirList::changed, this, &Form1::directoryChanged);
+    // A click, the keyboard's selection and a double-click or Enter all choose the file.
+    connect(file_, &FileList::fileClicked, this, &Form1::fileChosen);
+    connect(file_, &FileList::fileSelectedByKey, this, &Form1::fileChosen);
+    connect(file_, &FileList::fileActivated, this, &Form1::fileChosen);
+    connect(texts_[0], &QLineEdit::textChanged, this, &Form1::nameChanged);
+    texts_[0]->installEventFilter(this);
+    for (int i = 1; i <= 3; ++i)
+        connect(options_[i - 1], &QRadioButton::clicked, this, [this, i] { formatChosen(i); });
+    connect(buttons_[0], &QPushButton::clicked, this, &Form1::exportClicked);
+    connect(buttons_[1], &QPushButton::clicked, this, &Form1::endProgram);
+}
+
+// Another drive: the directory list goes to the directory last opened on it.
+void Form1::driveChanged() {
+    try {
+        drive_->refresh();
+        dir_->setPath(directoryOnDrive(drive_->drive()));
+        file_->setPath(dir_->path());
+        file_->refresh();
+    } catch (const RuntimeError& error) {
+        reportHandlerError(error);
+    }
+}
+
+void Form1::driveActivated() {
+    drive_->refresh();
+    dir_->refresh();
+}
+
+// The drive list follows the directory's drive; WorkPath and the file list
+// follow the directory.
+void Form1::directoryChanged() {
+    const QString path = dir_->path();
+    lastDirectoryOnDrive_[driveOf(path, drive_->roots())] = path;
+    drive_->setDrive(path);
+    WorkPath = path.toStdString();
+    try {
+        file_->setPath(path);
+    } catch (const RuntimeError& error) {
+        reportHandlerError(error);
+    }
+    drive_->refresh();
+    dir_->refresh();
+    file_->refresh();
+}
+
+void Form1::fileChosen() {
+    if (file_->fileName().isEmpty()) return;
+    try {
+        deriveFromSelectedFile();
+        drive_->setDrive(QString::fromStdString(GEDFilePath));
+        WorkPath = dir_->path().toStdString();
+        file_->setPath(dir_->path());
+        texts_[0]->setText(outputName());
+        buttons_[0]->setEnabled(true);
+        setStatus("Ausgabedatei :");
+        storeWorkPath();
+    } catch (const RuntimeError& error) {
+        reportHandlerError(error);
+    }
+}
+
+// Change and LostFocus of the name box.
+void Form1::nameChanged() {
+    ExportFilePath = joinPath(dir_->path(), texts_[0]->text());
+}
+
+void Form1::formatChosen(int index) {
+    constexpr std::array<const char*, 3> extensions{"xls", "txt", "mdb"};
+    ExportExtension = extensions.at(index - 1);
+    // The workbook has no columns for notes and sources.
+    const bool notesAndSources = index != 1;
+    for (int box : {9, 10}) {
+        checks_[box - 1]->setEnabled(notesAndSources);
+        if (!notesAndSources) checks_[box - 1]->setChecked(false);
+    }
+    if (text::Trim(texts_[0]->text().toStdString()).empty()) return;
+    // Without a selected file there is nothing to derive the names from:
+    // the paths and a typed name stay as they are.
+    if (file_->fileName().isEmpty()) return;
+    try {
+        deriveFromSelectedFile();
+        texts_[0]->setText(outputName());
+    } catch (const RuntimeError& error) {
+        reportHandlerError(error);
+    }
+}
 
 // "Exportieren": the selected format decides the exporter; the output name
 // must end in its extension.
@@ -477,6 +575,42 @@ void Form1::exportClicked() {
         return;
     }
     runExporter(exporter);
+}
+
+// Choosing a drive again leads to the directory opened there last; the
+// directory list stays where it is when it is on that drive already.
+QString Form1::directoryOnDrive(const QString& root) const {
+    const QString current = dir_->path();
+    if (driveOf(current, drive_->roots()) == root) return current;
+    const QString last = lastDirectoryOnDrive_.value(root);
+    return !last.isEmpty() && QFileInfo(last).isDir() ? last : root;
+}
+
+// GEDFilePath and ExportFilePath from the selected file and the format.
+void Form1::deriveFromSelectedFile() {
+    GEDFilePath = joinPath(dir_->path(), file_->fileName());
+    ExportFilePath = joinPath(dir_->path(), outputName());
+}
+
+// The file name without its last three characters ("familie.ged" gives
+// "familie."), followed by the format's extension.
+QString Form1::outputName() const {
+    const std::string name = file_->fileName().toStdString();
+    const std::string_view base = text::Left(name, std::int64_t(text::Len(name)) - 3);
+    return fromText(base) + fromText(ExportExtension);
+}
+
+// A list that cannot be pointed where the user asked stays where it was.
+void Form1::reportHandlerError(const RuntimeError& error) {
+    messageBox("Fehler Nummer " + std::to_string(error.number()) + " " + error.description(),
+               mb::Critical, ErrorTitle);
+    QSignalBlocker blocker(drive_);
+    drive_->setDrive(dir_->path());
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == texts_[0] && event->type() == QEvent::FocusOut) nameChanged();
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace quarnel::window

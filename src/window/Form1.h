@@ -6,6 +6,7 @@
 #include "window/RepaintThrottle.h"
 #include "window/Twips.h"
 
+#include <QHash>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -101,6 +102,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The name box's LostFocus.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class ExportSession;
@@ -122,7 +125,20 @@ private:
     void showStatusText(std::string_view text);
     void paintStatus();
 
+    // Reactions to the user.
+    void connectHandlers();
+    void driveChanged();
+    void driveActivated();
+    void directoryChanged();
+    void fileChosen();
+    void nameChanged();
+    void formatChosen(int index);
     void exportClicked();
+
+    QString directoryOnDrive(const QString& root) const;
+    void deriveFromSelectedFile();
+    QString outputName() const;
+    void reportHandlerError(const RuntimeError& error);
 
     DriveList* drive_ = nullptr;
     DirList* dir_ = nullptr;
@@ -141,6 +157,9 @@ private:
     RepaintThrottle throttle_;
     bool exporting_ = false;
     bool ended_ = false;
+    // The directory last opened on each drive: where choosing that drive
+    // again leads, as a drive's current directory would.
+    QHash<QString, QString> lastDirectoryOnDrive_;
 
     MessageBoxAnswerer answerer_;
     DocumentOpener opener_;
