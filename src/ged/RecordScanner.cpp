@@ -13,6 +13,11 @@ using text::Trim;
 void trimInPlace(std::string& s) {
     std::string_view t = Trim(s);
     if (t.size() == s.size()) return;
+    // Trim gives a view without data for a text of blanks only.
+    if (t.empty()) {
+        s.clear();
+        return;
+    }
     std::size_t from = static_cast<std::size_t>(t.data() - s.data());
     s.erase(from + t.size());
     s.erase(0, from);
