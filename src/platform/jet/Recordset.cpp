@@ -85,11 +85,15 @@ void Recordset::bindRow() {
         case FieldValue::Kind::Number:
             rc = sqlite3_bind_int64(statement, index, value.number);
             break;
-        case FieldValue::Kind::Text:
-            // The text stays untouched until the step is done: no copy.
-            rc = sqlite3_bind_text64(statement, index, value.text().data(), value.text().size(),
+        case FieldValue::Kind::Text: {
+            // The text stays untouched until the step is done: no copy. An
+            // empty view may have no data at all, which SQLite would bind as
+            // NULL: an empty text stays a text.
+            std::string_view text = value.text();
+            rc = sqlite3_bind_text64(statement, index, text.empty() ? "" : text.data(), text.size(),
                                      SQLITE_STATIC, SQLITE_UTF8);
             break;
+        }
         }
         if (rc != SQLITE_OK) throw engineError(connection, rc);
         boundNull[i] = isNull;
