@@ -1,0 +1,385 @@
+// Export runs whose surroundings fail while they go on: the output folder
+// turns read-only, the disk fills up, the GED file is cut short or removed,
+// the settings store cannot be written. Each case pins down the message the
+// user sees, which records reach the output, and that a file the user chose
+// to keep stays as it was.
+
+#include "FailingSink.h"
+#include "HostileRun.h"
+#include "runtime/NumberFormat.h"
+#include "settings/RegistrySettings.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quarnel::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+const std::string StillOpen = "Die Exportdatei ist noch geöffnet. Bitte schließen Sie die Datei "
+                              "und klicken Sie dann auf OK !";
+
+std::string completion(std::size_t count) {
+    return "Ausgabedatei : " + formatGrouped(static_cast<std::int64_t>(count)) +
+           " Datensätze exportiert";
+}
+
+std::vector<std::string> texts(const std::vector<ShownMessage>& messages) {
+    std::vector<std::string> out;
+    for (const auto& m : messages)
+        out.push_back(m.text);
+    return out;
+}
+
+constexpr auto nameOf = [](const auto& info) { return std::string(info.param.name); };
+
+// ---- the output folder turns read-only during the run ---------------------------
+
+struct FolderCase {
+    const char* name;
+    Format format;
+    int atRecord; // the folder turns read-only at the progress text of this record
+    int answer;   // to the error-70 message; OK repairs the folder first
+    RunOutcome outcome;
+    std::vector<std::string> messages;
+    int recordsKept; // of 20
+    std::vector<std::string> filesLeft;
+};
+
+class FolderTurnsReadOnly : public testing::TestWithParam<FolderCase> {};
+
+TEST_P(FolderTurnsReadOnly, MidRun) {
+    const FolderCase& c = GetParam();
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    std::string folder = dir.file("aus");
+    fs::create_directory(folder);
+    ::chmod(folder.c_str(), 0777);
+    writeFile(dir.file("familie.ged"), individuals(20));
+    ExportPaths paths{dir.file("familie.ged"), folder + "/familie." + extensionOf(c.format)};
+
+    FaultHost host;
+    host.onProgress = [&](int n) {
+        if (n == c.atRecord) asOwner([&] { ::chmod(folder.c_str(), 0555); });
+    };
+    host.onMessage = [&](const ShownMessage&) {
+        if (c.answer == mb::AnswerOK) asOwner([&] { ::chmod(folder.c_str(), 0777); });
+    };
+    host.answers = {c.answer};
+    RunOutcome outcome;
+    {
+        AsOrdinaryUser user;
+        auto target = makeTarget(c.format, host, paths.ExportFilePath);
+        outcome = runExport(host, paths, *target);
+    }
+    asOwner([&] { ::chmod(folder.c_str(), 0777); });
+
+    EXPECT_EQ(outcome, c.outcome);
+    EXPECT_EQ(texts(host.messages), c.messages);
+    EXPECT_EQ(host.lastStatus(), completion(static_cast<std::size_t>(c.recordsKept)));
+    EXPECT_EQ(namesIn(folder), c.filesLeft);
+    if (!c.filesLeft.empty()) {
+        EXPECT_EQ(idsIn(c.format, paths.ExportFilePath), idsUpTo(c.recordsKept));
+    }
+}
+
+// The text file is open before the folder changes, and an open file takes
+// its lines whatever the folder allows. The database needs to create its
+// journal beside it for the first row, and keeps it (exclusive access) until
+// it is closed; the workbook needs a temporary file for the save. Where a
+// file cannot be created, error 70 offers to try again.
+INSTANTIATE_TEST_SUITE_P(Hostile, FolderTurnsReadOnly,
+                         testing::Values(FolderCase{"TextKeepsWriting",
+                                                    Format::Text,
+                                                    2,
+                                                    mb::AnswerOK,
+                                                    RunOutcome::Completed,
+                                                    {},
+                                                    20,
+                                                    {"familie.txt"}},
+                                         FolderCase{"DatabaseBeforeItsFirstRowOk",
+                                                    Format::Access,
+                                                    1,
+                                                    mb::AnswerOK,
+                                                    RunOutcome::Completed,
+                                                    {StillOpen},
+                                                    20,
+                                                    {"familie.mdb"}},
+                                         FolderCase{"DatabaseBeforeItsFirstRowAbbrechen",
+                                                    Format::Access,
+                                                    1,
+                                                    mb::AnswerCancel,
+                                                    RunOutcome::Cancelled,
+                                                    {StillOpen},
+                                                    0,
+                                                    {"familie.mdb"}},
+                                         FolderCase{"DatabaseAfterItsFirstRow",
+                                                    Format::Access,
+                                                    2,
+                                                    mb::AnswerOK,
+                                                    RunOutcome::Completed,
+                                                    {},
+                                                    20,
+                                                    {"familie.mdb", "familie.mdb-journal"}},
+                                         FolderCase{"WorkbookOkAfterRepair",
+                                                    Format::Excel,
+                                                    2,
+                                                    mb::AnswerOK,
+                                                    RunOutcome::Completed,
+                                                    {StillOpen, "Excel-Datei jetzt öffnen ?"},
+                                                    20,
+                                                    {"familie.xls"}},
+                                         FolderCase{"WorkbookAbbrechen",
+                                                    Format::Excel,
+                                                    2,
+                                                    mb::AnswerCancel,
+                                                    RunOutcome::Cancelled,
+                                                    {StillOpen},
+                                                    0,
+                                                    {}}),
+                         nameOf);
+
+// ---- the disk fills up -----------------------------------------------------------
+
+constexpr int manyIndividuals = 10000; // each output is far above the disk's size
+constexpr std::size_t smallDisk = 128 * 1024;
+
+struct DiskCase {
+    const char* name;
+    Format format;
+    bool existingKept; // an output file exists and the user answers No
+    RunOutcome outcome;
+};
+
+class DiskFills : public testing::TestWithParam<DiskCase> {};
+
+TEST_P(DiskFills, OnASmallFileSystem) {
+    const DiskCase& c = GetParam();
+    SmallFileSystem disk(smallDisk);
+    if (!disk.mounted()) GTEST_SKIP() << "kein tmpfs einhängbar (errno " << disk.error() << ")";
+    TempDir dir;
+    writeFile(dir.file("viele.ged"), individuals(manyIndividuals));
+    ExportPaths paths{dir.file("viele.ged"), disk.file("viele."s + extensionOf(c.format))};
+    const std::string old = "alter Inhalt, nicht von Quarnel\r\n";
+    if (c.existingKept) writeFile(paths.ExportFilePath, old);
+
+    FaultHost host;
+    auto target = makeTarget(c.format, host, paths.ExportFilePath);
+    RunOutcome outcome = runExport(host, paths, *target);
+    target.reset();
+
+    EXPECT_EQ(outcome, c.outcome);
+    if (c.outcome == RunOutcome::NotRun) {
+        // The database and the workbook do not run after a No.
+        EXPECT_EQ(readFile(paths.ExportFilePath), old);
+        EXPECT_EQ(namesIn(disk.path()),
+                  std::vector<std::string>{fs::path(paths.ExportFilePath).filename()});
+        return;
+    }
+    ASSERT_FALSE(host.messages.empty());
+    // The database adds SQLite's own words after the description.
+    EXPECT_TRUE(host.messages.back().text.starts_with("Fehler Nummer 61" + moduleOf(c.format) +
+                                                      "Datenträger voll"))
+        << host.messages.back().text;
+    EXPECT_TRUE(host.ended);
+    switch (c.format) {
+    case Format::Text: {
+        // The lines before the full disk stay, the old content before them.
+        std::string bytes = readFile(paths.ExportFilePath);
+        std::string kept = c.existingKept ? old : "";
+        ASSERT_EQ(bytes.substr(0, kept.size()), kept);
+        std::vector<std::string> ids = idsInText(bytes.substr(kept.size()));
+        EXPECT_GT(ids.size(), 0u);
+        EXPECT_LT(ids.size(), static_cast<std::size_t>(manyIndividuals));
+        EXPECT_EQ(ids, idsUpTo(static_cast<int>(ids.size())));
+        break;
+    }
+    case Format::Access:
+        // The run's rows go in one transaction that cannot be committed: the
+        // file stays a valid database with an empty table.
+        EXPECT_EQ(idsIn(c.format, paths.ExportFilePath), std::vector<std::string>{});
+        break;
+    case Format::Excel:
+        // The save fails as a whole and leaves nothing behind.
+        EXPECT_EQ(namesIn(disk.path()), std::vector<std::string>{});
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hostile, DiskFills,
+    testing::Values(DiskCase{"Text", Format::Text, false, RunOutcome::Fatal},
+                    DiskCase{"TextAppendedToAKeptFile", Format::Text, true, RunOutcome::Fatal},
+                    DiskCase{"Database", Format::Access, false, RunOutcome::Fatal},
+                    DiskCase{"DatabaseKeptFile", Format::Access, true, RunOutcome::NotRun},
+                    DiskCase{"Workbook", Format::Excel, false, RunOutcome::Fatal},
+                    DiskCase{"WorkbookKeptFile", Format::Excel, true, RunOutcome::NotRun}),
+    nameOf);
+
+TEST(Hostile, DeviceFullAfterNBytesKeepsTheCompleteLinesBeforeIt) {
+    TempDir dir;
+    writeFile(dir.file("viele.ged"), individuals(2000));
+    ExportPaths paths{dir.file("viele.ged"), dir.file("viele.txt")};
+    FaultHost host;
+    FailingSink roomy(SIZE_MAX, err::DiskFull);
+    {
+        TextTarget target(roomy);
+        ASSERT_EQ(runExport(host, paths, target), RunOutcome::Completed);
+    }
+    FailingSink sink(70000, err::DiskFull);
+    TextTarget target(sink);
+    EXPECT_EQ(runExport(host, paths, target), RunOutcome::Fatal);
+
+    EXPECT_EQ(host.messages.back().text, "Fehler Nummer 61 in Modul Export_Text Datenträger voll");
+    EXPECT_EQ(sink.bytes, roomy.bytes.substr(0, 70000));
+    std::vector<std::string> ids = idsInText(sink.bytes);
+    EXPECT_EQ(ids, idsUpTo(static_cast<int>(ids.size())));
+    EXPECT_EQ(target.recordsKept(), static_cast<std::int64_t>(ids.size()));
+}
+
+// ---- the GED file changes while it is read -------------------------------------------
+
+enum class InputChange { Removed, CutInHalf, Emptied };
+
+struct InputCase {
+    const char* name;
+    Format format;
+    InputChange change;
+};
+
+class InputChangesWhileRead : public testing::TestWithParam<InputCase> {};
+
+// A file well beyond the reader's buffer of 1 MiB, so that most of it is
+// still unread when it changes at the second record.
+constexpr int inputIndividuals = 40000;
+
+std::size_t count(std::string_view s, std::string_view what) {
+    std::size_t n = 0;
+    for (std::size_t at = s.find(what); at != std::string_view::npos; at = s.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST_P(InputChangesWhileRead, AtTheSecondRecord) {
+    const InputCase& c = GetParam();
+    TempDir dir;
+    std::string ged = individuals(inputIndividuals);
+    writeFile(dir.file("viele.ged"), ged);
+    ExportPaths paths{dir.file("viele.ged"), dir.file("viele."s + extensionOf(c.format))};
+    FaultHost host;
+    host.onProgress = [&](int n) {
+        if (n != 2) return;
+        if (c.change == InputChange::Removed)
+            ::unlink(paths.GEDFilePath.c_str());
+        else
+            ::truncate(paths.GEDFilePath.c_str(),
+                       c.change == InputChange::Emptied ? 0 : static_cast<off_t>(ged.size() / 2));
+    };
+    auto target = makeTarget(c.format, host, paths.ExportFilePath);
+    EXPECT_EQ(runExport(host, paths, *target), RunOutcome::Completed);
+    target.reset();
+
+    // No error: the reader meets an end of file where the file now ends, and
+    // reads a removed file to its end through the open handle. Only the
+    // workbook asks whether to open it.
+    EXPECT_EQ(host.messages.size(), c.format == Format::Excel ? 1u : 0u);
+    std::vector<std::string> ids = idsIn(c.format, paths.ExportFilePath);
+    EXPECT_EQ(host.lastStatus(), completion(ids.size()));
+    EXPECT_EQ(ids, idsUpTo(static_cast<int>(ids.size())));
+    switch (c.change) {
+    case InputChange::Removed:
+        EXPECT_EQ(ids.size(), static_cast<std::size_t>(inputIndividuals));
+        break;
+    // Every individual whose first line lies in the first half.
+    case InputChange::CutInHalf:
+        EXPECT_EQ(ids.size(), count(std::string_view(ged).substr(0, ged.size() / 2), "@ INDI"));
+        break;
+    // What the reader had taken in before the change.
+    case InputChange::Emptied:
+        EXPECT_GE(ids.size(), 2u);
+        EXPECT_LT(ids.size(), count(std::string_view(ged).substr(0, ged.size() / 2), "@ INDI"));
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hostile, InputChangesWhileRead,
+    testing::Values(InputCase{"TextFileRemoved", Format::Text, InputChange::Removed},
+                    InputCase{"TextFileCutInHalf", Format::Text, InputChange::CutInHalf},
+                    InputCase{"TextFileEmptied", Format::Text, InputChange::Emptied},
+                    InputCase{"DatabaseFileCutInHalf", Format::Access, InputChange::CutInHalf},
+                    InputCase{"WorkbookFileCutInHalf", Format::Excel, InputChange::CutInHalf}),
+    nameOf);
+
+// ---- the settings store cannot be written ---------------------------------------------
+
+struct StoreCase {
+    const char* name;
+    bool smallDisk; // else the folder turns read-only
+};
+
+class SettingsStoreUnwritable : public testing::TestWithParam<StoreCase> {};
+
+TEST_P(SettingsStoreUnwritable, WritesFailSilentlyAndKeepTheStore) {
+    using namespace settings;
+    TempDir roomy;
+    std::unique_ptr<SmallFileSystem> disk;
+    std::string folder = roomy.file("Orvenk");
+    if (GetParam().smallDisk) {
+        disk = std::make_unique<SmallFileSystem>(16 * 1024);
+        if (!disk->mounted())
+            GTEST_SKIP() << "kein tmpfs einhängbar (errno " << disk->error() << ")";
+        folder = disk->path();
+    } else {
+        fs::create_directory(folder);
+        ::chmod(roomy.path().c_str(), 0755);
+        ::chmod(folder.c_str(), 0777);
+    }
+    std::string store = folder + "/Quarnel.reg";
+    ::setenv("QUARNEL_REGISTRY_FILE", store.c_str(), 1);
+    AsOrdinaryUser user;
+    Registry_CreateKey(HKEY_LOCAL_MACHINE, QuarnelKey);
+    Registry_SetValue(HKEY_LOCAL_MACHINE, QuarnelKey, LastPathValue, "/daten/alt"s, REG_SZ);
+    std::string before = readFile(store);
+    ASSERT_NE(before.find("/daten/alt"), std::string::npos);
+
+    if (GetParam().smallDisk) {
+        // Fill the disk to its last byte.
+        asOwner([&] {
+            int fd = ::open((folder + "/voll").c_str(), O_WRONLY | O_CREAT, 0600);
+            std::string block(4096, 'x');
+            while (::write(fd, block.data(), block.size()) > 0) {
+            }
+            while (::write(fd, block.data(), 1) > 0) {
+            }
+            ::close(fd);
+        });
+    } else {
+        asOwner([&] { ::chmod(folder.c_str(), 0555); });
+    }
+    std::vector<std::string> namesBefore = namesIn(folder);
+
+    // No error reaches the caller: the window shows nothing.
+    Registry_SetValue(HKEY_LOCAL_MACHINE, QuarnelKey, LastPathValue, std::string(300, 'n'), REG_SZ);
+    Registry_CreateKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Orvenk\\Quarnel\\Neu");
+
+    EXPECT_EQ(Registry_GetValue(HKEY_LOCAL_MACHINE, QuarnelKey, LastPathValue),
+              RegValue("/daten/alt\0"s));
+    EXPECT_EQ(readFile(store), before);
+    EXPECT_EQ(namesIn(folder), namesBefore) << "a temporary file left behind";
+    asOwner([&] { ::chmod(folder.c_str(), 0777); });
+    ::unsetenv("QUARNEL_REGISTRY_FILE");
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, SettingsStoreUnwritable,
+                         testing::Values(StoreCase{"FolderTurnsReadOnly", false},
+                                         StoreCase{"DiskFull", true}),
+                         nameOf);
+
+} // namespace
+} // namespace quarnel::test

@@ -1,0 +1,250 @@
+// Sizes far beyond real GED files, kept to a few seconds each: a line of
+// 100 MB, an individual with a million CONC lines, and a long stream of short
+// lines read with the memory of a short file. (The 10 GB stream is a
+// benchmark: BENCH_HUGE=1 bench/run.)
+
+#include "FailingSink.h"
+#include "HostileRun.h"
+#include "ged/RecordScanner.h"
+#include "runtime/LineReader.h"
+#include "runtime/NumberFormat.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace quarnel::test {
+namespace {
+
+using namespace std::string_literals;
+
+// An anonymous file in memory, read through its /proc path like any file.
+class MemoryFile {
+public:
+    MemoryFile() : fd_(::memfd_create("ged", MFD_CLOEXEC)) {}
+    ~MemoryFile() { ::close(fd_); }
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+
+    void append(std::string_view bytes) {
+        while (!bytes.empty()) {
+            ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+            if (n <= 0) throw std::runtime_error("memfd write");
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+    std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+private:
+    int fd_;
+};
+
+struct LongLineCase {
+    const char* name;
+    std::string tail; // after 100,000,000 ASCII letters
+    std::string decodedTail;
+};
+
+class LongLine : public testing::TestWithParam<LongLineCase> {};
+
+TEST_P(LongLine, OfOneHundredMegabytesComesBackWhole) {
+    std::string letters(100'000'000, ' ');
+    for (std::size_t i = 0; i < letters.size(); ++i)
+        letters[i] = static_cast<char>('a' + i % 26);
+    MemoryFile file;
+    file.append("0 @I1@ INDI\r\n1 NOTE ");
+    file.append(letters);
+    file.append(GetParam().tail + "\r\n1 SEX M");
+
+    LineReader reader(file.path());
+    std::string_view line;
+    ASSERT_TRUE(reader.next(line));
+    EXPECT_EQ(line, "0 @I1@ INDI");
+    ASSERT_TRUE(reader.next(line));
+    ASSERT_EQ(line.size(), 7 + letters.size() + GetParam().decodedTail.size());
+    EXPECT_TRUE(line.substr(7, letters.size()) == letters) << "the letters changed";
+    EXPECT_EQ(line.substr(7 + letters.size()), GetParam().decodedTail);
+    ASSERT_TRUE(reader.next(line));
+    EXPECT_EQ(line, "1 SEX M");
+    EXPECT_FALSE(reader.next(line));
+}
+
+// The second row makes the decoder turn the whole line into UTF-8.
+INSTANTIATE_TEST_SUITE_P(Hostile, LongLine,
+                         testing::Values(LongLineCase{"Ascii", "", ""},
+                                         LongLineCase{"Windows1252Umlaut", "\xE4", "ä"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct KeepLast : RecordHandler {
+    GEDRecord last;
+    int records = 0;
+    void firstRecord() override {}
+    void record(const GEDRecord& r, std::int32_t, bool) override {
+        last = r;
+        ++records;
+    }
+};
+
+constexpr int millionLines = 1'000'000;
+
+TEST(Hostile, AMillionConcLinesAllReachTheNoteWithoutCopyingItEachTime) {
+    KeepLast handler;
+    RecordScanner scanner(handler);
+    scanner.line("0 @I1@ INDI");
+    scanner.line("1 NOTE Anfang:");
+    // A new buffer for the note means its text was copied; growing by a
+    // factor keeps that to a few dozen times for a million appends.
+    const char* buffer = scanner.pending().Notiz.data();
+    int copies = 0;
+    for (int i = 0; i < millionLines; ++i) {
+        scanner.line(i % 2 ? "2 CONC 0123456789" : "2 CONT abcdefghi");
+        if (scanner.pending().Notiz.data() != buffer) {
+            buffer = scanner.pending().Notiz.data();
+            ++copies;
+        }
+    }
+    scanner.finish();
+
+    ASSERT_EQ(handler.records, 1);
+    const std::string& note = handler.last.Notiz;
+    EXPECT_EQ(note.size(), "Anfang:"s.size() + 10u * millionLines);
+    EXPECT_EQ(note.substr(0, 38), "Anfang: abcdefghi0123456789 abcdefghi0");
+    EXPECT_EQ(note.substr(note.size() - 10), "0123456789");
+    EXPECT_LE(copies, 40);
+}
+
+TEST(Hostile, AMillionConcLinesRunThroughTheTextExport) {
+    MemoryFile file;
+    file.append("0 HEAD\n0 @I1@ INDI\n1 NAME Karl /Meier/\n1 NOTE Anfang\n");
+    std::string block;
+    for (int i = 0; i < 1000; ++i)
+        block += "2 CONC 0123456789\n";
+    for (int i = 0; i < millionLines / 1000; ++i)
+        file.append(block);
+    file.append("0 TRLR\n");
+
+    FaultHost host;
+    host.fields = FieldSelection();
+    for (int box : {1, 2, 9})
+        host.fields.set(box);
+    FailingSink sink(SIZE_MAX, err::DiskFull, 1 << 20);
+    TextTarget target(sink);
+    EXPECT_EQ(runExport(host, {file.path(), ""}, target), RunOutcome::Completed);
+    EXPECT_EQ(host.lastStatus(), "Ausgabedatei : 1 Datensätze exportiert");
+    std::vector<std::string> lines = splitLines(sink.bytes, "\r\n");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Index#Nachname#Vorname#Anmerkungen#");
+    EXPECT_EQ(lines[1].size(), "I1#Meier#Karl#Anfang#"s.size() + 10u * millionLines);
+    EXPECT_EQ(lines[1].substr(lines[1].size() - 11), "0123456789#");
+}
+
+// ---- constant memory ------------------------------------------------------------
+
+struct StreamRun {
+    std::string status;
+    long peakKib = 0;
+};
+
+// The environment with the sanitizer's quarantine of freed memory turned off:
+// it would hold on to up to 256 MiB of memory the export has given back.
+std::vector<std::string> childEnvironment() {
+    std::vector<std::string> env;
+    std::string asan = "ASAN_OPTIONS=quarantine_size_mb=0";
+    for (char** e = environ; *e; ++e) {
+        std::string_view var(*e);
+        if (var.starts_with("ASAN_OPTIONS="))
+            asan = std::string(var) + ":quarantine_size_mb=0";
+        else
+            env.emplace_back(var);
+    }
+    env.push_back(asan);
+    return env;
+}
+
+// Streams `bytes` of individuals through a FIFO into a fresh process that
+// exports them as text, and returns its completion text and peak memory.
+StreamRun streamThroughFifo(std::size_t bytes, int& individualsWritten) {
+    TempDir dir;
+    std::string fifo = dir.file("strom.ged");
+    std::string statusFile = dir.file("status.txt");
+    if (::mkfifo(fifo.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, statusFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    std::string program = HOSTILE_STREAM_EXPORT;
+    std::vector<char*> argv = {program.data(), fifo.data(), nullptr};
+    std::vector<std::string> env = childEnvironment();
+    std::vector<char*> envp;
+    for (std::string& var : env)
+        envp.push_back(var.data());
+    envp.push_back(nullptr);
+    pid_t child;
+    if (posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+        throw std::runtime_error("posix_spawn");
+    posix_spawn_file_actions_destroy(&actions);
+
+    // One block of individuals, sent again and again.
+    std::string block;
+    int perBlock = 0;
+    while (block.size() < (64 << 10)) {
+        std::string id = std::to_string(++perBlock);
+        block += "0 @I" + id +
+                 "@ INDI\n1 NAME Anna /Schäfer/\n1 SEX F\n1 BIRT\n2 DATE 3 MAR 1850\n"
+                 "2 PLAC Köln\n1 FAMS @F" +
+                 id + "@\n1 NOTE kurz\n2 CONT und bündig\n";
+    }
+    int fd = ::open(fifo.c_str(), O_WRONLY);
+    individualsWritten = 0;
+    for (std::size_t sent = 0; sent < bytes; sent += block.size()) {
+        if (::write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size())) break;
+        individualsWritten += perBlock;
+    }
+    ::close(fd);
+
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("export failed");
+    std::string out = readFile(statusFile);
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    return {out, usage.ru_maxrss};
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+constexpr bool sanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool sanitized = false;
+#endif
+
+TEST(Hostile, AStreamOfShortLinesIsReadInConstantMemory) {
+    std::signal(SIGPIPE, SIG_IGN);
+    // Under the sanitizers every byte costs ten times as much.
+    const std::size_t longStream = (sanitized ? 100u : 200u) << 20;
+    int few = 0;
+    int many = 0;
+    StreamRun shortRun = streamThroughFifo(longStream / 10, few);
+    StreamRun longRun = streamThroughFifo(longStream, many);
+
+    EXPECT_EQ(shortRun.status, "Ausgabedatei : " + formatGrouped(few) + " Datensätze exportiert");
+    EXPECT_EQ(longRun.status, "Ausgabedatei : " + formatGrouped(many) + " Datensätze exportiert");
+    // Ten times the input, the same memory.
+    EXPECT_LE(longRun.peakKib, shortRun.peakKib + 4 * 1024);
+    EXPECT_LE(longRun.peakKib, 48 * 1024);
+    std::printf("Spitzenspeicher: %zu MiB %ld KiB, %zu MiB %ld KiB\n", (longStream / 10) >> 20,
+                shortRun.peakKib, longStream >> 20, longRun.peakKib);
+}
+
+} // namespace
+} // namespace quarnel::test

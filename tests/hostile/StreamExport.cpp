@@ -1,0 +1,52 @@
+// Exports a GED file (or FIFO) as text into nothing and prints the completion
+// text: a process of its own, so that its peak memory is the export's.
+//   hostile_stream_export FILE
+
+#include "export/ExportHost.h"
+#include "export/TextExport.h"
+#include "runtime/ByteSink.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using namespace quarnel;
+
+class Discard : public ByteSink {
+public:
+    std::size_t write(std::string_view data) override { return data.size(); }
+    void close() override {}
+};
+
+// Keeps only the last status text: a host that kept every progress text
+// would itself grow with the file.
+class QuietHost : public ExportHost {
+public:
+    std::string status;
+
+    void setStatus(std::string_view text) override { status = text; }
+    void setProgress(std::string_view) override {}
+    void setExportEnabled(bool) override {}
+    void setEndEnabled(bool) override {}
+    void focusNameBox() override {}
+    bool isChecked(int box) override { return FieldSelection::defaults().has(box); }
+    int messageBox(std::string_view text, int buttons, std::string_view) override {
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+        return (buttons & 7) == mb::OKCancel ? mb::AnswerCancel : mb::AnswerOK;
+    }
+    void endProgram() override {}
+    void openDocument(const std::string&) override {}
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) return 2;
+    QuietHost host;
+    Discard sink;
+    TextTarget target(sink);
+    RunOutcome outcome = runExport(host, {argv[1], ""}, target);
+    std::printf("%s\n", host.status.c_str());
+    return outcome == RunOutcome::Completed ? 0 : 1;
+}
