@@ -242,7 +242,8 @@ void ExportHostTest::messageBoxButtonsAreGerman() {
     QCOMPARE(box->defaultButton()->text().remove('&'), code == 4 ? QString("Ja") : QString("OK"));
 }
 
-// The real modal box, answered by pressing "Nein" once it is up.
+// The real modal box, answered by a mouse click on "Nein" once it is up, and
+// asked during an export: the box takes the input the window does not.
 void ExportHostTest::modalMessageBoxReturnsAnswer() {
     form_->setMessageBoxAnswerer(nullptr);
     QString title;
@@ -250,9 +251,15 @@ void ExportHostTest::modalMessageBoxReturnsAnswer() {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) return;
         title = box->windowTitle();
-        box->button(QMessageBox::No)->click();
+        QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+        // A click that did not arrive must fail the test, not hang it.
+        if (box->isVisible()) box->button(QMessageBox::Yes)->click();
     });
-    QCOMPARE(form_->messageBox("Frage ?", mb::YesNo, "Titel"), mb::AnswerNo);
+    int answer = 0;
+    form_->runExporter([&](ExportHost& host, const ExportPaths&) {
+        answer = host.messageBox("Frage ?", mb::YesNo, "Titel");
+    });
+    QCOMPARE(answer, mb::AnswerNo);
     QCOMPARE(title, QString("Titel"));
 }
 
