@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -212,12 +211,11 @@ StreamRun streamThroughFifo(std::size_t bytes, int& individualsWritten) {
     ::close(fd);
 
     int status = 0;
-    rusage usage{};
-    ::wait4(child, &status, 0, &usage);
+    ::waitpid(child, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("export failed");
-    std::string out = readFile(statusFile);
-    if (!out.empty() && out.back() == '\n') out.pop_back();
-    return {out, usage.ru_maxrss};
+    std::vector<std::string> lines = splitLines(readFile(statusFile));
+    if (lines.size() != 2) throw std::runtime_error("no status and peak");
+    return {lines[0], std::stol(lines[1])};
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -241,7 +239,7 @@ TEST(Hostile, AStreamOfShortLinesIsReadInConstantMemory) {
     EXPECT_EQ(longRun.status, "Ausgabedatei : " + formatGrouped(many) + " Datensätze exportiert");
     // Ten times the input, the same memory.
     EXPECT_LE(longRun.peakKib, shortRun.peakKib + 4 * 1024);
-    EXPECT_LE(longRun.peakKib, 48 * 1024);
+    EXPECT_LE(longRun.peakKib, 32 * 1024);
     std::printf("Spitzenspeicher: %zu MiB %ld KiB, %zu MiB %ld KiB\n", (longStream / 10) >> 20,
                 shortRun.peakKib, longStream >> 20, longRun.peakKib);
 }

@@ -1,5 +1,6 @@
 // Exports a GED file (or FIFO) as text into nothing and prints the completion
-// text: a process of its own, so that its peak memory is the export's.
+// text and its own peak memory in KiB (VmHWM: getrusage would also count the
+// memory of the process that started it, from before the exec).
 //   hostile_stream_export FILE
 
 #include "export/ExportHost.h"
@@ -7,6 +8,7 @@
 #include "runtime/ByteSink.h"
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -47,6 +49,10 @@ int main(int argc, char** argv) {
     Discard sink;
     TextTarget target(sink);
     RunOutcome outcome = runExport(host, {argv[1], ""}, target);
-    std::printf("%s\n", host.status.c_str());
+    long peakKib = -1;
+    std::ifstream proc("/proc/self/status");
+    for (std::string line; std::getline(proc, line);)
+        if (line.starts_with("VmHWM:")) peakKib = std::stol(line.substr(6));
+    std::printf("%s\n%ld\n", host.status.c_str(), peakKib);
     return outcome == RunOutcome::Completed ? 0 : 1;
 }
