@@ -45,25 +45,32 @@ void TextTarget::begin(const FieldSelection& fields, ExportSteps& steps) {
     flushIfFull(steps);
 }
 
+const std::vector<RecordField>& TextTarget::fieldsFor(const FieldSelection& fields) {
+    if (fields_.empty() || !(fields == listed_)) {
+        fields_.clear();
+        for (int box = 1; box <= FieldSelection::BoxCount; ++box)
+            if (fields.has(box))
+                for (RecordField field : fieldsOf(box)) fields_.push_back(field);
+        listed_ = fields;
+    }
+    return fields_;
+}
+
 void TextTarget::write(const GEDRecord& record, std::int32_t, const FieldSelection& fields,
                        ExportSteps& steps) {
     // One resize and plain copies: this runs once per individual.
-    std::size_t size = 0;
-    for (int box = 1; box <= FieldSelection::BoxCount; ++box)
-        if (fields.has(box))
-            for (RecordField field : fieldsOf(box)) size += (record.*field).size() + 1;
+    const std::vector<RecordField>& list = fieldsFor(fields);
+    std::size_t size = list.size();
+    for (RecordField field : list) size += (record.*field).size();
     std::string& line = writer_->line();
     std::size_t at = line.size();
     line.resize(at + size);
     char* out = line.data() + at;
-    for (int box = 1; box <= FieldSelection::BoxCount; ++box) {
-        if (!fields.has(box)) continue;
-        for (RecordField field : fieldsOf(box)) {
-            const std::string& value = record.*field;
-            std::memcpy(out, value.data(), value.size());
-            out += value.size();
-            *out++ = '#';
-        }
+    for (RecordField field : list) {
+        const std::string& value = record.*field;
+        std::memcpy(out, value.data(), value.size());
+        out += value.size();
+        *out++ = '#';
     }
     writer_->endLine();
     flushIfFull(steps);

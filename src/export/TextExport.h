@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace quarnel {
 
@@ -39,12 +40,17 @@ public:
 
 private:
     void flushIfFull(ExportSteps& steps);
+    const std::vector<RecordField>& fieldsFor(const FieldSelection& fields);
 
     std::string path_;
     std::unique_ptr<ByteSink> ownSink_;
     ByteSink* sink_ = nullptr;
     std::unique_ptr<LineWriter> writer_;
     bool headerWritten_ = false;
+    // The fields of the selection last written, in order: the selection
+    // is read for every record but seldom changes.
+    FieldSelection listed_;
+    std::vector<RecordField> fields_;
 };
 
 // The header line for a selection: "Index#Nachname#Vorname#…", where the last

@@ -3,6 +3,7 @@
 #include "runtime/Text.h"
 
 #include <array>
+#include <cstdint>
 
 namespace quarnel {
 
@@ -15,35 +16,49 @@ constexpr std::array<std::string_view, 12> months = {"JAN", "FEB", "MAR", "APR",
 constexpr std::array<std::string_view, 12> replacements = {
     ".01.", ".02.", ".03.", ".04.", ".05.", ".06.", ".07.", ".08.", ".09.", ".10.", ".11.", ".12."};
 
-char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+constexpr char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 // Position of the first occurrence of word (upper-case ASCII) in s, in any
 // case, or npos. Only ASCII letters change case, so byte positions hold.
 std::size_t findNoCase(std::string_view s, std::string_view word) {
-    for (std::size_t i = 0; i + word.size() <= s.size(); ++i) {
-        std::size_t k = 0;
+    if (s.size() < word.size()) return std::string_view::npos;
+    const char first = word[0];
+    for (std::size_t i = 0, last = s.size() - word.size(); i <= last; ++i) {
+        if (upperAscii(s[i]) != first) continue;
+        std::size_t k = 1;
         while (k < word.size() && upperAscii(s[i + k]) == word[k]) ++k;
         if (k == word.size()) return i;
     }
     return std::string_view::npos;
 }
 
+// Three letters upper-cased and packed like tagKey, for comparing months.
+constexpr std::uint32_t packed(char a, char b, char c) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(upperAscii(a))) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(upperAscii(b))) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(upperAscii(c))) << 16;
+}
+
+constexpr std::array<std::uint32_t, 12> monthKeys = [] {
+    std::array<std::uint32_t, 12> keys{};
+    for (std::size_t m = 0; m < 12; ++m) keys[m] = packed(months[m][0], months[m][1], months[m][2]);
+    return keys;
+}();
+
 // The first month of JAN..DEC, in that order, that stands in s with a blank
 // on both sides; -1 when none does.
 int firstMonth(std::string_view s) {
-    int best = -1;
+    int best = 12;
     for (std::size_t i = 0; i + 5 <= s.size(); ++i) {
         if (s[i] != ' ' || s[i + 4] != ' ') continue;
-        for (int m = 0; m < (best < 0 ? 12 : best); ++m) {
-            const std::string_view a = months[static_cast<std::size_t>(m)];
-            if (upperAscii(s[i + 1]) == a[0] && upperAscii(s[i + 2]) == a[1] &&
-                upperAscii(s[i + 3]) == a[2]) {
+        std::uint32_t key = packed(s[i + 1], s[i + 2], s[i + 3]);
+        for (int m = 0; m < best; ++m)
+            if (key == monthKeys[static_cast<std::size_t>(m)]) {
                 best = m;
                 break;
             }
-        }
     }
-    return best;
+    return best == 12 ? -1 : best;
 }
 
 bool isDigit(char32_t c) { return c >= '0' && c <= '9'; }

@@ -6,8 +6,10 @@
 namespace quarnel {
 
 void GEDRecord::clear() {
-    for (int box = 1; box <= FieldSelection::BoxCount; ++box)
-        for (RecordField field : fieldsOf(box)) (this->*field).clear();
+    for (std::string* field : {&IndexNr, &Nachname, &Vorname, &GebDatum, &GebOrt, &TaufDatum,
+                               &TaufOrt, &TodDatum, &TodOrt, &Beruf, &Geschlecht, &Family, &Notiz,
+                               &Quelle})
+        field->clear();
 }
 
 FieldSelection FieldSelection::defaults() {

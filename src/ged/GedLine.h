@@ -8,8 +8,8 @@ namespace quarnel {
 
 // The first four characters of a tag, upper-cased and packed into a number
 // (blanks where the tag is shorter), so that the scanner compares tags as
-// numbers: tagKey("NAME"), tagKey("CHR").
-constexpr std::uint32_t tagKey(std::string_view tag) {
+// numbers: tagKey("NAME"), tagKey("CHR"). Always worked out by the compiler.
+consteval std::uint32_t tagKey(std::string_view tag) {
     std::uint32_t key = 0;
     for (std::size_t i = 0; i < 4; ++i) {
         char c = i < tag.size() ? tag[i] : ' ';

@@ -10,6 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace quarnel {
 
 namespace {
@@ -49,16 +53,43 @@ std::uint64_t zeroBytes(std::uint64_t w) {
     return (w - ones) & ~w & highBits;
 }
 
+#ifdef __SSE2__
+// Sixteen bytes at p: a bit for each LF or CR, and in `high` a bit for each
+// byte above 0x7F.
+unsigned lineEnds16(const char* p, unsigned& high) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    high = static_cast<unsigned>(_mm_movemask_epi8(v));
+    __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
+                                _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+    return static_cast<unsigned>(_mm_movemask_epi8(ends));
+}
+#endif
+
 } // namespace
 
-// Finds the first LF or CR at or after start_, eight bytes at a time, and
-// notes on the way whether the line holds any byte above 0x7F.
+// Finds the first LF or CR at or after start_ and notes on the way whether
+// the line holds any byte above 0x7F: sixteen bytes at a time where the
+// processor allows, else eight.
 bool LineReader::findLineEnd(std::size_t& stop, bool& ascii) {
     const char* base = buf_.data();
     // A long line arrives in several reads: go on where the last search ended.
     const char* p = base + start_ + scanned_;
     const char* end = base + end_;
     std::uint64_t high = scannedAscii_ ? 0 : highBits;
+#ifdef __SSE2__
+    while (end - p >= 16) {
+        unsigned upper;
+        unsigned hits = lineEnds16(p, upper);
+        if (hits) {
+            unsigned byte = static_cast<unsigned>(__builtin_ctz(hits));
+            ascii = high == 0 && (upper & ((1u << byte) - 1)) == 0;
+            stop = static_cast<std::size_t>(p - base) + byte;
+            return true;
+        }
+        if (upper) high = highBits;
+        p += 16;
+    }
+#endif
     while (end - p >= 8) {
         std::uint64_t w;
         std::memcpy(&w, p, 8);

@@ -80,10 +80,12 @@ std::string_view Mid(std::string_view s, long long start, long long n) {
 }
 
 std::string_view Trim(std::string_view s) {
-    std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    std::size_t e = s.find_last_not_of(' ');
-    return s.substr(b, e - b + 1);
+    const char* b = s.data();
+    const char* e = b + s.size();
+    while (b < e && *b == ' ') ++b;
+    if (b == e) return {};
+    while (e[-1] == ' ') --e;
+    return {b, static_cast<std::size_t>(e - b)};
 }
 
 std::string Upper(std::string_view s) {

@@ -61,6 +61,11 @@ bool isValidUtf8(std::string_view s) {
             ++p;
             continue;
         }
+        // Two-byte letters (umlauts, ß, most accents) are the common case.
+        if (*p >= 0xC2 && *p <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+            p += 2;
+            continue;
+        }
         bool complete;
         std::size_t n = wellFormedPrefix(p, end, complete);
         if (!complete) return false;
