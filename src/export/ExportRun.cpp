@@ -1,6 +1,6 @@
 #include "ExportRun.h"
 
-#include "ged/RecordScanner.h"
+#include "ged/ParallelScan.h"
 #include "runtime/LineReader.h"
 #include "runtime/NumberFormat.h"
 
@@ -31,7 +31,7 @@ public:
 
     void firstRecord() override { target_.begin(readSelection(host_), steps_); }
 
-    void record(const GEDRecord& record, std::int32_t number, bool last) override {
+    void record(GEDRecord& record, std::int32_t number, bool last) override {
         if (!last) {
             progress_.assign(ProgressPrefix);
             appendGrouped(progress_, number);
@@ -62,12 +62,7 @@ void deleteFile(const std::string& path) {
 std::int32_t feedRecords(LineReader& input, ExportHost& host, ExportTarget& target,
                          ExportSteps& steps) {
     TargetFeed feed(host, target, steps);
-    RecordScanner scanner(feed, target.readsNotesAndSources());
-    std::string_view line;
-    while (input.next(line)) scanner.line(line);
-    input.close();
-    scanner.finish();
-    return scanner.RecordCount();
+    return scanRecords(input, feed, target.readsNotesAndSources());
 }
 
 // Ends a run early the way a normal end does: what was written stays.

@@ -5,11 +5,23 @@
 
 namespace quarnel {
 
+namespace {
+
+constexpr std::array<std::string GEDRecord::*, 14> everyField = {
+    &GEDRecord::IndexNr, &GEDRecord::Nachname, &GEDRecord::Vorname,    &GEDRecord::GebDatum,
+    &GEDRecord::GebOrt,  &GEDRecord::TaufDatum, &GEDRecord::TaufOrt,   &GEDRecord::TodDatum,
+    &GEDRecord::TodOrt,  &GEDRecord::Beruf,    &GEDRecord::Geschlecht, &GEDRecord::Family,
+    &GEDRecord::Notiz,   &GEDRecord::Quelle,
+};
+
+} // namespace
+
 void GEDRecord::clear() {
-    for (std::string* field : {&IndexNr, &Nachname, &Vorname, &GebDatum, &GebOrt, &TaufDatum,
-                               &TaufOrt, &TodDatum, &TodOrt, &Beruf, &Geschlecht, &Family, &Notiz,
-                               &Quelle})
-        field->clear();
+    for (auto field : everyField) (this->*field).clear();
+}
+
+void GEDRecord::swap(GEDRecord& other) noexcept {
+    for (auto field : everyField) (this->*field).swap(other.*field);
 }
 
 FieldSelection FieldSelection::defaults() {

@@ -25,6 +25,7 @@ struct GEDRecord {
     // Empties every field but keeps the memory, so the scanner's loop does not
     // allocate once the fields have grown.
     void clear();
+    void swap(GEDRecord& other) noexcept;
 
     bool operator==(const GEDRecord&) const = default;
 };

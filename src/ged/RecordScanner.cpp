@@ -101,8 +101,10 @@ void RecordScanner::BeginRecord(std::string_view line) {
         handOn(RecordCount_ - 1, false);
     }
     clearContext();
-    record_.clear();
-    record_.IndexNr.assign(TakeRecordId(line));
+    GEDRecord* place = handler_.recordToFill();
+    record_ = place ? place : &own_;
+    record_->clear();
+    record_->IndexNr.assign(TakeRecordId(line));
     inIndividual_ = true;
 }
 
@@ -111,9 +113,9 @@ void RecordScanner::finish() {
 }
 
 void RecordScanner::handOn(std::int32_t number, bool last) {
-    trimInPlace(record_.Notiz);
-    trimInPlace(record_.Quelle);
-    handler_.record(record_, number, last);
+    trimInPlace(record_->Notiz);
+    trimInPlace(record_->Quelle);
+    handler_.record(*record_, number, last);
 }
 
 void RecordScanner::clearContext() {
@@ -123,39 +125,39 @@ void RecordScanner::clearContext() {
 void RecordScanner::applyLevelOne(const GedLine& g) {
     clearContext();
     switch (g.key) {
-    case tagKey("NAME"): splitName(g.value, record_); return;
+    case tagKey("NAME"): splitName(g.value, *record_); return;
     case tagKey("BIRT"): InBirth = true; return;
     case tagKey("DEAT"): InDeath = true; return;
-    case tagKey("OCCU"): record_.Beruf.assign(Trim(g.value)); return;
-    case tagKey("FAMS"): record_.Family.assign(TakeRecordId(g.value)); return;
+    case tagKey("OCCU"): record_->Beruf.assign(Trim(g.value)); return;
+    case tagKey("FAMS"): record_->Family.assign(TakeRecordId(g.value)); return;
     case tagKey("NOTE"):
         if (!withNotesAndSources_) return;
         InNote = true;
-        appendEntry(record_.Notiz, g.value);
+        appendEntry(record_->Notiz, g.value);
         return;
     case tagKey("SOUR"):
         if (!withNotesAndSources_) return;
         InSource = true;
-        appendEntry(record_.Quelle, g.value);
+        appendEntry(record_->Quelle, g.value);
         return;
     }
     std::uint32_t three = g.key & threeLetters;
     if (three == (tagKey("CHR") & threeLetters)) InChristening = true;
-    else if (three == (tagKey("SEX") & threeLetters)) record_.Geschlecht.assign(sexOf(g.value));
+    else if (three == (tagKey("SEX") & threeLetters)) record_->Geschlecht.assign(sexOf(g.value));
 }
 
 void RecordScanner::applyLevelTwo(const GedLine& g) {
     if (InBirth || InDeath || InChristening) {
         if (g.key == tagKey("DATE")) {
-            normaliseDate(g.value, InBirth ? record_.GebDatum
-                                   : InDeath ? record_.TodDatum
-                                             : record_.TaufDatum);
+            normaliseDate(g.value, InBirth ? record_->GebDatum
+                                   : InDeath ? record_->TodDatum
+                                             : record_->TaufDatum);
         } else if (g.key == tagKey("PLAC")) {
-            (InBirth ? record_.GebOrt : InDeath ? record_.TodOrt : record_.TaufOrt)
+            (InBirth ? record_->GebOrt : InDeath ? record_->TodOrt : record_->TaufOrt)
                 .assign(Trim(g.value));
         }
     } else if (InNote || InSource) {
-        std::string& field = InNote ? record_.Notiz : record_.Quelle;
+        std::string& field = InNote ? record_->Notiz : record_->Quelle;
         if (g.key == tagKey("CONC")) {
             field += g.value;
         } else if (g.key == tagKey("CONT")) {

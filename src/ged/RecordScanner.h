@@ -15,8 +15,13 @@ public:
     // At the first individual, before any record is handed on.
     virtual void firstRecord() = 0;
     // A finished record, numbered from 1. `last` is true for the record that
-    // was still pending at the end of the input.
-    virtual void record(const GEDRecord& record, std::int32_t number, bool last) = 0;
+    // was still pending at the end of the input. The handler may take the
+    // record's contents (GEDRecord::swap): the scanner empties it before it
+    // fills it again.
+    virtual void record(GEDRecord& record, std::int32_t number, bool last) = 0;
+    // Where the scanner builds the next record: a handler that keeps
+    // records returns its own place for each; nullptr means the scanner's.
+    virtual GEDRecord* recordToFill() { return nullptr; }
 };
 
 // Turns GEDCOM lines into one GEDRecord per individual.
@@ -52,7 +57,7 @@ public:
     void ApplyLine(std::string_view line);
 
     std::int32_t RecordCount() const { return RecordCount_; }
-    const GEDRecord& pending() const { return record_; }
+    const GEDRecord& pending() const { return *record_; }
 
 private:
     void apply(const GedLine& g);
@@ -63,7 +68,8 @@ private:
 
     RecordHandler& handler_;
     bool withNotesAndSources_;
-    GEDRecord record_;
+    GEDRecord own_;
+    GEDRecord* record_ = &own_;
     std::int32_t RecordCount_ = 0;
     bool inIndividual_ = false;
     // The event, note or source that the level-2 lines below serve; each

@@ -1,5 +1,6 @@
 #include "LineReader.h"
 
+#include "LineEnds.h"
 #include "RuntimeError.h"
 
 #include <algorithm>
@@ -9,10 +10,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace quarnel {
 
@@ -43,77 +40,16 @@ void LineReader::close() noexcept {
     fd_ = -1;
 }
 
-namespace {
-
-constexpr std::uint64_t ones = 0x0101010101010101ull;
-constexpr std::uint64_t highBits = 0x8080808080808080ull;
-
-// High bit of every byte of w that is zero.
-std::uint64_t zeroBytes(std::uint64_t w) {
-    return (w - ones) & ~w & highBits;
-}
-
-#ifdef __SSE2__
-// Sixteen bytes at p: a bit for each LF or CR, and in `high` a bit for each
-// byte above 0x7F.
-unsigned lineEnds16(const char* p, unsigned& high) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    high = static_cast<unsigned>(_mm_movemask_epi8(v));
-    __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
-                                _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
-    return static_cast<unsigned>(_mm_movemask_epi8(ends));
-}
-#endif
-
-} // namespace
-
-// Finds the first LF or CR at or after start_ and notes on the way whether
-// the line holds any byte above 0x7F: sixteen bytes at a time where the
-// processor allows, else eight.
+// Finds the first LF or CR at or after start_; a long line arrives in
+// several reads, so the search goes on where the last one ended.
 bool LineReader::findLineEnd(std::size_t& stop, bool& ascii) {
     const char* base = buf_.data();
-    // A long line arrives in several reads: go on where the last search ended.
-    const char* p = base + start_ + scanned_;
-    const char* end = base + end_;
-    std::uint64_t high = scannedAscii_ ? 0 : highBits;
-#ifdef __SSE2__
-    while (end - p >= 16) {
-        unsigned upper;
-        unsigned hits = lineEnds16(p, upper);
-        if (hits) {
-            unsigned byte = static_cast<unsigned>(__builtin_ctz(hits));
-            ascii = high == 0 && (upper & ((1u << byte) - 1)) == 0;
-            stop = static_cast<std::size_t>(p - base) + byte;
-            return true;
-        }
-        if (upper) high = highBits;
-        p += 16;
+    LineEndSearch search = quarnel::findLineEnd(base + start_ + scanned_, base + end_, scannedAscii_);
+    ascii = search.ascii;
+    if (search.found) {
+        stop = static_cast<std::size_t>(search.stop - base);
+        return true;
     }
-#endif
-    while (end - p >= 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p, 8);
-        // The lowest flagged byte is exact; only bytes above it can be false.
-        std::uint64_t hits = zeroBytes(w ^ (ones * '\n')) | zeroBytes(w ^ (ones * '\r'));
-        if (hits) {
-            int byte = __builtin_ctzll(hits) / 8;
-            std::uint64_t before = byte == 0 ? 0 : (~0ull >> (64 - 8 * byte));
-            ascii = ((high | (w & before)) & highBits) == 0;
-            stop = static_cast<std::size_t>(p - base) + static_cast<std::size_t>(byte);
-            return true;
-        }
-        high |= w;
-        p += 8;
-    }
-    for (; p < end; ++p) {
-        if (*p == '\n' || *p == '\r') {
-            ascii = (high & highBits) == 0;
-            stop = static_cast<std::size_t>(p - base);
-            return true;
-        }
-        high |= static_cast<unsigned char>(*p) & 0x80u;
-    }
-    ascii = (high & highBits) == 0;
     scanned_ = end_ - start_;
     scannedAscii_ = ascii;
     return false;
@@ -204,6 +140,56 @@ void LineReader::detect() {
     rawEof_ = eof_;
     start_ = end_ = 0;
     eof_ = false;
+}
+
+namespace {
+
+bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+// True when a level-0 line starts at p, the first byte after a line end:
+// "0" followed by a blank, a tab or the line's end.
+bool levelZeroAt(const char* p, const char* end) {
+    return p + 1 < end && p[0] == '0' && (p[1] == ' ' || p[1] == '\t' || isLineEnd(p[1]));
+}
+
+} // namespace
+
+// The start of the level-0 line nearest to `size` bytes into the buffered
+// text (but after its first byte), or 0 when none is buffered.
+std::size_t LineReader::levelZeroCut(std::size_t size) const {
+    const char* base = buf_.data();
+    const char* first = base + start_ + 1;
+    const char* end = base + end_;
+    const char* limit = base + std::min(start_ + size, end_);
+    for (const char* p = limit; p >= first; --p)
+        if (isLineEnd(p[-1]) && levelZeroAt(p, end)) return static_cast<std::size_t>(p - base);
+    for (const char* p = limit + (limit < end ? 1 : 0); p < end; ++p)
+        if (isLineEnd(p[-1]) && levelZeroAt(p, end)) return static_cast<std::size_t>(p - base);
+    return 0;
+}
+
+LineReader::Block LineReader::nextBlock(std::vector<char>& into, std::size_t& length,
+                                        std::size_t size) {
+    if (!detected_) detect();
+    while (!eof_ && end_ - start_ <= size) refill();
+    std::size_t cut;
+    for (;;) {
+        if (start_ == end_ && eof_) return Block::End;
+        cut = levelZeroCut(size);
+        if (cut != 0) break;
+        if (eof_) {
+            cut = end_;
+            break;
+        }
+        if (end_ - start_ >= maxBlock) return Block::Long;
+        refill(); // a record longer than the buffered text
+    }
+    length = cut - start_;
+    if (into.size() < length) into.resize(length);
+    std::memcpy(into.data(), buf_.data() + start_, length);
+    consumed_ += length;
+    start_ = cut;
+    return Block::Lines;
 }
 
 const EncodingChoice& LineReader::encoding() {

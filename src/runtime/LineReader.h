@@ -41,6 +41,20 @@ public:
     // The view stays valid until the next call.
     bool next(std::string_view& line);
 
+    // Instead of lines: the input in blocks of whole lines, each ending
+    // right before a line of level 0 ("0 …" or "0" alone) or at the end of
+    // the input, so that blocks can be scanned apart from each other. A block
+    // holds about `size` bytes where the input allows; it is copied to the
+    // start of `into` (grown as needed) and its length set in `length`.
+    //   Lines  a block was read
+    //   End    the input is used up
+    //   Long   no level-0 line within maxBlock bytes: nothing was taken;
+    //          the rest is to be read with next()
+    // next() may follow nextBlock(), not precede it.
+    enum class Block { Lines, End, Long };
+    static constexpr std::size_t maxBlock = 16u << 20;
+    Block nextBlock(std::vector<char>& into, std::size_t& length, std::size_t size);
+
     // The character set the file is read in; reads the start of the file
     // when no line has been read yet.
     const EncodingChoice& encoding();
@@ -60,6 +74,7 @@ private:
     std::size_t readSome(char* into, std::size_t size);
     void compact();
     bool findLineEnd(std::size_t& stop, bool& ascii);
+    std::size_t levelZeroCut(std::size_t size) const;
 
     std::string path_;
     int fd_ = -1;

@@ -53,7 +53,10 @@ bool isValidUtf8(std::string_view s) {
         while (end - p >= 8) {
             std::uint64_t w;
             std::memcpy(&w, p, 8);
-            if (w & 0x8080808080808080ull) break;
+            if (std::uint64_t high = w & 0x8080808080808080ull) {
+                p += __builtin_ctzll(high) / 8; // to the first byte above 0x7F
+                break;
+            }
             p += 8;
         }
         if (p == end) break;

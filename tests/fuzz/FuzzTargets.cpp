@@ -190,7 +190,7 @@ struct Collected : RecordHandler {
     std::vector<std::int32_t> numbers;
     std::vector<bool> lasts;
     void firstRecord() override { ++starts; }
-    void record(const GEDRecord& r, std::int32_t number, bool last) override {
+    void record(GEDRecord& r, std::int32_t number, bool last) override {
         records.push_back(r);
         numbers.push_back(number);
         lasts.push_back(last);

@@ -86,7 +86,7 @@ struct KeepLast : RecordHandler {
     GEDRecord last;
     int records = 0;
     void firstRecord() override {}
-    void record(const GEDRecord& r, std::int32_t, bool) override {
+    void record(GEDRecord& r, std::int32_t, bool) override {
         last = r;
         ++records;
     }

@@ -1,0 +1,245 @@
+#include "ParallelScan.h"
+
+#include "runtime/BlockLines.h"
+#include "runtime/LineReader.h"
+#include "runtime/RuntimeError.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace quarnel {
+
+namespace {
+
+// Large enough that a block's hand-over costs little against its scanning,
+// small enough that a few of them in flight keep memory low.
+constexpr std::size_t blockSize = 32 << 10;
+
+// One block on its way: read by this thread, scanned by a worker, its
+// records handed on by this thread.
+struct Slot {
+    std::vector<char> text;
+    std::size_t length = 0;
+    std::vector<GEDRecord> records; // reused: the fields keep their memory
+    std::size_t count = 0;
+    std::exception_ptr error;
+    std::uint64_t scanned = 0; // number + 1 of the last block scanned in this slot
+};
+
+// Collects a block's records into its slot.
+class SlotCollector : public RecordHandler {
+public:
+    explicit SlotCollector(Slot& slot) : slot_(slot) { slot_.count = 0; }
+    void firstRecord() override {}
+    void record(GEDRecord&, std::int32_t, bool) override { ++slot_.count; }
+    // The scanner builds each record in its place in the slot.
+    GEDRecord* recordToFill() override {
+        if (slot_.count == slot_.records.size()) slot_.records.emplace_back();
+        return &slot_.records[slot_.count];
+    }
+
+private:
+    Slot& slot_;
+};
+
+// Numbers the records in input order and hands them on. The last record of
+// each block is held back until it is known whether it is the last of all.
+class Numbering {
+public:
+    explicit Numbering(RecordHandler& out) : out_(out) {}
+
+    // Hands on records[0..count), all but the last; takes the contents of
+    // the last, which keeps the memory of the one held before.
+    void take(GEDRecord* records, std::size_t count) {
+        if (count == 0) return;
+        if (count_ == 0) out_.firstRecord();
+        else handOn(held_);
+        for (std::size_t i = 0; i + 1 < count; ++i) {
+            ++count_;
+            handOn(records[i]);
+        }
+        ++count_;
+        held_.swap(records[count - 1]);
+    }
+
+    std::int32_t finish() {
+        if (count_ > 0) out_.record(held_, count_, true);
+        return count_;
+    }
+
+private:
+    // Hands on record number count_.
+    void handOn(GEDRecord& record) {
+        if (count_ == INT32_MAX) throw RuntimeError(err::Overflow);
+        out_.record(record, count_, false);
+    }
+
+    RecordHandler& out_;
+    GEDRecord held_;
+    std::int32_t count_ = 0; // records handed on or held
+};
+
+// Hands the records of one scanner on this thread to the numbering.
+class Forward : public RecordHandler {
+public:
+    explicit Forward(Numbering& numbering) : numbering_(numbering) {}
+    void firstRecord() override {}
+    void record(GEDRecord& record, std::int32_t, bool) override { numbering_.take(&record, 1); }
+
+private:
+    Numbering& numbering_;
+};
+
+void scanBlock(Slot& slot, const TextDecoder& decoder, bool withNotesAndSources) {
+    try {
+        SlotCollector collector(slot);
+        RecordScanner scanner(collector, withNotesAndSources);
+        BlockLines lines({slot.text.data(), slot.length}, decoder);
+        std::string_view line;
+        while (lines.next(line)) scanner.line(line);
+        scanner.finish();
+    } catch (...) {
+        slot.error = std::current_exception();
+    }
+}
+
+// A ring of slots: this thread fills them in input order, the workers scan
+// them in that order, and this thread empties them in that order again.
+class BlockPipeline {
+public:
+    BlockPipeline(LineReader& input, Numbering& numbering, bool withNotesAndSources)
+        : input_(input), numbering_(numbering), withNotesAndSources_(withNotesAndSources),
+          decoder_(input.encoding().encoding) {
+        unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        slots_.resize(2 * cores + 2);
+        for (unsigned i = 0; i < cores; ++i) workers_.emplace_back([this] { work(); });
+    }
+
+    ~BlockPipeline() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        toScan_.notify_all();
+        for (std::thread& worker : workers_) worker.join();
+    }
+
+    // Hands on the records of every block; returns false when the rest of
+    // the input is to be read line by line.
+    bool run() {
+        std::uint64_t read = 0;
+        bool more = true;
+        while (more && read < slots_.size())
+            if ((more = fill(read))) ++read;
+        for (std::uint64_t next = 0; next < read; ++next) {
+            handOn(next);
+            // The slot just emptied takes the next block.
+            if (more && (more = fill(read))) ++read;
+        }
+        return !long_;
+    }
+
+    void rethrowReadError() {
+        if (readError_) std::rethrow_exception(readError_);
+    }
+
+private:
+    Slot& slot(std::uint64_t n) { return slots_[n % slots_.size()]; }
+
+    // Reads block n into its slot; false when no block follows.
+    bool fill(std::uint64_t n) {
+        Slot& s = slot(n);
+        LineReader::Block got;
+        try {
+            got = input_.nextBlock(s.text, s.length, blockSize);
+        } catch (...) {
+            // The blocks read before stay to be handed on first.
+            readError_ = std::current_exception();
+            return false;
+        }
+        if (got != LineReader::Block::Lines) {
+            long_ = got == LineReader::Block::Long;
+            return false;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            filled_ = n + 1;
+        }
+        toScan_.notify_one();
+        return true;
+    }
+
+    void handOn(std::uint64_t n) {
+        Slot& s = slot(n);
+        {
+            std::unique_lock lock(mutex_);
+            scanned_.wait(lock, [&] { return s.scanned == n + 1; });
+        }
+        if (s.error) std::rethrow_exception(std::exchange(s.error, nullptr));
+        numbering_.take(s.records.data(), s.count);
+    }
+
+    void work() {
+        for (;;) {
+            std::uint64_t n;
+            {
+                std::unique_lock lock(mutex_);
+                toScan_.wait(lock, [&] { return stopping_ || taken_ < filled_; });
+                if (stopping_) return;
+                n = taken_++;
+            }
+            scanBlock(slot(n), decoder_, withNotesAndSources_);
+            {
+                std::lock_guard lock(mutex_);
+                slot(n).scanned = n + 1;
+            }
+            scanned_.notify_all();
+        }
+    }
+
+    LineReader& input_;
+    Numbering& numbering_;
+    bool withNotesAndSources_;
+    TextDecoder decoder_;
+    std::vector<Slot> slots_;
+    std::vector<std::thread> workers_;
+
+    std::mutex mutex_;
+    std::condition_variable toScan_;
+    std::condition_variable scanned_;
+    std::uint64_t filled_ = 0; // blocks read
+    std::uint64_t taken_ = 0;  // blocks a worker has begun
+    bool stopping_ = false;
+
+    bool long_ = false;
+    std::exception_ptr readError_;
+};
+
+} // namespace
+
+std::int32_t scanRecords(LineReader& input, RecordHandler& handler, bool withNotesAndSources) {
+    Numbering numbering(handler);
+    bool whole;
+    {
+        BlockPipeline pipeline(input, numbering, withNotesAndSources);
+        whole = pipeline.run();
+        pipeline.rethrowReadError();
+    }
+    if (!whole) {
+        Forward forward(numbering);
+        RecordScanner scanner(forward, withNotesAndSources);
+        std::string_view line;
+        while (input.next(line)) scanner.line(line);
+        scanner.finish();
+    }
+    // The GED file is closed before the last record is handed on.
+    input.close();
+    return numbering.finish();
+}
+
+} // namespace quarnel

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "RecordScanner.h"
+
+#include <cstdint>
+
+namespace quarnel {
+
+class LineReader;
+
+// Reads every line of `input` through RecordScanners into `handler`, with the
+// same calls, in the same order and with the same numbers as one scanner fed
+// line by line would make, but with the scanning spread over the processor's
+// cores: the input is cut into blocks at level-0 lines, which end any
+// individual, and each block is scanned on its own. Only this thread calls
+// the handler. The input is closed before the last record is handed on.
+// Returns the number of records.
+//
+// A record that reaches no level-0 line within LineReader::maxBlock bytes
+// sends the rest of the input through one scanner on this thread.
+std::int32_t scanRecords(LineReader& input, RecordHandler& handler, bool withNotesAndSources);
+
+} // namespace quarnel

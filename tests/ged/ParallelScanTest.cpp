@@ -1,0 +1,130 @@
+#include "ged/FieldSelection.h"
+#include "ged/ParallelScan.h"
+#include "runtime/LineReader.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace quarnel;
+using quarnel::test::TempDir;
+using quarnel::test::writeFile;
+
+namespace {
+
+struct Collected : RecordHandler {
+    int starts = 0;
+    std::vector<GEDRecord> records;
+    std::vector<std::int32_t> numbers;
+    std::vector<bool> lasts;
+    void firstRecord() override {
+        ++starts;
+        EXPECT_TRUE(records.empty()) << "firstRecord after a record";
+    }
+    void record(GEDRecord& r, std::int32_t n, bool last) override {
+        records.push_back(r);
+        numbers.push_back(n);
+        lasts.push_back(last);
+    }
+};
+
+// One scanner fed line by line: what the blocks must add up to.
+Collected scanLineByLine(const std::string& path, bool withNotes) {
+    Collected c;
+    RecordScanner scanner(c, withNotes);
+    LineReader reader(path);
+    std::string_view line;
+    while (reader.next(line)) scanner.line(line);
+    scanner.finish();
+    return c;
+}
+
+Collected scanInBlocks(const std::string& path, bool withNotes) {
+    Collected c;
+    LineReader reader(path);
+    std::int32_t count = scanRecords(reader, c, withNotes);
+    EXPECT_EQ(count, static_cast<std::int32_t>(c.records.size()));
+    return c;
+}
+
+void expectSameScan(const std::string& bytes) {
+    TempDir dir;
+    writeFile(dir.file("f.ged"), bytes);
+    for (bool withNotes : {true, false}) {
+        Collected expected = scanLineByLine(dir.file("f.ged"), withNotes);
+        Collected got = scanInBlocks(dir.file("f.ged"), withNotes);
+        EXPECT_EQ(got.starts, expected.starts);
+        ASSERT_EQ(got.records.size(), expected.records.size());
+        for (std::size_t i = 0; i < got.records.size(); ++i)
+            ASSERT_EQ(got.records[i], expected.records[i]) << "record " << i + 1;
+        EXPECT_EQ(got.numbers, expected.numbers);
+        EXPECT_EQ(got.lasts, expected.lasts);
+    }
+}
+
+// Individuals of every shape that matters where blocks are cut: all three
+// line ends, levels that only look like 0, lines of level 0 that end an
+// individual without starting one, and Windows-1252 bytes among UTF-8.
+std::string mixedFile(int individuals) {
+    const char* ends[] = {"\n", "\r\n", "\r"};
+    std::string s = "0 HEAD\n1 CHAR UTF-8\n";
+    for (int i = 1; i <= individuals; ++i) {
+        std::string e = ends[i % 3];
+        std::string n = std::to_string(i);
+        s += "0 @I" + n + "@ INDI" + e + "1 NAME Jörg" + n + " /Mäder/" + e;
+        s += "01 NAME zählt nicht" + e + "1 BIRT" + e + "2 DATE " + n + " MAY 1801" + e;
+        s += "2 PLAC K\xF6ln" + e + "1 NOTE Teil " + n + e + "2 CONC  weiter" + e;
+        s += "2 CONT Zeile" + e;
+        if (i % 7 == 0) s += "0" + e + "1 OCCU gehört zu niemandem" + e;
+        if (i % 11 == 0) s += "  0 @F" + n + "@ FAM" + e + "1 DEAT" + e;
+        if (i % 13 == 0) s += "0\t@S" + n + "@ SOUR" + e + "1 SEX M" + e;
+        s += "1 SEX " + std::string(i % 2 ? "F" : "M") + e;
+    }
+    return s + "0 TRLR";
+}
+
+} // namespace
+
+TEST(ParallelScan, GivesWhatOneScannerLineByLineGives) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"empty file", ""},
+        {"no individual", "0 HEAD\n1 SOUR x\n0 TRLR\n"},
+        {"one individual without line end", "0 @I1@ INDI\n1 NAME A /B/"},
+        {"a few individuals", mixedFile(5)},
+        {"thousands of individuals over many blocks", mixedFile(6000)},
+        {"UTF-16 with a byte-order mark", [] {
+             std::string utf8 = "\xEF\xBB\xBF" "0 HEAD\r\n";
+             for (int i = 1; i <= 3000; ++i)
+                 utf8 += "0 @I" + std::to_string(i) + "@ INDI\r\n1 NAME Jörg /Maß/\r\n1 SEX F\r\n";
+             std::string utf16 = "\xFF\xFE";
+             for (std::size_t i = 3; i < utf8.size();) { // two-byte letters and ASCII only
+                 unsigned c = static_cast<unsigned char>(utf8[i]);
+                 unsigned cp = c < 0x80 ? c : ((c & 0x1F) << 6) | (utf8[i + 1] & 0x3F);
+                 i += c < 0x80 ? 1 : 2;
+                 utf16 += static_cast<char>(cp & 0xFF);
+                 utf16 += static_cast<char>(cp >> 8);
+             }
+             return utf16;
+         }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectSameScan(c.bytes);
+    }
+}
+
+// An individual whose text holds no level-0 line for longer than a block
+// may be: the rest of the file is read line by line, and nothing changes.
+TEST(ParallelScan, ARecordLongerThanAnyBlockIsScannedWhole) {
+    std::string bytes = mixedFile(500);
+    bytes += "\n0 @I9999@ INDI\n1 NOTE Anfang\n";
+    std::string conc = "2 CONC " + std::string(100, 'x') + "\n";
+    while (bytes.size() < LineReader::maxBlock + (2u << 20)) bytes += conc;
+    bytes += "1 SEX M\n" + mixedFile(500);
+    expectSameScan(bytes);
+}
