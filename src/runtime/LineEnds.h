@@ -20,7 +20,7 @@ struct LineEndSearch {
 // bytes before it are ASCII: sixteen bytes at a time where the processor
 // allows, else eight. `asciiSoFar` carries the answer of an earlier search
 // of the same line.
-inline LineEndSearch findLineEnd(const char* p, const char* end, bool asciiSoFar = true) {
+[[gnu::always_inline]] inline LineEndSearch findLineEnd(const char* p, const char* end, bool asciiSoFar = true) {
     constexpr std::uint64_t ones = 0x0101010101010101ull;
     constexpr std::uint64_t highBits = 0x8080808080808080ull;
     // High bit of every byte of w that is zero.

@@ -2,7 +2,6 @@
 
 #include "Ansel.h"
 #include "CodePage.h"
-#include "Text.h"
 
 #include <cstdint>
 #include <cstring>
@@ -130,7 +129,7 @@ std::string_view TextDecoder::decode(std::string_view raw, std::string& scratch)
         return scratch;
     case Utf8OrWindows1252:
     case Ascii:
-        if (text::isAscii(raw) || isValidUtf8(raw)) return raw;
+        if (isValidUtf8(raw)) return raw; // ASCII included
         scratch.clear();
         appendWindows1252(scratch, raw);
         return scratch;
