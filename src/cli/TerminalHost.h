@@ -24,6 +24,7 @@ public:
 
     void setStatus(std::string_view text) override;
     void setProgress(std::string_view text) override;
+    bool showsProgress() const override { return options_.progress; }
     void setExportEnabled(bool) override {}
     void setEndEnabled(bool) override {}
     void focusNameBox() override {}

@@ -34,6 +34,9 @@ public:
     // The progress text of one record; a host may defer the repaint of
     // frequent updates. By default the same as setStatus.
     virtual void setProgress(std::string_view text) { setStatus(text); }
+    // False when no progress text is shown at all (ged-export without a
+    // terminal): the run then does not build them.
+    virtual bool showsProgress() const { return true; }
 
     virtual void setExportEnabled(bool enabled) = 0; // GEDButton(1) "Exportieren"
     virtual void setEndEnabled(bool enabled) = 0;    // GEDButton(2) "Ende"

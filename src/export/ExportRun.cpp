@@ -32,7 +32,7 @@ public:
     void firstRecord() override { target_.begin(readSelection(host_), steps_); }
 
     void record(GEDRecord& record, std::int32_t number, bool last) override {
-        if (!last) {
+        if (!last && host_.showsProgress()) {
             progress_.assign(ProgressPrefix);
             appendGrouped(progress_, number);
             host_.setProgress(progress_);

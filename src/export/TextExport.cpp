@@ -4,6 +4,7 @@
 #include "runtime/LineWriter.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace quarnel {
@@ -15,6 +16,26 @@ constexpr std::array<std::string_view, FieldSelection::BoxCount> headerLabels = 
     "Todesdatum#Todesort#", "Beruf#",      "Geschlecht#",              "Family#",
     "Anmerkungen#", "Quellen",
 };
+
+// Most fields are a few bytes long: copied inline, without a call, by two
+// overlapping loads and stores.
+template <class Word> void copyOverlapping(char* out, const char* from, std::size_t n) {
+    Word head, tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
+    std::memcpy(out, &head, sizeof head);
+    std::memcpy(out + n - sizeof tail, &tail, sizeof tail);
+}
+
+void copyField(char* out, const std::string& value) {
+    const char* from = value.data();
+    std::size_t n = value.size();
+    if (n > 16) std::memcpy(out, from, n);
+    else if (n >= 8) copyOverlapping<std::uint64_t>(out, from, n);
+    else if (n >= 4) copyOverlapping<std::uint32_t>(out, from, n);
+    else if (n >= 2) copyOverlapping<std::uint16_t>(out, from, n);
+    else if (n == 1) *out = *from;
+}
 
 } // namespace
 
@@ -68,7 +89,7 @@ void TextTarget::write(const GEDRecord& record, std::int32_t, const FieldSelecti
     char* out = line.data() + at;
     for (RecordField field : list) {
         const std::string& value = record.*field;
-        std::memcpy(out, value.data(), value.size());
+        copyField(out, value);
         out += value.size();
         *out++ = '#';
     }

@@ -2,7 +2,6 @@
 
 #include "GEDRecord.h"
 
-#include <bitset>
 #include <span>
 #include <string>
 
@@ -18,13 +17,13 @@ public:
     // The window's default: boxes 1, 2, 3, 4, 5 and 8.
     static FieldSelection defaults();
 
-    bool has(int box) const { return box >= 1 && box <= BoxCount && boxes_.test(box - 1); }
+    bool has(int box) const { return box >= 1 && box <= BoxCount && (boxes_ >> (box - 1) & 1u); }
     void set(int box, bool selected = true);
 
     bool operator==(const FieldSelection&) const = default;
 
 private:
-    std::bitset<BoxCount> boxes_;
+    unsigned boxes_ = 0; // bit n-1 for box n
 };
 
 using RecordField = std::string GEDRecord::*;

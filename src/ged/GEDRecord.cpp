@@ -31,7 +31,9 @@ FieldSelection FieldSelection::defaults() {
 }
 
 void FieldSelection::set(int box, bool selected) {
-    if (box >= 1 && box <= BoxCount) boxes_.set(box - 1, selected);
+    if (box < 1 || box > BoxCount) return;
+    unsigned bit = 1u << (box - 1);
+    boxes_ = selected ? boxes_ | bit : boxes_ & ~bit;
 }
 
 std::span<const RecordField> fieldsOf(int box) {

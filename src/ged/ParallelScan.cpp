@@ -16,10 +16,6 @@ namespace quarnel {
 
 namespace {
 
-// Large enough that a block's hand-over costs little against its scanning,
-// small enough that a few of them in flight keep memory low.
-constexpr std::size_t blockSize = 32 << 10;
-
 // One block on its way: read by this thread, scanned by a worker, its
 // records handed on by this thread.
 struct Slot {
@@ -112,9 +108,10 @@ void scanBlock(Slot& slot, const TextDecoder& decoder, bool withNotesAndSources)
 // them in that order, and this thread empties them in that order again.
 class BlockPipeline {
 public:
-    BlockPipeline(LineReader& input, Numbering& numbering, bool withNotesAndSources)
+    BlockPipeline(LineReader& input, Numbering& numbering, bool withNotesAndSources,
+                  std::size_t blockSize)
         : input_(input), numbering_(numbering), withNotesAndSources_(withNotesAndSources),
-          decoder_(input.encoding().encoding) {
+          blockSize_(blockSize), decoder_(input.encoding().encoding) {
         unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         slots_.resize(2 * cores + 2);
         for (unsigned i = 0; i < cores; ++i) workers_.emplace_back([this] { work(); });
@@ -156,7 +153,7 @@ private:
         Slot& s = slot(n);
         LineReader::Block got;
         try {
-            got = input_.nextBlock(s.text, s.length, blockSize);
+            got = input_.nextBlock(s.text, s.length, blockSize_);
         } catch (...) {
             // The blocks read before stay to be handed on first.
             readError_ = std::current_exception();
@@ -205,6 +202,7 @@ private:
     LineReader& input_;
     Numbering& numbering_;
     bool withNotesAndSources_;
+    std::size_t blockSize_;
     TextDecoder decoder_;
     std::vector<Slot> slots_;
     std::vector<std::thread> workers_;
@@ -222,11 +220,12 @@ private:
 
 } // namespace
 
-std::int32_t scanRecords(LineReader& input, RecordHandler& handler, bool withNotesAndSources) {
+std::int32_t scanRecords(LineReader& input, RecordHandler& handler, bool withNotesAndSources,
+                         std::size_t blockSize) {
     Numbering numbering(handler);
     bool whole;
     {
-        BlockPipeline pipeline(input, numbering, withNotesAndSources);
+        BlockPipeline pipeline(input, numbering, withNotesAndSources, blockSize);
         whole = pipeline.run();
         pipeline.rethrowReadError();
     }

@@ -6,6 +6,7 @@
 #include "export/ExcelExport.h"
 #include "export/TextExport.h"
 #include "ged/ExtractDatum.h"
+#include "ged/ParallelScan.h"
 #include "ged/RecordScanner.h"
 #include "runtime/LineReader.h"
 #include "runtime/Text.h"
@@ -280,6 +281,29 @@ void lineReader(Input data) {
         if (!expected.empty() && expected.back() == '\n') expected.pop_back();
         require(joined == expected, "ASCII text changed on the way");
     }
+}
+
+void blockScan(Input data) {
+    MemoryFile file(asText(data));
+    std::size_t blockSize = data.empty() ? 1 : 1 + data[0] % 64;
+    bool withNotes = data.empty() || (data[0] & 0x40) == 0;
+
+    Collected lineByLine;
+    {
+        RecordScanner scanner(lineByLine, withNotes);
+        LineReader reader(file.path());
+        std::string_view line;
+        while (reader.next(line)) scanner.line(line);
+        scanner.finish();
+    }
+    Collected inBlocks;
+    LineReader reader(file.path());
+    std::int32_t count = scanRecords(reader, inBlocks, withNotes, blockSize);
+    require(count == static_cast<std::int32_t>(inBlocks.records.size()), "count differs");
+    require(inBlocks.starts == lineByLine.starts, "first-record calls differ");
+    require(inBlocks.records == lineByLine.records, "records differ");
+    require(inBlocks.numbers == lineByLine.numbers, "numbers differ");
+    require(inBlocks.lasts == lineByLine.lasts, "last flags differ");
 }
 
 void recordScanner(Input data) {

@@ -33,6 +33,11 @@ void lineReader(Input data);
 // UTF-8 fields.
 void recordScanner(Input data);
 
+// The bytes as a GED file, scanned in blocks (scanRecords, a block size from
+// the first byte): the same records, numbers and order as one RecordScanner
+// fed the reader's lines one by one.
+void blockScan(Input data);
+
 // The bytes as a date line: Extract_Datum never grows a date by more than the
 // one leading zero and keeps UTF-8 valid.
 void extractDatum(Input data);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace quarnel;
@@ -40,10 +41,10 @@ Collected scanLineByLine(const std::string& path, bool withNotes) {
     return c;
 }
 
-Collected scanInBlocks(const std::string& path, bool withNotes) {
+Collected scanInBlocks(const std::string& path, bool withNotes, std::size_t blockSize) {
     Collected c;
     LineReader reader(path);
-    std::int32_t count = scanRecords(reader, c, withNotes);
+    std::int32_t count = scanRecords(reader, c, withNotes, blockSize);
     EXPECT_EQ(count, static_cast<std::int32_t>(c.records.size()));
     return c;
 }
@@ -51,9 +52,12 @@ Collected scanInBlocks(const std::string& path, bool withNotes) {
 void expectSameScan(const std::string& bytes) {
     TempDir dir;
     writeFile(dir.file("f.ged"), bytes);
-    for (bool withNotes : {true, false}) {
+    // Blocks of one record each, of a few, and of the program's size.
+    for (auto [withNotes, blockSize] : {std::pair{true, std::size_t{1}}, {false, std::size_t{300}},
+                                        {true, defaultBlockSize}}) {
+        SCOPED_TRACE(blockSize);
         Collected expected = scanLineByLine(dir.file("f.ged"), withNotes);
-        Collected got = scanInBlocks(dir.file("f.ged"), withNotes);
+        Collected got = scanInBlocks(dir.file("f.ged"), withNotes, blockSize);
         EXPECT_EQ(got.starts, expected.starts);
         ASSERT_EQ(got.records.size(), expected.records.size());
         for (std::size_t i = 0; i < got.records.size(); ++i)

@@ -42,7 +42,8 @@ TEST_P(FuzzInputs, PassTheirTargetsChecks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Hostile, FuzzInputs,
-    testing::Values(Target{"lineReader", lineReader}, Target{"recordScanner", recordScanner},
+    testing::Values(Target{"lineReader", lineReader}, Target{"blockScan", blockScan},
+                    Target{"recordScanner", recordScanner},
                     Target{"extractDatum", extractDatum}, Target{"textExport", textExport},
                     Target{"accessExport", accessExport}, Target{"excelExport", excelExport}),
     [](const auto& info) { return std::string(info.param.name); });
