@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -114,7 +115,11 @@ public:
           blockSize_(blockSize), decoder_(input.encoding().encoding) {
         unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         slots_.resize(2 * cores + 2);
-        for (unsigned i = 0; i < cores; ++i) workers_.emplace_back([this] { work(); });
+        try {
+            for (unsigned i = 0; i < cores; ++i) workers_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // Fewer threads than asked for; with none, this thread scans.
+        }
     }
 
     ~BlockPipeline() {
@@ -173,10 +178,14 @@ private:
 
     void handOn(std::uint64_t n) {
         Slot& s = slot(n);
-        {
+        if (workers_.empty()) {
+            scanBlock(s, decoder_, withNotesAndSources_);
+        } else {
             std::unique_lock lock(mutex_);
             scanned_.wait(lock, [&] { return s.scanned == n + 1; });
         }
+        // A block of one long record does not keep its memory.
+        if (s.text.size() > 4 * blockSize_ + (1 << 20)) std::vector<char>().swap(s.text);
         if (s.error) std::rethrow_exception(std::exchange(s.error, nullptr));
         numbering_.take(s.records.data(), s.count);
     }
