@@ -63,6 +63,23 @@ int firstMonth(std::string_view s) {
 
 bool isDigit(char32_t c) { return c >= '0' && c <= '9'; }
 
+// The commonest date, "26 MAY 1784" or "3 mar 1850", straight to what the
+// rules in normaliseDate make of it: "1784-05-26", "1850-03-03".
+bool dayMonthYear(std::string_view v, std::string& result) {
+    std::size_t d = v.size() == 11 ? 2 : v.size() == 10 ? 1 : 0; // digits of the day
+    if (d == 0 || v[d] != ' ' || v[d + 4] != ' ') return false;
+    for (std::size_t i : {std::size_t{0}, d - 1, d + 5, d + 6, d + 7, d + 8})
+        if (!isDigit(static_cast<unsigned char>(v[i]))) return false;
+    std::uint32_t key = packed(v[d + 1], v[d + 2], v[d + 3]);
+    std::size_t m = 0;
+    while (m < 12 && monthKeys[m] != key) ++m;
+    if (m == 12) return false;
+    char out[10] = {v[d + 5], v[d + 6], v[d + 7], v[d + 8], '-', replacements[m][1],
+                    replacements[m][2], '-', d == 2 ? v[0] : '0', v[d - 1]};
+    result.assign(out, 10);
+    return true;
+}
+
 // shape is a pattern of 'd' (digit) and 'x' (any one non-digit character).
 template <class Chars> bool hasShape(const Chars& chars, std::string_view shape) {
     if (chars.size() != shape.size()) return false;
@@ -128,6 +145,7 @@ void reorder(std::string& v) {
 
 void normaliseDate(std::string_view value, std::string& result) {
     std::string_view v = Trim(value);
+    if (dayMonthYear(v, result)) return;
     if (auto p = findNoCase(v, "ABOUT"); p != std::string_view::npos) v = Trim(v.substr(p + 5));
     if (auto p = v.find('<'); p != std::string_view::npos) v = Trim(v.substr(p + 1));
     if (auto p = v.find('>'); p != std::string_view::npos) v = Trim(v.substr(0, p));

@@ -116,6 +116,12 @@ void appendWindows1252(std::string& out, std::string_view s) {
     appendCodePage(out, s, CodePage::Windows1252);
 }
 
+bool TextDecoder::keepsUtf8() const {
+    using enum InputEncoding;
+    return encoding_ == Utf8 || encoding_ == Utf8OrWindows1252 || encoding_ == Ascii ||
+           isUtf16(encoding_);
+}
+
 std::string_view TextDecoder::decode(std::string_view raw, std::string& scratch) const {
     using enum InputEncoding;
     switch (encoding_) {

@@ -20,6 +20,8 @@ public:
         : encoding_(encoding) {}
 
     InputEncoding encoding() const { return encoding_; }
+    // True when decode() gives every well-formed UTF-8 line back as it is.
+    bool keepsUtf8() const;
 
     // Returns the decoded line: `raw` itself when it needs no change,
     // otherwise a view of `scratch`.
