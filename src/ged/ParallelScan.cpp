@@ -55,12 +55,12 @@ public:
     void take(GEDRecord* records, std::size_t count) {
         if (count == 0) return;
         if (count_ == 0) out_.firstRecord();
-        else handOn(held_);
+        else out_.record(held_, count_, false);
         for (std::size_t i = 0; i + 1 < count; ++i) {
-            ++count_;
-            handOn(records[i]);
+            countOne();
+            out_.record(records[i], count_, false);
         }
-        ++count_;
+        countOne();
         held_.swap(records[count - 1]);
     }
 
@@ -70,10 +70,9 @@ public:
     }
 
 private:
-    // Hands on record number count_.
-    void handOn(GEDRecord& record) {
+    void countOne() {
         if (count_ == INT32_MAX) throw RuntimeError(err::Overflow);
-        out_.record(record, count_, false);
+        ++count_;
     }
 
     RecordHandler& out_;
