@@ -22,7 +22,12 @@ const Cell* findCell(const SheetData& sheet, int r, int c) {
 Cell& touchCell(SheetData& sheet, int r, int c) {
     if (r >= static_cast<int>(sheet.rows.size())) sheet.rows.resize(r + 1);
     auto& cells = sheet.rows[r].cells;
-    if (c >= static_cast<int>(cells.size())) cells.resize(c + 1);
+    if (c >= static_cast<int>(cells.size())) {
+        // Rows are mostly filled one after the other, cell by cell: room for
+        // as many cells as the row above spares the row its regrowing.
+        if (cells.empty() && r > 0) cells.reserve(sheet.rows[r - 1].cells.size());
+        cells.resize(c + 1);
+    }
     Cell& cell = cells[c];
     if (!cell.present()) cell.format = sheet.columns[c].format;
     return cell;

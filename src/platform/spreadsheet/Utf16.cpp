@@ -1,5 +1,8 @@
 #include "Utf16.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace quarnel::spreadsheet {
 
 namespace {
@@ -55,6 +58,16 @@ void toUtf16(std::string_view utf8, std::u16string& out) {
     out.resize(utf8.size()); // never more units than bytes
     std::size_t n = 0;
     for (std::size_t i = 0; i < utf8.size();) {
+        // Most cell texts are ASCII: eight bytes at a time while they are.
+        while (utf8.size() - i >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, utf8.data() + i, 8);
+            if (w & 0x8080808080808080ull) break;
+            for (int k = 0; k < 8; ++k) out[n + k] = static_cast<char16_t>((w >> (8 * k)) & 0x7F);
+            n += 8;
+            i += 8;
+        }
+        if (i == utf8.size()) break;
         if (static_cast<unsigned char>(utf8[i]) < 0x80) {
             out[n++] = static_cast<char16_t>(utf8[i++]);
             continue;

@@ -73,11 +73,21 @@ void writeExtSst(RecordStream& out, std::size_t perBucket,
     out.end();
 }
 
+// FNV-1a over the UTF-16 units, its bits mixed at the end since the table
+// uses the low ones: a few instructions per unit for the many short texts.
+std::uint32_t textHash(std::u16string_view text) {
+    std::uint64_t h = 0xCBF29CE484222325ull;
+    for (char16_t unit : text) h = (h ^ unit) * 0x100000001B3ull;
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
 } // namespace
 
 std::uint32_t SharedStrings::add(std::u16string_view text) {
     if (2 * (spans_.size() + 1) > slots_.size()) grow();
-    auto hash = static_cast<std::uint32_t>(std::hash<std::u16string_view>{}(text));
+    std::uint32_t hash = textHash(text);
     std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         std::uint64_t slot = slots_[i];
