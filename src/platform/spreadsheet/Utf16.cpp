@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace quarnel::spreadsheet {
 
 namespace {
@@ -63,7 +67,13 @@ void toUtf16(std::string_view utf8, std::u16string& out) {
             std::uint64_t w;
             std::memcpy(&w, utf8.data() + i, 8);
             if (w & 0x8080808080808080ull) break;
+#ifdef __SSE2__
+            __m128i units = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(w)),
+                                              _mm_setzero_si128());
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + n), units);
+#else
             for (int k = 0; k < 8; ++k) out[n + k] = static_cast<char16_t>((w >> (8 * k)) & 0x7F);
+#endif
             n += 8;
             i += 8;
         }
