@@ -1,5 +1,6 @@
 #include "FuzzTargets.h"
 
+#include "CollectedRecords.h"
 #include "FailingSink.h"
 #include "ScriptedHost.h"
 #include "export/AccessExport.h"
@@ -185,18 +186,7 @@ std::size_t utf16Length(std::string_view s) {
 
 // ---- scanner ---------------------------------------------------------------
 
-struct Collected : RecordHandler {
-    int starts = 0;
-    std::vector<GEDRecord> records;
-    std::vector<std::int32_t> numbers;
-    std::vector<bool> lasts;
-    void firstRecord() override { ++starts; }
-    void record(GEDRecord& r, std::int32_t number, bool last) override {
-        records.push_back(r);
-        numbers.push_back(number);
-        lasts.push_back(last);
-    }
-};
+using Collected = test::CollectedRecords;
 
 // ---- workbook expectations ---------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "ged/FieldSelection.h"
 #include "ged/ParallelScan.h"
 #include "runtime/LineReader.h"
+#include "CollectedRecords.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -14,21 +15,7 @@ using quarnel::test::writeFile;
 
 namespace {
 
-struct Collected : RecordHandler {
-    int starts = 0;
-    std::vector<GEDRecord> records;
-    std::vector<std::int32_t> numbers;
-    std::vector<bool> lasts;
-    void firstRecord() override {
-        ++starts;
-        EXPECT_TRUE(records.empty()) << "firstRecord after a record";
-    }
-    void record(GEDRecord& r, std::int32_t n, bool last) override {
-        records.push_back(r);
-        numbers.push_back(n);
-        lasts.push_back(last);
-    }
-};
+using Collected = test::CollectedRecords;
 
 // One scanner fed line by line: what the blocks must add up to.
 Collected scanLineByLine(const std::string& path, bool withNotes) {
@@ -59,6 +46,7 @@ void expectSameScan(const std::string& bytes) {
         Collected expected = scanLineByLine(dir.file("f.ged"), withNotes);
         Collected got = scanInBlocks(dir.file("f.ged"), withNotes, blockSize);
         EXPECT_EQ(got.starts, expected.starts);
+        EXPECT_EQ(got.recordsBeforeStart, 0u);
         ASSERT_EQ(got.records.size(), expected.records.size());
         for (std::size_t i = 0; i < got.records.size(); ++i)
             ASSERT_EQ(got.records[i], expected.records[i]) << "record " << i + 1;

@@ -1,4 +1,5 @@
 #include "ged/FieldSelection.h"
+#include "CollectedRecords.h"
 #include "ged/RecordScanner.h"
 #include "runtime/RuntimeError.h"
 
@@ -17,18 +18,7 @@ void PrintTo(const GEDRecord& r, std::ostream* os) {
 
 namespace {
 
-struct Collected : RecordHandler {
-    int starts = 0;
-    std::vector<GEDRecord> records;
-    std::vector<std::int32_t> numbers;
-    std::vector<bool> lasts;
-    void firstRecord() override { ++starts; }
-    void record(GEDRecord& r, std::int32_t n, bool last) override {
-        records.push_back(r);
-        numbers.push_back(n);
-        lasts.push_back(last);
-    }
-};
+using Collected = test::CollectedRecords;
 
 Collected scan(const std::vector<std::string>& lines, bool withNotes = true) {
     Collected c;

@@ -1,0 +1,32 @@
+#pragma once
+
+// A record handler that keeps every call the scanner makes of it, so that
+// tests can compare scans.
+
+#include "ged/RecordScanner.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace quarnel::test {
+
+struct CollectedRecords : RecordHandler {
+    int starts = 0;
+    std::size_t recordsBeforeStart = 0; // records handed on before firstRecord
+    std::vector<GEDRecord> records;
+    std::vector<std::int32_t> numbers;
+    std::vector<bool> lasts;
+
+    void firstRecord() override {
+        ++starts;
+        recordsBeforeStart = records.size();
+    }
+    void record(GEDRecord& r, std::int32_t number, bool last) override {
+        records.push_back(r);
+        numbers.push_back(number);
+        lasts.push_back(last);
+    }
+};
+
+} // namespace quarnel::test
