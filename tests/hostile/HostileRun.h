@@ -4,6 +4,7 @@
 // run, GED files of many individuals, a small memory file system, and readers
 // we did not write that tell which records reached an output file.
 
+#include "CommandOutput.h"
 #include "ScriptedHost.h"
 #include "TempDir.h"
 #include "export/AccessExport.h"
@@ -81,19 +82,6 @@ inline std::vector<std::string> idsUpTo(int n) {
     for (int i = 1; i <= n; ++i)
         ids.push_back("I" + std::to_string(i));
     return ids;
-}
-
-// Runs a command through the shell; its standard output and error.
-inline std::string commandOutput(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
-        std::array<char, 4096> buffer;
-        std::size_t n;
-        while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-            output.append(buffer.data(), n);
-        ::pclose(pipe);
-    }
-    return output;
 }
 
 inline std::vector<std::string> splitLines(const std::string& s, std::string_view end = "\n") {

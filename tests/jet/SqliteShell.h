@@ -2,10 +2,9 @@
 
 // The sqlite3 shell as an independent reader of the files the engine writes.
 
+#include "CommandOutput.h"
 #include "TempDir.h"
 
-#include <array>
-#include <cstdio>
 #include <string>
 
 namespace quarnel::test {
@@ -16,16 +15,7 @@ inline std::string sqliteShell(const std::string& database, const std::string& c
     TempDir scratch;
     std::string input = scratch.file("commands.sql");
     writeFile(input, commands + "\n");
-    std::string command = "/usr/bin/sqlite3 -batch '" + database + "' < '" + input + "' 2>&1";
-    std::string output;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        std::array<char, 4096> buffer;
-        std::size_t n;
-        while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-            output.append(buffer.data(), n);
-        ::pclose(pipe);
-    }
-    return output;
+    return commandOutput("/usr/bin/sqlite3 -batch '" + database + "' < '" + input + "'");
 }
 
 // The bytes of s as upper-case hex digits, as SQL's hex() shows them.

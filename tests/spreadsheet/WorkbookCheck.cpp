@@ -2,10 +2,6 @@
 
 #include "TempDir.h"
 
-#include <array>
-#include <cstdio>
-#include <sys/wait.h>
-
 namespace quarnel::test {
 
 namespace {
@@ -72,19 +68,6 @@ std::string shellQuoted(const std::string& s) {
     for (char c : s)
         out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
-}
-
-CommandResult runCommand(const std::string& command) {
-    CommandResult result;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return result;
-    std::array<char, 4096> buffer;
-    std::size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        result.output.append(buffer.data(), n);
-    int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
 }
 
 ::testing::AssertionResult workbookMatches(const std::string& path,

@@ -3,6 +3,8 @@
 // Runs the independent checkers (check_workbook.py, check_stream.py) under
 // /usr/bin/python3 and turns their verdict into a test assertion.
 
+#include "CommandOutput.h"
+
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -30,13 +32,6 @@ struct ExpectedWorkbook {
 // The compound file at `path` holds exactly one stream "Workbook" whose bytes
 // are `stream`.
 ::testing::AssertionResult compoundFileHolds(const std::string& path, const std::string& stream);
-
-// Runs a command; its output (stdout and stderr) and exit status.
-struct CommandResult {
-    std::string output;
-    int status = -1;
-};
-CommandResult runCommand(const std::string& command);
 
 std::string shellQuoted(const std::string& s);
 
