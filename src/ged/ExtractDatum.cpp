@@ -80,6 +80,21 @@ bool dayMonthYear(std::string_view v, std::string& result) {
     return true;
 }
 
+constexpr bool isAsciiLetter(char c) { return upperAscii(c) >= 'A' && upperAscii(c) <= 'Z'; }
+
+// True when none of the rules for words applies: no angle bracket, and no
+// ASCII letter but in a first word of up to four ("ABT 1844", "27.03.1784").
+// A month must have a blank before it and "ABOUT" has five letters, so
+// neither can stand in such a date.
+bool withoutWords(std::string_view v) {
+    std::size_t i = 0;
+    while (i < v.size() && isAsciiLetter(v[i])) ++i;
+    if (i > 4) return false;
+    for (; i < v.size(); ++i)
+        if (isAsciiLetter(v[i]) || v[i] == '<' || v[i] == '>') return false;
+    return true;
+}
+
 // shape is a pattern of 'd' (digit) and 'x' (any one non-digit character).
 template <class Chars> bool hasShape(const Chars& chars, std::string_view shape) {
     if (chars.size() != shape.size()) return false;
@@ -146,6 +161,11 @@ void reorder(std::string& v) {
 void normaliseDate(std::string_view value, std::string& result) {
     std::string_view v = Trim(value);
     if (dayMonthYear(v, result)) return;
+    if (withoutWords(v)) {
+        result.assign(v);
+        reorder(result);
+        return;
+    }
     if (auto p = findNoCase(v, "ABOUT"); p != std::string_view::npos) v = Trim(v.substr(p + 5));
     if (auto p = v.find('<'); p != std::string_view::npos) v = Trim(v.substr(p + 1));
     if (auto p = v.find('>'); p != std::string_view::npos) v = Trim(v.substr(0, p));

@@ -96,8 +96,7 @@ void scanBlock(Slot& slot, const TextDecoder& decoder, bool withNotesAndSources)
         SlotCollector collector(slot);
         RecordScanner scanner(collector, withNotesAndSources);
         BlockLines lines({slot.text.data(), slot.length}, decoder);
-        std::string_view line;
-        while (lines.next(line)) scanner.line(line);
+        scanner.lines(lines);
         scanner.finish();
     } catch (...) {
         slot.error = std::current_exception();

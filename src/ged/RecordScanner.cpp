@@ -1,8 +1,11 @@
 #include "RecordScanner.h"
 
 #include "ExtractDatum.h"
+#include "runtime/BlockLines.h"
 #include "runtime/RuntimeError.h"
 #include "runtime/Text.h"
+
+#include <cstring>
 
 namespace quarnel {
 
@@ -68,13 +71,93 @@ RecordScanner::RecordScanner(RecordHandler& handler, bool withNotesAndSources)
 
 bool RecordScanner::IsRecordStart(std::string_view line) { return isIndividual(parseGedLine(line)); }
 
-// The hot path of every export: everything it calls is inlined here, so that
-// its speed does not depend on how much of the link-time optimiser's budget
-// for the whole program is left when it comes to these calls.
-[[gnu::flatten]] void RecordScanner::line(std::string_view line) {
+// Up to the first eight bytes of a line packed into a number (zeros after
+// a shorter line), so that lines as most files write them ("2 DATE …",
+// "1 BIRT") are recognised by one comparison each.
+std::uint64_t RecordScanner::firstBytes(std::string_view line) {
+    const char* p = line.data();
+    std::size_t n = line.size();
+    if (n >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        return w;
+    }
+    if (n < 4) return 0;
+    // Two overlapping reads of four bytes cover lines of four to seven.
+    std::uint32_t low, high;
+    std::memcpy(&low, p, 4);
+    std::memcpy(&high, p + n - 4, 4);
+    return low | static_cast<std::uint64_t>(high) << (8 * (n - 4));
+}
+
+namespace {
+
+consteval std::uint64_t packedLine(std::string_view start) {
+    std::uint64_t w = 0;
+    for (std::size_t i = 0; i < start.size(); ++i)
+        w |= static_cast<std::uint64_t>(static_cast<unsigned char>(start[i])) << (8 * i);
+    return w;
+}
+
+constexpr std::uint64_t sevenBytes = 0x00FFFFFFFFFFFFFFull;
+constexpr std::uint64_t sixBytes = 0x0000FFFFFFFFFFFFull;
+
+} // namespace
+
+void RecordScanner::line(std::string_view line) { take(line); }
+
+// The hot path of every export: everything it calls is inlined into one
+// loop, so that its speed does not depend on how much of the link-time
+// optimiser's budget for the whole program is left when it comes to these
+// calls, and no line pays for a call of its own.
+[[gnu::flatten]] void RecordScanner::lines(BlockLines& lines) {
+    std::string_view line;
+    while (lines.next(line)) take(line);
+}
+
+void RecordScanner::take(std::string_view line) {
+    if (inIndividual_ && applyCommonLine(line)) return;
+    if (std::string_view id = commonIndividualId(line); !id.empty()) return beginRecord(id);
     GedLine g = parseGedLine(line);
     if (isIndividual(g)) BeginRecord(line);
     else apply(g);
+}
+
+// The commonest lines of an individual, taken exactly as parseGedLine and
+// apply() would take them; false for every other line.
+bool RecordScanner::applyCommonLine(std::string_view line) {
+    std::uint64_t w = firstBytes(line);
+    std::string_view value = line.size() > 7 ? line.substr(7) : std::string_view{};
+    switch (w & sevenBytes) {
+    case packedLine("2 DATE "): date(value); return true;
+    case packedLine("2 PLAC "): place(value); return true;
+    case packedLine("2 CONC "): continuation(value, false); return true;
+    case packedLine("2 CONT "): continuation(value, true); return true;
+    case packedLine("1 NAME "): clearContext(); splitName(value, *record_); return true;
+    case packedLine("1 OCCU "): clearContext(); occupation(value); return true;
+    case packedLine("1 FAMS "): clearContext(); family(value); return true;
+    case packedLine("1 FAMC "): clearContext(); return true;
+    case packedLine("1 NOTE "): clearContext(); note(value); return true;
+    case packedLine("1 SOUR "): clearContext(); source(value); return true;
+    }
+    if ((w & sixBytes) == packedLine("1 SEX ")) {
+        clearContext();
+        sex(line.substr(6));
+        return true;
+    }
+    // Whole lines: the length rules out NULs that would read like padding.
+    bool* event = nullptr;
+    switch (w) {
+    case packedLine("1 BIRT"): event = &InBirth; break;
+    case packedLine("1 DEAT"): event = &InDeath; break;
+    case packedLine("1 CHR"): event = &InChristening; break;
+    case packedLine("1 CHAN"): break;
+    default: return false;
+    }
+    if (line.size() != (w >> 40 ? 6u : 5u)) return false;
+    clearContext();
+    if (event) *event = true;
+    return true;
 }
 
 void RecordScanner::ApplyLine(std::string_view line) { apply(parseGedLine(line)); }
@@ -91,7 +174,22 @@ void RecordScanner::apply(const GedLine& g) {
     }
 }
 
-void RecordScanner::BeginRecord(std::string_view line) {
+// The id of "0 @I12@ INDI", the way most files start an individual, when
+// parseGedLine and TakeRecordId would find the same: no further @ and no
+// blank in it. Empty for every other line.
+std::string_view RecordScanner::commonIndividualId(std::string_view line) {
+    constexpr std::string_view tail = "@ INDI";
+    if (line.size() < 10 || line[0] != '0' || line[1] != ' ' || line[2] != '@' || !line.ends_with(tail))
+        return {};
+    std::string_view id = line.substr(3, line.size() - 3 - tail.size());
+    for (char c : id)
+        if (c == '@' || c == ' ') return {};
+    return id;
+}
+
+void RecordScanner::BeginRecord(std::string_view line) { beginRecord(TakeRecordId(line)); }
+
+void RecordScanner::beginRecord(std::string_view id) {
     if (RecordCount_ == 0) {
         handler_.firstRecord();
         RecordCount_ = 1;
@@ -104,7 +202,7 @@ void RecordScanner::BeginRecord(std::string_view line) {
     GEDRecord* place = handler_.recordToFill();
     record_ = place ? place : &own_;
     record_->clear();
-    record_->IndexNr.assign(TakeRecordId(line));
+    record_->IndexNr.assign(id);
     inIndividual_ = true;
 }
 
@@ -128,43 +226,60 @@ void RecordScanner::applyLevelOne(const GedLine& g) {
     case tagKey("NAME"): splitName(g.value, *record_); return;
     case tagKey("BIRT"): InBirth = true; return;
     case tagKey("DEAT"): InDeath = true; return;
-    case tagKey("OCCU"): record_->Beruf.assign(Trim(g.value)); return;
-    case tagKey("FAMS"): record_->Family.assign(TakeRecordId(g.value)); return;
-    case tagKey("NOTE"):
-        if (!withNotesAndSources_) return;
-        InNote = true;
-        appendEntry(record_->Notiz, g.value);
-        return;
-    case tagKey("SOUR"):
-        if (!withNotesAndSources_) return;
-        InSource = true;
-        appendEntry(record_->Quelle, g.value);
-        return;
+    case tagKey("OCCU"): occupation(g.value); return;
+    case tagKey("FAMS"): family(g.value); return;
+    case tagKey("NOTE"): note(g.value); return;
+    case tagKey("SOUR"): source(g.value); return;
     }
     std::uint32_t three = g.key & threeLetters;
     if (three == (tagKey("CHR") & threeLetters)) InChristening = true;
-    else if (three == (tagKey("SEX") & threeLetters)) record_->Geschlecht.assign(sexOf(g.value));
+    else if (three == (tagKey("SEX") & threeLetters)) sex(g.value);
 }
 
 void RecordScanner::applyLevelTwo(const GedLine& g) {
-    if (InBirth || InDeath || InChristening) {
-        if (g.key == tagKey("DATE")) {
-            normaliseDate(g.value, InBirth ? record_->GebDatum
-                                   : InDeath ? record_->TodDatum
-                                             : record_->TaufDatum);
-        } else if (g.key == tagKey("PLAC")) {
-            (InBirth ? record_->GebOrt : InDeath ? record_->TodOrt : record_->TaufOrt)
-                .assign(Trim(g.value));
-        }
-    } else if (InNote || InSource) {
-        std::string& field = InNote ? record_->Notiz : record_->Quelle;
-        if (g.key == tagKey("CONC")) {
-            field += g.value;
-        } else if (g.key == tagKey("CONT")) {
-            field += ' ';
-            field += g.value;
-        }
+    switch (g.key) {
+    case tagKey("DATE"): date(g.value); return;
+    case tagKey("PLAC"): place(g.value); return;
+    case tagKey("CONC"): continuation(g.value, false); return;
+    case tagKey("CONT"): continuation(g.value, true); return;
     }
+}
+
+void RecordScanner::occupation(std::string_view value) { record_->Beruf.assign(Trim(value)); }
+
+void RecordScanner::family(std::string_view value) { record_->Family.assign(TakeRecordId(value)); }
+
+void RecordScanner::sex(std::string_view value) { record_->Geschlecht.assign(sexOf(value)); }
+
+void RecordScanner::note(std::string_view value) {
+    if (!withNotesAndSources_) return;
+    InNote = true;
+    appendEntry(record_->Notiz, value);
+}
+
+void RecordScanner::source(std::string_view value) {
+    if (!withNotesAndSources_) return;
+    InSource = true;
+    appendEntry(record_->Quelle, value);
+}
+
+void RecordScanner::date(std::string_view value) {
+    if (InBirth) normaliseDate(value, record_->GebDatum);
+    else if (InChristening) normaliseDate(value, record_->TaufDatum);
+    else if (InDeath) normaliseDate(value, record_->TodDatum);
+}
+
+void RecordScanner::place(std::string_view value) {
+    if (InBirth) record_->GebOrt.assign(Trim(value));
+    else if (InChristening) record_->TaufOrt.assign(Trim(value));
+    else if (InDeath) record_->TodOrt.assign(Trim(value));
+}
+
+void RecordScanner::continuation(std::string_view value, bool newLine) {
+    if (!InNote && !InSource) return;
+    std::string& field = InNote ? record_->Notiz : record_->Quelle;
+    if (newLine) field += ' ';
+    field += value;
 }
 
 } // namespace quarnel

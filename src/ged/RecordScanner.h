@@ -8,6 +8,8 @@
 
 namespace quarnel {
 
+class BlockLines;
+
 // What the scanner hands on: it knows nothing of export targets.
 class RecordHandler {
 public:
@@ -48,6 +50,8 @@ public:
     // Feeds one line (without its line end): a record start runs
     // BeginRecord, any other line ApplyLine.
     void line(std::string_view line);
+    // Feeds every line of a block.
+    void lines(BlockLines& lines);
     // At the end of the input: hands on the record still pending.
     void finish();
 
@@ -60,10 +64,23 @@ public:
     const GEDRecord& pending() const { return *record_; }
 
 private:
+    void take(std::string_view line);
+    static std::string_view commonIndividualId(std::string_view line);
+    void beginRecord(std::string_view id);
     void apply(const GedLine& g);
     void handOn(std::int32_t number, bool last);
+    static std::uint64_t firstBytes(std::string_view line);
+    bool applyCommonLine(std::string_view line);
     void applyLevelOne(const GedLine& g);
     void applyLevelTwo(const GedLine& g);
+    void occupation(std::string_view value);
+    void family(std::string_view value);
+    void sex(std::string_view value);
+    void note(std::string_view value);
+    void source(std::string_view value);
+    void date(std::string_view value);
+    void place(std::string_view value);
+    void continuation(std::string_view value, bool newLine);
     void clearContext();
 
     RecordHandler& handler_;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "LineEnds.h"
 #include "TextDecoder.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,30 +10,81 @@ namespace quarnel {
 
 // The lines of a block that LineReader::nextBlock handed out, split and
 // decoded as LineReader::next() would give them.
+//
+// The block is classified 64 bytes at a time into two bit masks: the line
+// ends (LF, CR), and the bytes that keep a line from being passed on as it
+// stands. For a decoder that keeps UTF-8 those are the bytes above 0x7F that
+// are not part of a two-byte UTF-8 letter (umlauts, ß, most accents); for
+// any other decoder, every byte above 0x7F. A line without such a byte is
+// passed on as it is; the others go through the decoder, which deals with
+// the rarer letters and with malformed bytes. Lines are then found by
+// counting bits instead of looking at each byte.
 class BlockLines {
 public:
     BlockLines(std::string_view block, TextDecoder decoder)
-        : p_(block.data()), end_(block.data() + block.size()), decoder_(decoder),
-          // One look at the whole block spares each of its lines its own:
-          // line ends never stand inside a UTF-8 character.
-          keepAll_(decoder.keepsUtf8() && isValidUtf8(block)) {}
+        : p_(block.data()), end_(block.data() + block.size()), base_(block.data()),
+          next_(block.data()), decoder_(decoder), keepsUtf8_(decoder.keepsUtf8()) {}
 
     // The next line without its line end; false after the last. The view
     // stays valid until the next call.
-    bool next(std::string_view& line) {
-        if (p_ == end_) return false;
-        LineEndSearch search = findLineEnd(p_, end_);
-        std::string_view raw(p_, static_cast<std::size_t>(search.stop - p_));
-        p_ = afterLineEnd(search.stop, end_);
-        line = search.ascii || keepAll_ ? raw : decoder_.decode(raw, scratch_);
+    [[gnu::always_inline]] bool next(std::string_view& line) {
+        if (p_ >= end_) return false;
+        const char* stop;
+        for (;;) {
+            if (ends_) {
+                stop = base_ + __builtin_ctzll(ends_);
+                ends_ &= ends_ - 1;
+                if (stop >= p_) break;
+                continue; // the LF of a CR LF
+            }
+            // The rest of the chunk belongs to the line.
+            if (marks_ && fromLineStart(marks_)) marked_ = true;
+            if (!nextChunk()) {
+                stop = end_;
+                marked_ = marked_ || carry_; // a lead byte at the very end
+                break;
+            }
+        }
+        // The line end itself counts: a lone lead byte marks the byte after it.
+        if (marks_ && fromLineStart(marks_) & upTo(stop)) marked_ = true;
+        std::string_view raw(p_, static_cast<std::size_t>(stop - p_));
+        p_ = stop == end_ ? end_ : stop + 1 + (*stop == '\r' && stop + 1 < end_ && stop[1] == '\n');
+        if (!marked_) {
+            line = raw;
+            return true;
+        }
+        marked_ = false;
+        line = decoder_.decode(raw, scratch_);
         return true;
     }
 
 private:
-    const char* p_;
+    // The bits of a chunk mask from the current line's start on.
+    std::uint64_t fromLineStart(std::uint64_t mask) const {
+        auto offset = p_ - base_;
+        if (offset <= 0) return mask;
+        return offset >= 64 ? 0 : mask & (~0ull << offset);
+    }
+
+    // The bits of a chunk mask up to and including `stop`.
+    std::uint64_t upTo(const char* stop) const {
+        auto k = stop - base_;
+        return k >= 63 ? ~0ull : (2ull << k) - 1;
+    }
+
+    // Classifies the next 64 bytes; false at the end of the block.
+    bool nextChunk();
+
+    const char* p_; // start of the next line
     const char* end_;
+    const char* base_;        // start of the chunk the masks describe
+    const char* next_;        // start of the chunk after it
+    std::uint64_t ends_ = 0;  // line ends of the chunk not yet handed out
+    std::uint64_t marks_ = 0; // bytes that need the decoder
+    std::uint64_t carry_ = 0; // 1: the chunk ended in a two-byte lead byte
+    bool marked_ = false;     // the current line needs the decoder
     TextDecoder decoder_;
-    bool keepAll_;
+    bool keepsUtf8_;
     std::string scratch_;
 };
 

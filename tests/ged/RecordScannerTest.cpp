@@ -144,3 +144,44 @@ TEST(RecordScanner, DelimitersFarIntoALineAreFound) {
     EXPECT_EQ(got.records[0].Vorname, given);
     EXPECT_EQ(got.records[0].Family, "F9");
 }
+
+// Lines as most files write them are recognised by their first bytes; the
+// same lines with their tags in lower case take the general way. Both must
+// fill the same records, also where the short way must not apply (a NUL
+// after "1 BIRT", a tag that only starts like a known one, empty values).
+TEST(RecordScanner, CommonLinesGiveWhatTheGeneralReadingGives) {
+    using namespace std::string_literals;
+    const std::vector<std::string> individual = {
+        "0 @I1@ INDI", "1 NAME Karl /Meier/", "1 SEX M", "1 BIRT", "2 DATE 26 MAY 1784",
+        "2 PLAC  Köln ", "1 CHR", "2 PLAC Bonn", "2 DATE 27.03.1784", "1 DEAT", "2 DATE ABT 1844",
+        "2 PLAC Ulm", "1 OCCU  Bäcker", "1 FAMS @F1@", "1 FAMC @F2@", "1 NOTE erste",
+        "2 CONC  Zeile", "2 CONT zweite", "1 SOUR Kirchenbuch", "2 CONT Seite 3", "1 CHAN",
+        "2 DATE 1 JAN 2000", "1 BIRT\0\0"s, "2 DATE 1800", "1 SEX ", "1 SEXY X", "1 DEATH",
+        "2 DATE ", "2 PLAC", "1 CHRA", "2 DATE 1.02.1801", "1 NOTE", "2 CONT", "1 OCCU",
+        "0 @I2@ INDI", "1 NAMEN Anna /Roth/", "1 DEAT", "2 PLACE Trier", "1 FAMS",
+        "0 @I@3@ INDI", "1 NAME Otto", "0 @ I4 @ INDI", "1 NAME Emil", "0 TRLR",
+    };
+    // Upper-case tags to lower case: the tag is the first word after the
+    // level, or on level 0 the last word.
+    std::vector<std::string> general;
+    for (std::string line : individual) {
+        std::size_t from = line[0] == '0' ? line.rfind(' ') + 1 : 2;
+        for (std::size_t i = from; i < line.size() && line[i] != ' '; ++i)
+            if (line[i] >= 'A' && line[i] <= 'Z') line[i] = static_cast<char>(line[i] + 32);
+        general.push_back(line);
+    }
+    ASSERT_EQ(general[0], "0 @I1@ indi");
+    for (bool withNotes : {true, false}) {
+        Collected common = scan(individual, withNotes);
+        Collected other = scan(general, withNotes);
+        ASSERT_EQ(common.records.size(), 3u);
+        EXPECT_EQ(common.records, other.records);
+    }
+    EXPECT_EQ(scan(individual).records[0],
+              (GEDRecord{.IndexNr = "I1", .Nachname = "Meier", .Vorname = "Karl",
+                         .GebDatum = "1800", .GebOrt = "Köln", .TaufDatum = "1801-02-01",
+                         .TaufOrt = "Bonn", .TodDatum = "", .TodOrt = "", .Beruf = "",
+                         .Geschlecht = "Unbekannt", .Family = "F1", .Notiz = "erste Zeile zweite;",
+                         .Quelle = "Kirchenbuch Seite 3"}));
+    EXPECT_EQ(scan(individual).records[2], (GEDRecord{.IndexNr = "I4", .Vorname = "Emil"}));
+}
