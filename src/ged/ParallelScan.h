@@ -20,7 +20,7 @@ class LineReader;
 // A record that reaches no level-0 line within LineReader::maxBlock bytes
 // sends the rest of the input through one scanner on this thread.
 // `blockSize` is the size blocks are cut at (tests use small ones).
-inline constexpr std::size_t defaultBlockSize = 32 << 10;
+inline constexpr std::size_t defaultBlockSize = 128 << 10;
 std::int32_t scanRecords(LineReader& input, RecordHandler& handler, bool withNotesAndSources,
                          std::size_t blockSize = defaultBlockSize);
 

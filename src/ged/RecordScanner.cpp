@@ -99,7 +99,6 @@ consteval std::uint64_t packedLine(std::string_view start) {
     return w;
 }
 
-constexpr std::uint64_t sevenBytes = 0x00FFFFFFFFFFFFFFull;
 constexpr std::uint64_t sixBytes = 0x0000FFFFFFFFFFFFull;
 
 } // namespace
@@ -127,18 +126,28 @@ void RecordScanner::take(std::string_view line) {
 // apply() would take them; false for every other line.
 bool RecordScanner::applyCommonLine(std::string_view line) {
     std::uint64_t w = firstBytes(line);
-    std::string_view value = line.size() > 7 ? line.substr(7) : std::string_view{};
-    switch (w & sevenBytes) {
-    case packedLine("2 DATE "): date(value); return true;
-    case packedLine("2 PLAC "): place(value); return true;
-    case packedLine("2 CONC "): continuation(value, false); return true;
-    case packedLine("2 CONT "): continuation(value, true); return true;
-    case packedLine("1 NAME "): clearContext(); splitName(value, *record_); return true;
-    case packedLine("1 OCCU "): clearContext(); occupation(value); return true;
-    case packedLine("1 FAMS "): clearContext(); family(value); return true;
-    case packedLine("1 FAMC "): clearContext(); return true;
-    case packedLine("1 NOTE "): clearContext(); note(value); return true;
-    case packedLine("1 SOUR "): clearContext(); source(value); return true;
+    // "L TAGS value": the level with its blank, the four letters, a blank.
+    if ((w >> 48 & 0xFF) == ' ') {
+        auto start = static_cast<std::uint16_t>(w);
+        auto tag = static_cast<std::uint32_t>(w >> 16);
+        std::string_view value = line.substr(7);
+        if (start == packedLine("2 ")) {
+            switch (tag) {
+            case packedLine("DATE"): date(value); return true;
+            case packedLine("PLAC"): place(value); return true;
+            case packedLine("CONC"): continuation(value, false); return true;
+            case packedLine("CONT"): continuation(value, true); return true;
+            }
+        } else if (start == packedLine("1 ")) {
+            switch (tag) {
+            case packedLine("NAME"): clearContext(); splitName(value, *record_); return true;
+            case packedLine("OCCU"): clearContext(); occupation(value); return true;
+            case packedLine("FAMS"): clearContext(); family(value); return true;
+            case packedLine("FAMC"): clearContext(); return true;
+            case packedLine("NOTE"): clearContext(); note(value); return true;
+            case packedLine("SOUR"): clearContext(); source(value); return true;
+            }
+        }
     }
     if ((w & sixBytes) == packedLine("1 SEX ")) {
         clearContext();

@@ -12,7 +12,8 @@ namespace {
 
 // Bit masks of 64 bytes: bit i stands for byte i.
 struct ChunkMasks {
-    std::uint64_t ends = 0; // LF or CR
+    std::uint64_t lf = 0;
+    std::uint64_t cr = 0;
     std::uint64_t high = 0; // above 0x7F
     std::uint64_t lead = 0; // 0xC2-0xDF: the first byte of a two-byte letter
     std::uint64_t cont = 0; // 0x80-0xBF: a continuation byte
@@ -31,12 +32,11 @@ ChunkMasks classify(const char* bytes) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
     };
     __m128i v0 = load(0), v1 = load(1), v2 = load(2), v3 = load(3);
-    auto ends = [](__m128i v) {
-        return _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
-                            _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
-    };
+    auto lf = [](__m128i v) { return _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')); };
+    auto cr = [](__m128i v) { return _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')); };
     ChunkMasks m;
-    m.ends = bits(ends(v0), ends(v1), ends(v2), ends(v3));
+    m.lf = bits(lf(v0), lf(v1), lf(v2), lf(v3));
+    m.cr = bits(cr(v0), cr(v1), cr(v2), cr(v3));
     if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(v0, v1), _mm_or_si128(v2, v3))) == 0) return m;
     m.high = bits(v0, v1, v2, v3);
     // As signed bytes: 0x80-0xBF are -128..-65, 0xC2-0xDF are -62..-33.
@@ -55,7 +55,8 @@ ChunkMasks classify(const char* bytes) {
     for (int i = 0; i < 64; ++i) {
         auto b = static_cast<unsigned char>(bytes[i]);
         std::uint64_t bit = 1ull << i;
-        if (b == '\n' || b == '\r') m.ends |= bit;
+        if (b == '\n') m.lf |= bit;
+        if (b == '\r') m.cr |= bit;
         if (b >= 0x80) m.high |= bit;
         if (b >= 0xC2 && b <= 0xDF) m.lead |= bit;
         if (b >= 0x80 && b <= 0xBF) m.cont |= bit;
@@ -79,7 +80,11 @@ bool BlockLines::nextChunk() {
         std::memcpy(padded, base_, static_cast<std::size_t>(end_ - base_));
         m = classify(padded);
     }
-    ends_ = m.ends;
+    // An LF right after a CR belongs to it.
+    ends_ = m.cr | (m.lf & ~((m.cr << 1) | crCarry_));
+    bool lfAfter = next_ < end_ && *next_ == '\n';
+    crLf_ = m.cr & ((m.lf >> 1) | static_cast<std::uint64_t>(lfAfter) << 63);
+    crCarry_ = m.cr >> 63;
     if (!keepsUtf8_) {
         marks_ = m.high;
         return true;

@@ -30,17 +30,19 @@ public:
     [[gnu::always_inline]] bool next(std::string_view& line) {
         if (p_ >= end_) return false;
         const char* stop;
+        const char* after;
         for (;;) {
             if (ends_) {
-                stop = base_ + __builtin_ctzll(ends_);
+                unsigned k = static_cast<unsigned>(__builtin_ctzll(ends_));
                 ends_ &= ends_ - 1;
-                if (stop >= p_) break;
-                continue; // the LF of a CR LF
+                stop = base_ + k;
+                after = stop + 1 + ((crLf_ >> k) & 1);
+                break;
             }
             // The rest of the chunk belongs to the line.
             if (marks_ && fromLineStart(marks_)) marked_ = true;
             if (!nextChunk()) {
-                stop = end_;
+                stop = after = end_;
                 marked_ = marked_ || carry_; // a lead byte at the very end
                 break;
             }
@@ -48,7 +50,7 @@ public:
         // The line end itself counts: a lone lead byte marks the byte after it.
         if (marks_ && fromLineStart(marks_) & upTo(stop)) marked_ = true;
         std::string_view raw(p_, static_cast<std::size_t>(stop - p_));
-        p_ = stop == end_ ? end_ : stop + 1 + (*stop == '\r' && stop + 1 < end_ && stop[1] == '\n');
+        p_ = after;
         if (!marked_) {
             line = raw;
             return true;
@@ -77,12 +79,14 @@ private:
 
     const char* p_; // start of the next line
     const char* end_;
-    const char* base_;        // start of the chunk the masks describe
-    const char* next_;        // start of the chunk after it
-    std::uint64_t ends_ = 0;  // line ends of the chunk not yet handed out
-    std::uint64_t marks_ = 0; // bytes that need the decoder
-    std::uint64_t carry_ = 0; // 1: the chunk ended in a two-byte lead byte
-    bool marked_ = false;     // the current line needs the decoder
+    const char* base_;          // start of the chunk the masks describe
+    const char* next_;          // start of the chunk after it
+    std::uint64_t ends_ = 0;    // line ends of the chunk not yet handed out
+    std::uint64_t crLf_ = 0;    // the CRs among them that an LF follows
+    std::uint64_t crCarry_ = 0; // 1: the chunk before ended in a CR
+    std::uint64_t marks_ = 0;   // bytes that need the decoder
+    std::uint64_t carry_ = 0;   // 1: the chunk ended in a two-byte lead byte
+    bool marked_ = false;       // the current line needs the decoder
     TextDecoder decoder_;
     bool keepsUtf8_;
     std::string scratch_;
