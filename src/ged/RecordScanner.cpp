@@ -72,8 +72,8 @@ RecordScanner::RecordScanner(RecordHandler& handler, bool withNotesAndSources)
 bool RecordScanner::IsRecordStart(std::string_view line) { return isIndividual(parseGedLine(line)); }
 
 // Up to the first eight bytes of a line packed into a number (zeros after
-// a shorter line), so that lines as most files write them ("2 DATE …",
-// "1 BIRT") are recognised by one comparison each.
+// a shorter line; 0 for one of fewer than four bytes), so that lines as most
+// files write them ("2 DATE …", "1 BIRT") are recognised by one comparison.
 std::uint64_t RecordScanner::firstBytes(std::string_view line) {
     const char* p = line.data();
     std::size_t n = line.size();

@@ -99,8 +99,9 @@ private:
     std::string table;
     std::vector<RecordsetField> fields;
     // Parameters still bound to NULL from the row before: SQLite keeps a
-    // binding from row to row, so these need no new one.
-    std::vector<bool> boundNull;
+    // binding from row to row, so these need no new one. A byte each: a bit
+    // vector's shifting and masking cost more on every row than it saves.
+    std::vector<char> boundNull;
     std::unique_ptr<sqlite3_stmt, FinalizeStatement> insert;
     bool adding = false;
     std::int64_t lastModified = 0;
