@@ -28,13 +28,22 @@ std::uint16_t columnUnits(double textPixels, int digitPixels) {
     return static_cast<std::uint16_t>(std::min(units, MaxColumnUnits));
 }
 
-} // namespace
-
-void Range::setValue(std::string_view text) {
+// The shared string of a cell text: names and places repeat, and a text met
+// before is found by its UTF-8 bytes without being converted again.
+std::uint32_t textIndex(biff8::SharedStrings& strings, std::string_view text) {
+    if (text.empty()) return Cell::NoText;
+    std::uint32_t index = strings.find(text);
+    if (index != biff8::SharedStrings::NotFound) return index;
     thread_local std::u16string utf16; // one buffer for the many cells of an export
     toUtf16(text, utf16);
     if (utf16.size() > biff8::MaxTextLength) throw applicationError();
-    std::uint32_t index = utf16.empty() ? Cell::NoText : book_->strings.add(utf16);
+    return strings.add(utf16, text);
+}
+
+} // namespace
+
+void Range::setValue(std::string_view text) {
+    std::uint32_t index = textIndex(book_->strings, text);
     SheetData& sheet = book_->sheets[sheet_];
     for (int r = area_.firstRow; r <= area_.lastRow; ++r)
         for (int c = area_.firstColumn; c <= area_.lastColumn; ++c)

@@ -4,6 +4,7 @@
 #include "platform/spreadsheet/Utf16.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace quarnel::spreadsheet::biff8 {
@@ -77,13 +78,83 @@ void writeExtSst(RecordStream& out, std::size_t perBucket,
 // uses the low ones: a few instructions per unit for the many short texts.
 std::uint32_t textHash(std::u16string_view text) {
     std::uint64_t h = 0xCBF29CE484222325ull;
-    for (char16_t unit : text) h = (h ^ unit) * 0x100000001B3ull;
+    for (char16_t unit : text)
+        h = (h ^ unit) * 0x100000001B3ull;
     h ^= h >> 31;
     h *= 0xBF58476D1CE4E5B9ull;
     return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
+std::uint64_t load64(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+std::uint64_t load32(const char* p) {
+    std::uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
+}
+
+// The UTF-8 bytes eight at a time; the last word overlaps the one before it
+// rather than take the bytes one by one, the length in the seed keeping
+// the overlap from making two texts alike.
+std::uint32_t bytesHash(std::string_view text) {
+    const char* p = text.data();
+    std::size_t n = text.size();
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+    auto mix = [&h](std::uint64_t w) {
+        h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 29;
+    };
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8)
+            mix(load64(p + i));
+        mix(load64(p + n - 8));
+    } else if (n >= 4) {
+        mix(load32(p) | (load32(p + n - 4) << 32));
+    } else if (n > 0) {
+        auto byte = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+        mix(byte(0) | (byte(n / 2) << 8) | (byte(n - 1) << 16));
+    }
+    h *= 0x94D049BB133111EBull;
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
 } // namespace
+
+std::uint32_t SharedStrings::find(std::string_view utf8) const {
+    if (utf8Slots_.empty()) return NotFound;
+    std::uint32_t hash = bytesHash(utf8);
+    std::size_t mask = utf8Slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Utf8Slot& slot = utf8Slots_[i];
+        if (slot.index == NotFound) return NotFound;
+        if (slot.hash == hash && slot.length == utf8.size() &&
+            std::memcmp(bytes_.data() + slot.offset, utf8.data(), utf8.size()) == 0)
+            return slot.index;
+    }
+}
+
+std::uint32_t SharedStrings::add(std::u16string_view text, std::string_view utf8) {
+    std::uint32_t index = add(text);
+    if (2 * (utf8Count_ + 1) > utf8Slots_.size()) growUtf8();
+    std::uint32_t hash = bytesHash(utf8);
+    std::size_t mask = utf8Slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        Utf8Slot& slot = utf8Slots_[i];
+        if (slot.index == NotFound) {
+            slot = {bytes_.size(), static_cast<std::uint32_t>(utf8.size()), hash, index};
+            bytes_ += utf8;
+            ++utf8Count_;
+            return index;
+        }
+        if (slot.hash == hash && slot.length == utf8.size() &&
+            std::memcmp(bytes_.data() + slot.offset, utf8.data(), utf8.size()) == 0)
+            return index;
+    }
+}
 
 std::uint32_t SharedStrings::add(std::u16string_view text) {
     if (2 * (spans_.size() + 1) > slots_.size()) grow();
@@ -113,6 +184,19 @@ void SharedStrings::grow() {
         slots[i] = slot;
     }
     slots_ = std::move(slots);
+}
+
+void SharedStrings::growUtf8() {
+    std::vector<Utf8Slot> slots(std::max<std::size_t>(1024, 2 * utf8Slots_.size()));
+    std::size_t mask = slots.size() - 1;
+    for (const Utf8Slot& slot : utf8Slots_) {
+        if (slot.index == NotFound) continue;
+        std::size_t i = slot.hash & mask;
+        while (slots[i].index != NotFound)
+            i = (i + 1) & mask;
+        slots[i] = slot;
+    }
+    utf8Slots_ = std::move(slots);
 }
 
 void writeSharedStrings(RecordStream& out, const SharedStrings& strings, std::uint32_t references) {
