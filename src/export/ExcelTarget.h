@@ -65,11 +65,14 @@ public:
             AppExcel->workbooks(1).worksheets().add();
             writeHeader(sheet, fields);
         }
+        // The sheet once per row, not once per cell: the workbook and the
+        // sheet stay the same across the row.
+        auto worksheet = AppExcel->workbooks(1).worksheets(sheet);
         std::int16_t c = 0;
         for (int box = 1; box <= LastBox; ++box) {
             if (!fields.has(box)) continue;
             for (RecordField field : fieldsOf(box))
-                cells(sheet, row, ++c).setValue(record.*field);
+                worksheet.cells(row, ++c).setValue(record.*field);
         }
         sheets_[sheet - 1] = {row, c};
         ++written_;

@@ -45,6 +45,10 @@ std::uint32_t textIndex(biff8::SharedStrings& strings, std::string_view text) {
 void Range::setValue(std::string_view text) {
     std::uint32_t index = textIndex(book_->strings, text);
     SheetData& sheet = book_->sheets[sheet_];
+    if (area_.firstRow == area_.lastRow && area_.firstColumn == area_.lastColumn) {
+        touchCell(sheet, area_.firstRow, area_.firstColumn).text = index; // Cells(row, column)
+        return;
+    }
     for (int r = area_.firstRow; r <= area_.lastRow; ++r)
         for (int c = area_.firstColumn; c <= area_.lastColumn; ++c)
             touchCell(sheet, r, c).text = index;

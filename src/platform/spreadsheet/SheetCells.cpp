@@ -26,7 +26,10 @@ Cell& touchCell(SheetData& sheet, int r, int c) {
         // Rows are mostly filled one after the other, cell by cell: room for
         // as many cells as the row above spares the row its regrowing.
         if (cells.empty() && r > 0) cells.reserve(sheet.rows[r - 1].cells.size());
-        cells.resize(c + 1);
+        if (c == static_cast<int>(cells.size()))
+            cells.emplace_back(); // the common case, without resize's general path
+        else
+            cells.resize(c + 1);
     }
     Cell& cell = cells[c];
     if (!cell.present()) cell.format = sheet.columns[c].format;
