@@ -36,11 +36,13 @@ bool fitsOneByte(std::u16string_view text) {
 }
 
 void characters(RecordStream& out, std::u16string_view text, bool oneByte) {
-    for (char16_t c : text) {
-        if (oneByte)
-            out.u8(static_cast<std::uint8_t>(c));
-        else
-            out.u16(c);
+    char* p = out.extend(oneByte ? text.size() : 2 * text.size());
+    if (oneByte) {
+        for (char16_t c : text)
+            *p++ = static_cast<char>(c);
+    } else {
+        for (char16_t c : text)
+            p = put16(p, c);
     }
 }
 

@@ -34,6 +34,14 @@ public:
         u16(static_cast<std::uint16_t>(v >> 16));
     }
     void raw(std::string_view data) { bytes_ += data; }
+    // Appends n bytes for the caller to fill, through put16 and put32: the
+    // cell records and shared strings are most of the stream, and a byte at a
+    // time through the string costs more than the bytes themselves.
+    char* extend(std::size_t n) {
+        std::size_t at = bytes_.size();
+        bytes_.resize(at + n);
+        return bytes_.data() + at;
+    }
     void zeros(std::size_t n) { bytes_.append(n, '\0'); }
 
     // Overwrites four bytes written earlier (a stream offset known only later).
@@ -51,6 +59,17 @@ private:
     std::string& bytes_;
     std::size_t payloadStart_ = 0;
 };
+
+// Little-endian values into bytes from RecordStream::extend; each returns
+// where the next value goes.
+inline char* put16(char* p, std::uint16_t v) {
+    p[0] = static_cast<char>(v & 0xFF);
+    p[1] = static_cast<char>(v >> 8);
+    return p + 2;
+}
+inline char* put32(char* p, std::uint32_t v) {
+    return put16(put16(p, static_cast<std::uint16_t>(v)), static_cast<std::uint16_t>(v >> 16));
+}
 
 // A text of at most 255 characters with an 8-bit length (font and sheet names),
 // and one with a 16-bit length (number formats): length, then the option byte

@@ -43,10 +43,9 @@ std::size_t piece(std::u16string_view text, std::size_t from, std::size_t room, 
     return n;
 }
 
-void writeText(RecordStream& out, std::u16string_view text) {
-    bool oneByte = fitsOneByte(text);
-    out.u16(static_cast<std::uint16_t>(text.size()));
-    out.u8(oneByte ? 0 : 1);
+void writeText(RecordStream& out, std::u16string_view text, bool oneByte) {
+    char* head = put16(out.extend(3), static_cast<std::uint16_t>(text.size()));
+    *head = oneByte ? 0 : 1;
     std::size_t done = 0;
     for (;;) {
         std::size_t n = piece(text, done, out.room(), oneByte);
@@ -207,11 +206,12 @@ void writeSharedStrings(RecordStream& out, const SharedStrings& strings, std::ui
     out.u32(static_cast<std::uint32_t>(strings.size()));
     for (std::uint32_t i = 0; i < strings.size(); ++i) {
         std::u16string_view text = strings[i];
-        if (out.room() < firstPieceSize(text, fitsOneByte(text))) nextContinue(out);
+        bool oneByte = fitsOneByte(text);
+        if (out.room() < firstPieceSize(text, oneByte)) nextContinue(out);
         if (i % perBucket == 0)
             buckets.push_back({static_cast<std::uint32_t>(out.position()),
                                static_cast<std::uint16_t>(out.offsetInRecord())});
-        writeText(out, text);
+        writeText(out, text, oneByte);
     }
     out.end();
     writeExtSst(out, perBucket, buckets);

@@ -240,15 +240,18 @@ std::vector<std::size_t> globals(RecordStream& out, const WorkbookData& book) {
     return offsets;
 }
 
-// The first and one past the last column that holds a cell.
+// The first and one past the last column that holds a cell; found from both
+// ends, since most rows hold a cell in their first and last column.
 std::pair<int, int> cellColumns(const Row& row) {
-    int first = -1, last = -1;
-    for (int c = 0; c < static_cast<int>(row.cells.size()); ++c) {
-        if (!row.cells[c].present()) continue;
-        if (first < 0) first = c;
-        last = c;
-    }
-    return first < 0 ? std::pair{0, 0} : std::pair{first, last + 1};
+    const std::vector<Cell>& cells = row.cells;
+    int end = static_cast<int>(cells.size());
+    while (end > 0 && !cells[end - 1].present())
+        --end;
+    if (end == 0) return {0, 0};
+    int first = 0;
+    while (!cells[first].present())
+        ++first;
+    return {first, end};
 }
 
 bool rowRecorded(const Row& row) {
@@ -302,41 +305,42 @@ void dimensions(RecordStream& out, const SheetData& sheet) {
     out.end();
 }
 
+// One per row, like the cells: the record is put together whole.
 void rowRecord(RecordStream& out, int r, const Row& row) {
+    constexpr std::uint16_t Payload = 16;
     auto [first, end] = cellColumns(row);
-    out.begin(rt::Row);
-    out.u16(static_cast<std::uint16_t>(r));
-    out.u16(static_cast<std::uint16_t>(first));
-    out.u16(static_cast<std::uint16_t>(end));
-    out.u16(row.height ? row.height : DefaultRowTwips);
-    out.u16(0);
-    out.u16(0);
+    char* p = put16(out.extend(4 + Payload), rt::Row);
+    p = put16(p, Payload);
+    p = put16(p, static_cast<std::uint16_t>(r));
+    p = put16(p, static_cast<std::uint16_t>(first));
+    p = put16(p, static_cast<std::uint16_t>(end));
+    p = put16(p, row.height ? row.height : DefaultRowTwips);
+    p = put32(p, 0);
     // Bit 8 is always set; 0x40: the height is the row's own, not the font's.
-    out.u32(row.height ? 0x0140 : 0x0100);
-    out.end();
+    put32(p, row.height ? 0x0140 : 0x0100);
 }
 
-// The cells are most of the stream: each record is put together whole.
+constexpr std::size_t BlankSize = 10;    // header and payload
+constexpr std::size_t LabelSstSize = 14; // header and payload
+
+// The cells are most of the stream: the row's records are put together in
+// the stream's own bytes.
 void cellRecords(RecordStream& out, int r, const Row& row) {
-    char record[14];
-    auto put16 = [&](int at, std::uint32_t v) {
-        record[at] = static_cast<char>(v & 0xFF);
-        record[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-    };
+    std::size_t size = 0;
+    for (const Cell& cell : row.cells)
+        if (cell.present()) size += cell.text == Cell::NoText ? BlankSize : LabelSstSize;
+    if (size == 0) return;
+    char* p = out.extend(size);
     for (int c = 0; c < static_cast<int>(row.cells.size()); ++c) {
         const Cell& cell = row.cells[c];
         if (!cell.present()) continue;
         bool blank = cell.text == Cell::NoText;
-        put16(0, blank ? rt::Blank : rt::LabelSst);
-        put16(2, blank ? 6 : 10);
-        put16(4, static_cast<std::uint32_t>(r));
-        put16(6, static_cast<std::uint32_t>(c));
-        put16(8, StyleFormats + cell.format);
-        if (!blank) {
-            put16(10, cell.text & 0xFFFF);
-            put16(12, cell.text >> 16);
-        }
-        out.raw(std::string_view(record, blank ? 10 : 14));
+        p = put16(p, blank ? rt::Blank : rt::LabelSst);
+        p = put16(p, blank ? BlankSize - 4 : LabelSstSize - 4);
+        p = put16(p, static_cast<std::uint16_t>(r));
+        p = put16(p, static_cast<std::uint16_t>(c));
+        p = put16(p, static_cast<std::uint16_t>(StyleFormats + cell.format));
+        if (!blank) p = put32(p, cell.text);
     }
 }
 
