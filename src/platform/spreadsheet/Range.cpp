@@ -86,27 +86,38 @@ void Range::autoFit() {
     int digit = arial::digitPixels(book_->fonts[0].height / 20.0);
     int lastRow = std::min(area_.lastRow, static_cast<int>(sheet.rows.size()) - 1);
     int columns = area_.lastColumn - area_.firstColumn + 1;
-    std::vector<double> widest(columns, -1);
     // Names and places repeat: each text is measured once, in font units,
     // which hold for every size.
-    constexpr std::uint64_t Unmeasured = ~std::uint64_t{0};
-    std::vector<std::uint64_t> units(book_->strings.size(), Unmeasured);
+    constexpr std::int64_t Unmeasured = -1;
+    std::vector<std::int64_t> units(book_->strings.size(), Unmeasured);
+    // The widest text of each column in each format, in font units: pixels
+    // grow with the units at any one size, so the widest in pixels is among
+    // these, and the sizes are applied once per format, not once per cell.
+    std::size_t formats = book_->formats.size();
+    std::vector<std::int64_t> widestUnits(columns * formats, Unmeasured);
     for (int r = area_.firstRow; r <= lastRow; ++r) {
         const auto& cells = sheet.rows[r].cells;
         int end = std::min(area_.lastColumn + 1, static_cast<int>(cells.size()));
         for (int c = area_.firstColumn; c < end; ++c) {
             const Cell& cell = cells[c];
             if (!cell.present() || cell.text == Cell::NoText) continue;
-            std::uint64_t& u = units[cell.text];
-            if (u == Unmeasured) u = arial::textUnits(book_->strings[cell.text]);
-            double points = book_->fonts[book_->formats[cell.format].font].height / 20.0;
-            double& w = widest[c - area_.firstColumn];
-            w = std::max(w, arial::pixels(u, points));
+            std::int64_t& u = units[cell.text];
+            if (u == Unmeasured)
+                u = static_cast<std::int64_t>(arial::textUnits(book_->strings[cell.text]));
+            std::int64_t& w = widestUnits[(c - area_.firstColumn) * formats + cell.format];
+            w = std::max(w, u);
         }
     }
-    for (int i = 0; i < columns; ++i)
-        if (widest[i] >= 0)
-            sheet.columns[area_.firstColumn + i].width = columnUnits(widest[i], digit);
+    for (int i = 0; i < columns; ++i) {
+        double widest = -1;
+        for (std::size_t f = 0; f < formats; ++f) {
+            std::int64_t u = widestUnits[i * formats + f];
+            if (u == Unmeasured) continue;
+            double points = book_->fonts[book_->formats[f].font].height / 20.0;
+            widest = std::max(widest, arial::pixels(static_cast<std::uint64_t>(u), points));
+        }
+        if (widest >= 0) sheet.columns[area_.firstColumn + i].width = columnUnits(widest, digit);
+    }
 }
 
 void Range::setRowHeight(double points) {
