@@ -43,16 +43,21 @@ std::uint16_t shownFormat(const SheetData& sheet, int r, int c) {
 
 void restyle(WorkbookData& book, std::size_t sheetIndex, const Area& area,
              const std::function<void(CellFormat&)>& change) {
-    // Formats are few; each old one maps to its new one once.
+    // Formats are few; each old one maps to its new one once. Cells next to
+    // each other mostly share their format: the last mapping is at hand.
     std::vector<int> changed(book.formats.size(), -1);
+    std::uint16_t lastOld = Cell::Absent, lastNew = 0;
     auto restyled = [&](std::uint16_t old) {
+        if (old == lastOld) return lastNew;
         if (old >= changed.size()) changed.resize(old + 1, -1);
         if (changed[old] < 0) {
             CellFormat f = book.formats[old];
             change(f);
             changed[old] = book.formatIndex(f);
         }
-        return static_cast<std::uint16_t>(changed[old]);
+        lastOld = old;
+        lastNew = static_cast<std::uint16_t>(changed[old]);
+        return lastNew;
     };
     SheetData& sheet = book.sheets[sheetIndex];
     if (wholeColumns(area)) {
