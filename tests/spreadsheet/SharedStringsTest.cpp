@@ -3,6 +3,7 @@
 #include "platform/spreadsheet/Utf16.h"
 
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,21 +48,32 @@ TEST(SharedStrings, UnknownBytesAreNotFound) {
     EXPECT_EQ(strings.find("Kölnx"), SharedStrings::NotFound);
 }
 
-// Many texts of every length around the hash's word size, so that the tables
-// grow and the overlapping last word is taken: each finds its own index.
-TEST(SharedStrings, ManyTextsKeepTheirIndexes) {
+// More texts than are remembered, of every length around the hash's word
+// size and past what an entry holds: the bytes find a text's own index or
+// nothing, never another text's, and the text added last is found.
+TEST(SharedStrings, BytesNeverFindAnotherText) {
     SharedStrings strings;
     std::vector<std::string> texts;
-    for (int i = 0; i < 5000; ++i)
-        texts.push_back(std::string(static_cast<std::size_t>(i % 19), 'x') + std::to_string(i));
+    for (int i = 0; i < 20000; ++i)
+        texts.push_back(std::string(static_cast<std::size_t>(i % 31), 'x') +
+                        std::to_string(i % 500));
     std::vector<std::uint32_t> indexes;
-    for (const std::string& t : texts)
-        indexes.push_back(strings.add(toUtf16(t), t));
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        EXPECT_EQ(strings.find(texts[i]), indexes[i]);
-        EXPECT_EQ(strings[indexes[i]], toUtf16(texts[i]));
+    std::size_t found = 0;
+    for (const std::string& t : texts) {
+        indexes.push_back(cellIndex(strings, t));
+        EXPECT_EQ(strings[indexes.back()], toUtf16(t)) << t;
+        if (t.size() <= SharedStrings::LongestRemembered) {
+            EXPECT_EQ(strings.find(t), indexes.back()) << t;
+        }
     }
-    EXPECT_EQ(strings.size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        std::uint32_t index = strings.find(texts[i]);
+        if (index == SharedStrings::NotFound) continue;
+        ++found;
+        EXPECT_EQ(index, indexes[i]) << texts[i];
+    }
+    EXPECT_GT(found, 0u);
+    EXPECT_EQ(strings.size(), std::set<std::string>(texts.begin(), texts.end()).size());
 }
 
 } // namespace

@@ -124,35 +124,22 @@ std::uint32_t bytesHash(std::string_view text) {
 } // namespace
 
 std::uint32_t SharedStrings::find(std::string_view utf8) const {
-    if (utf8Slots_.empty()) return NotFound;
-    std::uint32_t hash = bytesHash(utf8);
-    std::size_t mask = utf8Slots_.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        const Utf8Slot& slot = utf8Slots_[i];
-        if (slot.index == NotFound) return NotFound;
-        if (slot.hash == hash && slot.length == utf8.size() &&
-            std::memcmp(bytes_.data() + slot.offset, utf8.data(), utf8.size()) == 0)
-            return slot.index;
-    }
+    if (remembered_.empty() || utf8.size() > LongestRemembered) return NotFound;
+    const Remembered& r = remembered_[bytesHash(utf8) & (RememberedCount - 1)];
+    if (r.length != utf8.size() || std::memcmp(r.bytes, utf8.data(), utf8.size()) != 0)
+        return NotFound;
+    return r.index;
 }
 
 std::uint32_t SharedStrings::add(std::u16string_view text, std::string_view utf8) {
     std::uint32_t index = add(text);
-    if (2 * (utf8Count_ + 1) > utf8Slots_.size()) growUtf8();
-    std::uint32_t hash = bytesHash(utf8);
-    std::size_t mask = utf8Slots_.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        Utf8Slot& slot = utf8Slots_[i];
-        if (slot.index == NotFound) {
-            slot = {bytes_.size(), static_cast<std::uint32_t>(utf8.size()), hash, index};
-            bytes_ += utf8;
-            ++utf8Count_;
-            return index;
-        }
-        if (slot.hash == hash && slot.length == utf8.size() &&
-            std::memcmp(bytes_.data() + slot.offset, utf8.data(), utf8.size()) == 0)
-            return index;
-    }
+    if (utf8.size() > LongestRemembered) return index;
+    if (remembered_.empty()) remembered_.resize(RememberedCount);
+    Remembered& r = remembered_[bytesHash(utf8) & (RememberedCount - 1)];
+    r.index = index;
+    r.length = static_cast<std::uint8_t>(utf8.size());
+    std::memcpy(r.bytes, utf8.data(), utf8.size());
+    return index;
 }
 
 std::uint32_t SharedStrings::add(std::u16string_view text) {
@@ -183,19 +170,6 @@ void SharedStrings::grow() {
         slots[i] = slot;
     }
     slots_ = std::move(slots);
-}
-
-void SharedStrings::growUtf8() {
-    std::vector<Utf8Slot> slots(std::max<std::size_t>(1024, 2 * utf8Slots_.size()));
-    std::size_t mask = slots.size() - 1;
-    for (const Utf8Slot& slot : utf8Slots_) {
-        if (slot.index == NotFound) continue;
-        std::size_t i = slot.hash & mask;
-        while (slots[i].index != NotFound)
-            i = (i + 1) & mask;
-        slots[i] = slot;
-    }
-    utf8Slots_ = std::move(slots);
 }
 
 void writeSharedStrings(RecordStream& out, const SharedStrings& strings, std::uint32_t references) {

@@ -14,16 +14,19 @@ class RecordStream;
 class SharedStrings {
 public:
     static constexpr std::uint32_t NotFound = 0xFFFFFFFF;
+    // The longest UTF-8 form find() knows; names and places are shorter.
+    static constexpr std::size_t LongestRemembered = 27;
 
     // The index of text, added when new.
     std::uint32_t add(std::u16string_view text);
-    // The same, and `utf8` (text before its conversion to UTF-16) is kept to
-    // find it by.
+    // The same, and the text is remembered by `utf8`, the bytes it was
+    // converted from, for find().
     std::uint32_t add(std::u16string_view text, std::string_view utf8);
-    // The index of the text once added with these UTF-8 bytes, or NotFound:
-    // cell texts repeat, and the bytes find them without a conversion.
-    // Unknown bytes may still convert to a text of the table (two invalid
-    // sequences give the same U+FFFD), so a miss takes add().
+    // The index of a text lately added with these UTF-8 bytes, or NotFound.
+    // Cell texts repeat (names, places), and their bytes find them without a
+    // conversion. Only some texts are remembered, and unknown bytes may still
+    // convert to a text of the table (two invalid sequences both give
+    // U+FFFD): a miss takes add().
     std::uint32_t find(std::string_view utf8) const;
     std::u16string_view operator[](std::uint32_t index) const {
         const Span& s = spans_[index];
@@ -37,16 +40,19 @@ private:
         std::size_t length;
     };
 
-    // A text's UTF-8 form: where its bytes are in bytes_, and its index.
-    struct Utf8Slot {
-        std::size_t offset = 0;
-        std::uint32_t length = 0;
-        std::uint32_t hash = 0;
-        std::uint32_t index = NotFound; // NotFound: a free slot
+    // A short text by its UTF-8 bytes, kept in the entry itself so that a
+    // look-up reads one cache line.
+    struct Remembered {
+        std::uint32_t index = NotFound;
+        std::uint8_t length = 0;
+        char bytes[LongestRemembered];
     };
+    // Few enough to stay in the cache: a column of unique texts (indexes,
+    // dates) pushes out others, and the names and places that recur come
+    // back at their next use.
+    static constexpr std::size_t RememberedCount = 4096;
 
     void grow();
-    void growUtf8();
 
     // All texts one after the other: one allocation, not one per text.
     std::u16string pool_;
@@ -55,10 +61,8 @@ private:
     // found without a node per text: each slot holds 32 bits of the text's
     // hash and its index + 1 (0 for a free slot).
     std::vector<std::uint64_t> slots_;
-    // The UTF-8 forms, in a table of their own: one text may have several.
-    std::string bytes_;
-    std::vector<Utf8Slot> utf8Slots_;
-    std::size_t utf8Count_ = 0;
+    // By a hash of the bytes, the last text there wins; made on first use.
+    std::vector<Remembered> remembered_;
 };
 
 // Writes the SST record, with as many CONTINUE records as the texts need,
