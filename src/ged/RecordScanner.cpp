@@ -71,10 +71,12 @@ RecordScanner::RecordScanner(RecordHandler& handler, bool withNotesAndSources)
 
 bool RecordScanner::IsRecordStart(std::string_view line) { return isIndividual(parseGedLine(line)); }
 
+namespace {
+
 // Up to the first eight bytes of a line packed into a number (zeros after
 // a shorter line; 0 for one of fewer than four bytes), so that lines as most
 // files write them ("2 DATE …", "1 BIRT") are recognised by one comparison.
-std::uint64_t RecordScanner::firstBytes(std::string_view line) {
+std::uint64_t firstBytes(std::string_view line) {
     const char* p = line.data();
     std::size_t n = line.size();
     if (n >= 8) {
@@ -90,8 +92,6 @@ std::uint64_t RecordScanner::firstBytes(std::string_view line) {
     return low | static_cast<std::uint64_t>(high) << (8 * (n - 4));
 }
 
-namespace {
-
 consteval std::uint64_t packedLine(std::string_view start) {
     std::uint64_t w = 0;
     for (std::size_t i = 0; i < start.size(); ++i)
@@ -100,6 +100,19 @@ consteval std::uint64_t packedLine(std::string_view start) {
 }
 
 constexpr std::uint64_t sixBytes = 0x0000FFFFFFFFFFFFull;
+
+// The id of "0 @I12@ INDI", the way most files start an individual, when
+// parseGedLine and TakeRecordId would find the same: no further @ and no
+// blank in it. Empty for every other line.
+std::string_view commonIndividualId(std::string_view line) {
+    constexpr std::string_view tail = "@ INDI";
+    if (line.size() < 10 || line[0] != '0' || line[1] != ' ' || line[2] != '@' || !line.ends_with(tail))
+        return {};
+    std::string_view id = line.substr(3, line.size() - 3 - tail.size());
+    for (char c : id)
+        if (c == '@' || c == ' ') return {};
+    return id;
+}
 
 } // namespace
 
@@ -181,19 +194,6 @@ void RecordScanner::apply(const GedLine& g) {
     } else if (inIndividual_ && g.isLevel('2')) {
         applyLevelTwo(g);
     }
-}
-
-// The id of "0 @I12@ INDI", the way most files start an individual, when
-// parseGedLine and TakeRecordId would find the same: no further @ and no
-// blank in it. Empty for every other line.
-std::string_view RecordScanner::commonIndividualId(std::string_view line) {
-    constexpr std::string_view tail = "@ INDI";
-    if (line.size() < 10 || line[0] != '0' || line[1] != ' ' || line[2] != '@' || !line.ends_with(tail))
-        return {};
-    std::string_view id = line.substr(3, line.size() - 3 - tail.size());
-    for (char c : id)
-        if (c == '@' || c == ' ') return {};
-    return id;
 }
 
 void RecordScanner::BeginRecord(std::string_view line) { beginRecord(TakeRecordId(line)); }

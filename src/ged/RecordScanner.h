@@ -65,11 +65,9 @@ public:
 
 private:
     void take(std::string_view line);
-    static std::string_view commonIndividualId(std::string_view line);
     void beginRecord(std::string_view id);
     void apply(const GedLine& g);
     void handOn(std::int32_t number, bool last);
-    static std::uint64_t firstBytes(std::string_view line);
     bool applyCommonLine(std::string_view line);
     void applyLevelOne(const GedLine& g);
     void applyLevelTwo(const GedLine& g);

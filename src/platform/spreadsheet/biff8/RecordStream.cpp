@@ -15,8 +15,7 @@ void RecordStream::begin(std::uint16_t type) {
 void RecordStream::end() {
     std::size_t length = payloadSize();
     if (length > MaxRecordPayload) throw RuntimeError(err::InvalidCall);
-    bytes_[payloadStart_ - 2] = static_cast<char>(length & 0xFF);
-    bytes_[payloadStart_ - 1] = static_cast<char>(length >> 8);
+    put16(&bytes_[payloadStart_ - 2], static_cast<std::uint16_t>(length));
     payloadStart_ = bytes_.size();
 }
 
@@ -27,8 +26,7 @@ void RecordStream::record(std::uint16_t type, std::string_view payload) {
 }
 
 void RecordStream::patch32(std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        bytes_[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    put32(&bytes_[at], v);
 }
 
 bool fitsOneByte(std::u16string_view text) {

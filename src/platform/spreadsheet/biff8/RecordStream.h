@@ -11,6 +11,17 @@ namespace quarnel::spreadsheet::biff8 {
 // CONTINUE records.
 inline constexpr std::size_t MaxRecordPayload = 8224;
 
+// Little-endian values into bytes of the stream (RecordStream::extend hands
+// them out); each returns where the next value goes.
+inline char* put16(char* p, std::uint16_t v) {
+    p[0] = static_cast<char>(v & 0xFF);
+    p[1] = static_cast<char>(v >> 8);
+    return p + 2;
+}
+inline char* put32(char* p, std::uint32_t v) {
+    return put16(put16(p, static_cast<std::uint16_t>(v)), static_cast<std::uint16_t>(v >> 16));
+}
+
 // The Workbook stream as it is built: records of a 16-bit type, a 16-bit
 // payload length and the payload, all little-endian. One record is open at a
 // time; end() writes its length.
@@ -25,14 +36,8 @@ public:
     void record(std::uint16_t type, std::string_view payload = {});
 
     void u8(std::uint8_t v) { bytes_ += static_cast<char>(v); }
-    void u16(std::uint16_t v) {
-        u8(static_cast<std::uint8_t>(v));
-        u8(static_cast<std::uint8_t>(v >> 8));
-    }
-    void u32(std::uint32_t v) {
-        u16(static_cast<std::uint16_t>(v));
-        u16(static_cast<std::uint16_t>(v >> 16));
-    }
+    void u16(std::uint16_t v) { put16(extend(2), v); }
+    void u32(std::uint32_t v) { put32(extend(4), v); }
     void raw(std::string_view data) { bytes_ += data; }
     // Appends n bytes for the caller to fill, through put16 and put32: the
     // cell records and shared strings are most of the stream, and a byte at a
@@ -59,17 +64,6 @@ private:
     std::string& bytes_;
     std::size_t payloadStart_ = 0;
 };
-
-// Little-endian values into bytes from RecordStream::extend; each returns
-// where the next value goes.
-inline char* put16(char* p, std::uint16_t v) {
-    p[0] = static_cast<char>(v & 0xFF);
-    p[1] = static_cast<char>(v >> 8);
-    return p + 2;
-}
-inline char* put32(char* p, std::uint32_t v) {
-    return put16(put16(p, static_cast<std::uint16_t>(v)), static_cast<std::uint16_t>(v >> 16));
-}
 
 // A text of at most 255 characters with an 8-bit length (font and sheet names),
 // and one with a 16-bit length (number formats): length, then the option byte
