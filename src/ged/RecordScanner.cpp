@@ -128,7 +128,13 @@ void RecordScanner::line(std::string_view line) { take(line); }
 }
 
 void RecordScanner::take(std::string_view line) {
-    if (inIndividual_ && applyCommonLine(line)) return;
+    if (inIndividual_) {
+        if (applyCommonLine(line)) return;
+    } else if (line.size() >= 2 && line[0] >= '1' && line[0] <= '9' && line[1] == ' ') {
+        // A line of level 1 to 9 outside an individual (a family's
+        // members, a source's text) changes nothing.
+        return;
+    }
     if (std::string_view id = commonIndividualId(line); !id.empty()) return beginRecord(id);
     GedLine g = parseGedLine(line);
     if (isIndividual(g)) BeginRecord(line);
