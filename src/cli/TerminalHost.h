@@ -29,6 +29,7 @@ public:
     void setEndEnabled(bool) override {}
     void focusNameBox() override {}
     bool isChecked(int box) override { return options_.fields.has(box); }
+    FieldSelection checkedBoxes() override { return options_.fields; }
     int messageBox(std::string_view text, int buttons, std::string_view title) override;
     void endProgram() override { ended_ = true; }
     void openDocument(const std::string& path) override;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ged/FieldSelection.h"
+
 #include <string>
 #include <string_view>
 
@@ -44,6 +46,13 @@ public:
 
     // GEDCheck(box), box 1..10: true when its value is 1 (checked).
     virtual bool isChecked(int box) = 0;
+    // All ten at once, read before each record is written; a host whose
+    // boxes cannot change during a run may answer without asking each.
+    virtual FieldSelection checkedBoxes() {
+        FieldSelection fields;
+        for (int box = 1; box <= FieldSelection::BoxCount; ++box) fields.set(box, isChecked(box));
+        return fields;
+    }
 
     // Shows text with the button code (mb::…) under title; returns the answer.
     virtual int messageBox(std::string_view text, int buttons, std::string_view title) = 0;

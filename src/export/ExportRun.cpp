@@ -17,19 +17,13 @@ constexpr std::string_view OverwriteQuestion = "Existierende Datei überschreibe
 constexpr std::string_view StatusPrefix = "Ausgabedatei : ";
 constexpr std::string_view ProgressPrefix = "Ausgabedatei : Exportiere Datensatz Nummer ";
 
-FieldSelection readSelection(ExportHost& host) {
-    FieldSelection fields;
-    for (int box = 1; box <= FieldSelection::BoxCount; ++box) fields.set(box, host.isChecked(box));
-    return fields;
-}
-
 // Hands each finished record to the target, with the progress text first.
 class TargetFeed : public RecordHandler {
 public:
     TargetFeed(ExportHost& host, ExportTarget& target, ExportSteps& steps)
         : host_(host), target_(target), steps_(steps) {}
 
-    void firstRecord() override { target_.begin(readSelection(host_), steps_); }
+    void firstRecord() override { target_.begin(host_.checkedBoxes(), steps_); }
 
     void record(GEDRecord& record, std::int32_t number, bool last) override {
         if (!last && host_.showsProgress()) {
@@ -37,7 +31,7 @@ public:
             appendGrouped(progress_, number);
             host_.setProgress(progress_);
         }
-        target_.write(record, number, readSelection(host_), steps_);
+        target_.write(record, number, host_.checkedBoxes(), steps_);
     }
 
 private:
