@@ -2,56 +2,16 @@
 
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 namespace quarnel {
 
 namespace {
 
-// Bit masks of 64 bytes: bit i stands for byte i.
-struct ChunkMasks {
-    std::uint64_t lf = 0;
-    std::uint64_t cr = 0;
-    std::uint64_t high = 0; // above 0x7F
-    std::uint64_t lead = 0; // 0xC2-0xDF: the first byte of a two-byte letter
-    std::uint64_t cont = 0; // 0x80-0xBF: a continuation byte
-};
-
-#ifdef __SSE2__
-std::uint64_t bits(__m128i a, __m128i b, __m128i c, __m128i d) {
-    auto mask = [](__m128i v) {
-        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v)));
-    };
-    return mask(a) | mask(b) << 16 | mask(c) << 32 | mask(d) << 48;
-}
-
-ChunkMasks classify(const char* bytes) {
-    auto load = [bytes](int i) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
-    };
-    __m128i v0 = load(0), v1 = load(1), v2 = load(2), v3 = load(3);
-    auto lf = [](__m128i v) { return _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')); };
-    auto cr = [](__m128i v) { return _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')); };
-    ChunkMasks m;
-    m.lf = bits(lf(v0), lf(v1), lf(v2), lf(v3));
-    m.cr = bits(cr(v0), cr(v1), cr(v2), cr(v3));
-    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(v0, v1), _mm_or_si128(v2, v3))) == 0) return m;
-    m.high = bits(v0, v1, v2, v3);
-    // As signed bytes: 0x80-0xBF are -128..-65, 0xC2-0xDF are -62..-33.
-    auto cont = [](__m128i v) { return _mm_cmplt_epi8(v, _mm_set1_epi8(-64)); };
-    auto lead = [](__m128i v) {
-        return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-63)),
-                             _mm_cmplt_epi8(v, _mm_set1_epi8(-32)));
-    };
-    m.cont = bits(cont(v0), cont(v1), cont(v2), cont(v3));
-    m.lead = bits(lead(v0), lead(v1), lead(v2), lead(v3));
-    return m;
-}
-#else
-ChunkMasks classify(const char* bytes) {
-    ChunkMasks m;
+BlockLines::Masks classifyBytes(const char* bytes) {
+    BlockLines::Masks m;
     for (int i = 0; i < 64; ++i) {
         auto b = static_cast<unsigned char>(bytes[i]);
         std::uint64_t bit = 1ull << i;
@@ -63,22 +23,86 @@ ChunkMasks classify(const char* bytes) {
     }
     return m;
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// As signed bytes, 0x80-0xBF are -128..-65 and 0xC2-0xDF are -62..-33: the
+// masks of letters above 0x7F come from signed comparisons.
+
+BlockLines::Masks classifySse2(const char* bytes) {
+    auto load = [bytes](int i) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
+    };
+    __m128i v[4] = {load(0), load(1), load(2), load(3)};
+    auto bits = [&v](auto test) {
+        std::uint64_t mask = 0;
+        for (int i = 0; i < 4; ++i)
+            mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(test(v[i])))) << (16 * i);
+        return mask;
+    };
+    BlockLines::Masks m;
+    m.lf = bits([](__m128i x) { return _mm_cmpeq_epi8(x, _mm_set1_epi8('\n')); });
+    m.cr = bits([](__m128i x) { return _mm_cmpeq_epi8(x, _mm_set1_epi8('\r')); });
+    m.high = bits([](__m128i x) { return x; });
+    if (m.high == 0) return m;
+    m.cont = bits([](__m128i x) { return _mm_cmplt_epi8(x, _mm_set1_epi8(-64)); });
+    m.lead = bits([](__m128i x) {
+        return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(-63)), _mm_cmplt_epi8(x, _mm_set1_epi8(-32)));
+    });
+    return m;
+}
+
+[[gnu::target("avx2")]] std::uint64_t bits(__m256i low, __m256i high) {
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(low))) |
+           static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(high))) << 32;
+}
+
+[[gnu::target("avx2")]] BlockLines::Masks classifyAvx2(const char* bytes) {
+    __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+    __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32));
+    BlockLines::Masks m;
+    __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r');
+    m.lf = bits(_mm256_cmpeq_epi8(v0, lf), _mm256_cmpeq_epi8(v1, lf));
+    m.cr = bits(_mm256_cmpeq_epi8(v0, cr), _mm256_cmpeq_epi8(v1, cr));
+    m.high = bits(v0, v1);
+    if (m.high == 0) return m;
+    __m256i contAbove = _mm256_set1_epi8(-64), leadFrom = _mm256_set1_epi8(-63),
+            leadBelow = _mm256_set1_epi8(-32);
+    m.cont = bits(_mm256_cmpgt_epi8(contAbove, v0), _mm256_cmpgt_epi8(contAbove, v1));
+    m.lead = bits(_mm256_and_si256(_mm256_cmpgt_epi8(v0, leadFrom), _mm256_cmpgt_epi8(leadBelow, v0)),
+                  _mm256_and_si256(_mm256_cmpgt_epi8(v1, leadFrom), _mm256_cmpgt_epi8(leadBelow, v1)));
+    return m;
+}
 #endif
 
+BlockLines::Classify classifier(BlockLines::Vectors vectors) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    // 64-byte vectors were tried too and made the whole export slower.
+    using enum BlockLines::Vectors;
+    if (vectors == Widest && __builtin_cpu_supports("avx2")) return classifyAvx2;
+    if (vectors != None) return classifySse2;
+#endif
+    (void)vectors;
+    return classifyBytes;
+}
+
 } // namespace
+
+BlockLines::BlockLines(std::string_view block, TextDecoder decoder, Vectors vectors)
+    : p_(block.data()), end_(block.data() + block.size()), base_(block.data()), next_(block.data()),
+      classify_(classifier(vectors)), decoder_(decoder), keepsUtf8_(decoder.keepsUtf8()) {}
 
 bool BlockLines::nextChunk() {
     if (next_ >= end_) return false;
     base_ = next_;
     next_ += 64;
-    ChunkMasks m;
+    Masks m;
     if (end_ - base_ >= 64) {
-        m = classify(base_);
+        m = classify_(base_);
     } else {
         // The last bytes, padded with NULs: no line end, nothing to decode.
         char padded[64] = {};
         std::memcpy(padded, base_, static_cast<std::size_t>(end_ - base_));
-        m = classify(padded);
+        m = classify_(padded);
     }
     // An LF right after a CR belongs to it.
     ends_ = m.cr | (m.lf & ~((m.cr << 1) | crCarry_));

@@ -21,9 +21,11 @@ namespace quarnel {
 // counting bits instead of looking at each byte.
 class BlockLines {
 public:
-    BlockLines(std::string_view block, TextDecoder decoder)
-        : p_(block.data()), end_(block.data() + block.size()), base_(block.data()),
-          next_(block.data()), decoder_(decoder), keepsUtf8_(decoder.keepsUtf8()) {}
+    // How wide the vectors are that classify the bytes: the widest this
+    // processor has (32 or 16 bytes), 16 bytes, or none (tests compare them).
+    enum class Vectors { Widest, Sse2, None };
+
+    BlockLines(std::string_view block, TextDecoder decoder, Vectors vectors = Vectors::Widest);
 
     // The next line without its line end; false after the last. The view
     // stays valid until the next call.
@@ -60,6 +62,16 @@ public:
         return true;
     }
 
+    // The bit masks of 64 bytes: bit i stands for byte i.
+    struct Masks {
+        std::uint64_t lf = 0;
+        std::uint64_t cr = 0;
+        std::uint64_t high = 0; // above 0x7F
+        std::uint64_t lead = 0; // 0xC2-0xDF: the first byte of a two-byte letter
+        std::uint64_t cont = 0; // 0x80-0xBF: a continuation byte
+    };
+    using Classify = Masks (*)(const char* bytes);
+
 private:
     // The bits of a chunk mask from the current line's start on.
     std::uint64_t fromLineStart(std::uint64_t mask) const {
@@ -87,6 +99,7 @@ private:
     std::uint64_t marks_ = 0;   // bytes that need the decoder
     std::uint64_t carry_ = 0;   // 1: the chunk ended in a two-byte lead byte
     bool marked_ = false;       // the current line needs the decoder
+    Classify classify_;
     TextDecoder decoder_;
     bool keepsUtf8_;
     std::string scratch_;

@@ -29,9 +29,10 @@ std::vector<std::string> expectedLines(const std::string& block, const TextDecod
     return lines;
 }
 
-std::vector<std::string> blockLines(const std::string& block, const TextDecoder& decoder) {
+std::vector<std::string> blockLines(const std::string& block, const TextDecoder& decoder,
+                                    BlockLines::Vectors vectors) {
     std::vector<std::string> lines;
-    BlockLines reader(block, decoder);
+    BlockLines reader(block, decoder, vectors);
     std::string_view line;
     while (reader.next(line))
         lines.emplace_back(line);
@@ -42,7 +43,8 @@ std::vector<std::string> blockLines(const std::string& block, const TextDecoder&
 
 // Random blocks of letters of every UTF-8 length, malformed and Windows-1252
 // bytes, all three line ends and lines longer than the 64 bytes looked at
-// together, so that every kind of byte falls on every side of those limits.
+// together, so that every kind of byte falls on every side of those limits;
+// with the widest vectors the processor has, 16-byte vectors and none.
 TEST(BlockLines, GivesTheLinesAndDecodingOfALineByLineReading) {
     const std::vector<std::string> pieces = {
         "a",    "1 NAME ", "\xC3\xA4", "\xE2\x82\xAC",       "\xF0\x9F\x98\x80",
@@ -58,8 +60,12 @@ TEST(BlockLines, GivesTheLinesAndDecodingOfALineByLineReading) {
             std::size_t count = random() % 60;
             for (std::size_t i = 0; i < count; ++i)
                 block += pieces[random() % pieces.size()];
-            ASSERT_EQ(blockLines(block, decoder), expectedLines(block, decoder))
-                << "encoding " << static_cast<int>(encoding) << ", round " << round;
+            std::vector<std::string> expected = expectedLines(block, decoder);
+            using enum BlockLines::Vectors;
+            for (auto vectors : {Widest, Sse2, None})
+                ASSERT_EQ(blockLines(block, decoder, vectors), expected)
+                    << "encoding " << static_cast<int>(encoding) << ", round " << round
+                    << ", vectors " << static_cast<int>(vectors);
         }
     }
 }
