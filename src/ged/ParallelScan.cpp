@@ -108,13 +108,12 @@ void scanBlock(Slot& slot, const TextDecoder& decoder, bool withNotesAndSources)
 class BlockPipeline {
 public:
     BlockPipeline(LineReader& input, Numbering& numbering, bool withNotesAndSources,
-                  std::size_t blockSize)
+                  std::size_t blockSize, unsigned workers)
         : input_(input), numbering_(numbering), withNotesAndSources_(withNotesAndSources),
           blockSize_(blockSize), decoder_(input.encoding().encoding) {
-        unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        slots_.resize(2 * cores + 2);
+        slots_.resize(2 * std::max(1u, workers) + 2);
         try {
-            for (unsigned i = 0; i < cores; ++i) workers_.emplace_back([this] { work(); });
+            for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
         } catch (const std::system_error&) {
             // Fewer threads than asked for; with none, this thread scans.
         }
@@ -227,12 +226,14 @@ private:
 
 } // namespace
 
+unsigned coreCount() { return std::max(1u, std::thread::hardware_concurrency()); }
+
 std::int32_t scanRecords(LineReader& input, RecordHandler& handler, bool withNotesAndSources,
-                         std::size_t blockSize) {
+                         std::size_t blockSize, unsigned workers) {
     Numbering numbering(handler);
     bool whole;
     {
-        BlockPipeline pipeline(input, numbering, withNotesAndSources, blockSize);
+        BlockPipeline pipeline(input, numbering, withNotesAndSources, blockSize, workers);
         whole = pipeline.run();
         pipeline.rethrowReadError();
     }

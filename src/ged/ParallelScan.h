@@ -19,9 +19,12 @@ class LineReader;
 //
 // A record that reaches no level-0 line within LineReader::maxBlock bytes
 // sends the rest of the input through one scanner on this thread.
-// `blockSize` is the size blocks are cut at (tests use small ones).
+// `blockSize` is the size blocks are cut at (tests use small ones);
+// `workers` the number of threads that scan them, one per core unless told
+// otherwise. With none (or when no thread can be started), this thread scans.
 inline constexpr std::size_t defaultBlockSize = 128 << 10;
+unsigned coreCount();
 std::int32_t scanRecords(LineReader& input, RecordHandler& handler, bool withNotesAndSources,
-                         std::size_t blockSize = defaultBlockSize);
+                         std::size_t blockSize = defaultBlockSize, unsigned workers = coreCount());
 
 } // namespace quarnel

@@ -28,10 +28,11 @@ Collected scanLineByLine(const std::string& path, bool withNotes) {
     return c;
 }
 
-Collected scanInBlocks(const std::string& path, bool withNotes, std::size_t blockSize) {
+Collected scanInBlocks(const std::string& path, bool withNotes, std::size_t blockSize,
+                       unsigned workers) {
     Collected c;
     LineReader reader(path);
-    std::int32_t count = scanRecords(reader, c, withNotes, blockSize);
+    std::int32_t count = scanRecords(reader, c, withNotes, blockSize, workers);
     EXPECT_EQ(count, static_cast<std::int32_t>(c.records.size()));
     return c;
 }
@@ -39,12 +40,19 @@ Collected scanInBlocks(const std::string& path, bool withNotes, std::size_t bloc
 void expectSameScan(const std::string& bytes) {
     TempDir dir;
     writeFile(dir.file("f.ged"), bytes);
-    // Blocks of one record each, of a few, and of the program's size.
-    for (auto [withNotes, blockSize] : {std::pair{true, std::size_t{1}}, {false, std::size_t{300}},
-                                        {true, defaultBlockSize}}) {
-        SCOPED_TRACE(blockSize);
+    // Blocks of one record each, of a few, and of the program's size; and
+    // without any worker thread, as where none can be started.
+    struct Way {
+        bool withNotes;
+        std::size_t blockSize;
+        unsigned workers;
+    };
+    for (auto [withNotes, blockSize, workers] :
+         {Way{true, 1, coreCount()}, Way{false, 300, coreCount()}, Way{true, defaultBlockSize, coreCount()},
+          Way{true, 300, 0}}) {
+        SCOPED_TRACE(testing::Message() << "block size " << blockSize << ", workers " << workers);
         Collected expected = scanLineByLine(dir.file("f.ged"), withNotes);
-        Collected got = scanInBlocks(dir.file("f.ged"), withNotes, blockSize);
+        Collected got = scanInBlocks(dir.file("f.ged"), withNotes, blockSize, workers);
         EXPECT_EQ(got.starts, expected.starts);
         EXPECT_EQ(got.recordsBeforeStart, 0u);
         ASSERT_EQ(got.records.size(), expected.records.size());
