@@ -36,7 +36,8 @@ BlockLines::Masks classifySse2(const char* bytes) {
     auto bits = [&v](auto test) {
         std::uint64_t mask = 0;
         for (int i = 0; i < 4; ++i)
-            mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(test(v[i])))) << (16 * i);
+            mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(test(v[i]))))
+                    << (16 * i);
         return mask;
     };
     BlockLines::Masks m;
@@ -46,7 +47,8 @@ BlockLines::Masks classifySse2(const char* bytes) {
     if (m.high == 0) return m;
     m.cont = bits([](__m128i x) { return _mm_cmplt_epi8(x, _mm_set1_epi8(-64)); });
     m.lead = bits([](__m128i x) {
-        return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(-63)), _mm_cmplt_epi8(x, _mm_set1_epi8(-32)));
+        return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(-63)),
+                             _mm_cmplt_epi8(x, _mm_set1_epi8(-32)));
     });
     return m;
 }
@@ -68,8 +70,9 @@ BlockLines::Masks classifySse2(const char* bytes) {
     __m256i contAbove = _mm256_set1_epi8(-64), leadFrom = _mm256_set1_epi8(-63),
             leadBelow = _mm256_set1_epi8(-32);
     m.cont = bits(_mm256_cmpgt_epi8(contAbove, v0), _mm256_cmpgt_epi8(contAbove, v1));
-    m.lead = bits(_mm256_and_si256(_mm256_cmpgt_epi8(v0, leadFrom), _mm256_cmpgt_epi8(leadBelow, v0)),
-                  _mm256_and_si256(_mm256_cmpgt_epi8(v1, leadFrom), _mm256_cmpgt_epi8(leadBelow, v1)));
+    m.lead =
+        bits(_mm256_and_si256(_mm256_cmpgt_epi8(v0, leadFrom), _mm256_cmpgt_epi8(leadBelow, v0)),
+             _mm256_and_si256(_mm256_cmpgt_epi8(v1, leadFrom), _mm256_cmpgt_epi8(leadBelow, v1)));
     return m;
 }
 #endif

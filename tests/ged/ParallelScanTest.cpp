@@ -48,8 +48,8 @@ void expectSameScan(const std::string& bytes) {
         unsigned workers;
     };
     for (auto [withNotes, blockSize, workers] :
-         {Way{true, 1, coreCount()}, Way{false, 300, coreCount()}, Way{true, defaultBlockSize, coreCount()},
-          Way{true, 300, 0}}) {
+         {Way{true, 1, coreCount()}, Way{false, 300, coreCount()},
+          Way{true, defaultBlockSize, coreCount()}, Way{true, 300, 0}}) {
         SCOPED_TRACE(testing::Message() << "block size " << blockSize << ", workers " << workers);
         Collected expected = scanLineByLine(dir.file("f.ged"), withNotes);
         Collected got = scanInBlocks(dir.file("f.ged"), withNotes, blockSize, workers);
