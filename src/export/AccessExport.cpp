@@ -26,20 +26,20 @@ constexpr long AutoIncrement = jet::FieldAttribute::AutoIncrement;
 // The table in column order, which is also box order.
 constexpr std::array<Column, 15> columns = {{
     {"DatensatzNr", FieldType::Long, 0, AutoIncrement, false, 0, nullptr, false},
-    {"IndexNr", FieldType::Text, 10, 0, false, 1, &GEDRecord::IndexNr, false},
-    {"Nachname", FieldType::Text, 0, 0, false, 2, &GEDRecord::Nachname, false},
-    {"Vorname", FieldType::Text, 0, 0, true, 2, &GEDRecord::Vorname, false},
-    {"GebDatum", FieldType::Text, 10, 0, true, 3, &GEDRecord::GebDatum, false},
-    {"GebOrt", FieldType::Text, 0, 0, true, 3, &GEDRecord::GebOrt, false},
-    {"TaufDatum", FieldType::Text, 10, 0, true, 4, &GEDRecord::TaufDatum, false},
-    {"TaufOrt", FieldType::Text, 0, 0, true, 4, &GEDRecord::TaufOrt, false},
-    {"TodDatum", FieldType::Text, 10, 0, true, 5, &GEDRecord::TodDatum, false},
-    {"TodOrt", FieldType::Text, 0, 0, true, 5, &GEDRecord::TodOrt, false},
-    {"Beruf", FieldType::Text, 0, 0, true, 6, &GEDRecord::Beruf, false},
-    {"Geschlecht", FieldType::Text, 9, 0, true, 7, &GEDRecord::Geschlecht, false},
-    {"Family", FieldType::Text, 10, 0, true, 8, &GEDRecord::Family, false},
-    {"Notiz", FieldType::Memo, 0, 0, true, 9, &GEDRecord::Notiz, true},
-    {"Quelle", FieldType::Memo, 0, 0, true, 10, &GEDRecord::Quelle, true},
+    {"IndexNr", FieldType::Text, 10, 0, false, 1, &RecordView::IndexNr, false},
+    {"Nachname", FieldType::Text, 0, 0, false, 2, &RecordView::Nachname, false},
+    {"Vorname", FieldType::Text, 0, 0, true, 2, &RecordView::Vorname, false},
+    {"GebDatum", FieldType::Text, 10, 0, true, 3, &RecordView::GebDatum, false},
+    {"GebOrt", FieldType::Text, 0, 0, true, 3, &RecordView::GebOrt, false},
+    {"TaufDatum", FieldType::Text, 10, 0, true, 4, &RecordView::TaufDatum, false},
+    {"TaufOrt", FieldType::Text, 0, 0, true, 4, &RecordView::TaufOrt, false},
+    {"TodDatum", FieldType::Text, 10, 0, true, 5, &RecordView::TodDatum, false},
+    {"TodOrt", FieldType::Text, 0, 0, true, 5, &RecordView::TodOrt, false},
+    {"Beruf", FieldType::Text, 0, 0, true, 6, &RecordView::Beruf, false},
+    {"Geschlecht", FieldType::Text, 9, 0, true, 7, &RecordView::Geschlecht, false},
+    {"Family", FieldType::Text, 10, 0, true, 8, &RecordView::Family, false},
+    {"Notiz", FieldType::Memo, 0, 0, true, 9, &RecordView::Notiz, true},
+    {"Quelle", FieldType::Memo, 0, 0, true, 10, &RecordView::Quelle, true},
 }};
 
 jet::TableDef defineTable(const jet::Database& database) {
@@ -84,7 +84,7 @@ void AccessTarget::open(ExportSteps& steps) {
     steps.run([&] { database->BeginTrans(); });
 }
 
-void AccessTarget::write(const GEDRecord& record, std::int32_t number, const FieldSelection& fields,
+void AccessTarget::write(const RecordView& record, std::int32_t number, const FieldSelection& fields,
                          ExportSteps& steps) {
     recordset->AddNew();
     *values[0] = number;

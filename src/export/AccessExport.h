@@ -37,7 +37,7 @@ public:
     // One row: DatensatzNr = number, then the fields of the selected boxes in
     // box order, notes and sources trimmed. Unselected columns stay NULL, and
     // so does an empty value in a column that forbids zero-length text.
-    void write(const GEDRecord& record, std::int32_t number, const FieldSelection& fields,
+    void write(const RecordView& record, std::int32_t number, const FieldSelection& fields,
                ExportSteps& steps) override;
     // Commits the transaction and closes cursor and database.
     void finish(ExportSteps& steps) override;

@@ -56,7 +56,7 @@ public:
 
     void begin(const FieldSelection& fields, ExportSteps&) override { writeHeader(1, fields); }
 
-    void write(const GEDRecord& record, std::int32_t number, const FieldSelection& fields,
+    void write(const RecordView& record, std::int32_t number, const FieldSelection& fields,
                ExportSteps&) override {
         constexpr std::int32_t perSheet = RowsPerSheet - 1;
         int sheet = static_cast<int>((number - 1) / perSheet) + 1;

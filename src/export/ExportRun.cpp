@@ -25,7 +25,7 @@ public:
 
     void firstRecord() override { target_.begin(host_.checkedBoxes(), steps_); }
 
-    void record(GEDRecord& record, std::int32_t number, bool last) override {
+    void record(RecordView& record, std::int32_t number, bool last) override {
         if (!last && host_.showsProgress()) {
             progress_.assign(ProgressPrefix);
             appendGrouped(progress_, number);

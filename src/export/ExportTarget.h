@@ -39,7 +39,7 @@ public:
     // Start action, at the first record start (the header).
     virtual void begin(const FieldSelection& fields, ExportSteps& steps) = 0;
     // Record action for record number `number`.
-    virtual void write(const GEDRecord& record, std::int32_t number, const FieldSelection& fields,
+    virtual void write(const RecordView& record, std::int32_t number, const FieldSelection& fields,
                        ExportSteps& steps) = 0;
     // End action after the last record: close or finish the target.
     virtual void finish(ExportSteps& steps) = 0;

@@ -27,7 +27,7 @@ template <class Word> void copyOverlapping(char* out, const char* from, std::siz
     std::memcpy(out + n - sizeof tail, &tail, sizeof tail);
 }
 
-void copyField(char* out, const std::string& value) {
+void copyField(char* out, std::string_view value) {
     const char* from = value.data();
     std::size_t n = value.size();
     if (n > 16) std::memcpy(out, from, n);
@@ -77,7 +77,7 @@ const std::vector<RecordField>& TextTarget::fieldsFor(const FieldSelection& fiel
     return fields_;
 }
 
-void TextTarget::write(const GEDRecord& record, std::int32_t, const FieldSelection& fields,
+void TextTarget::write(const RecordView& record, std::int32_t, const FieldSelection& fields,
                        ExportSteps& steps) {
     // One resize and plain copies: this runs once per individual.
     const std::vector<RecordField>& list = fieldsFor(fields);
@@ -88,7 +88,7 @@ void TextTarget::write(const GEDRecord& record, std::int32_t, const FieldSelecti
     line.resize(at + size);
     char* out = line.data() + at;
     for (RecordField field : list) {
-        const std::string& value = record.*field;
+        std::string_view value = record.*field;
         copyField(out, value);
         out += value.size();
         *out++ = '#';

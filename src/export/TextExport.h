@@ -32,7 +32,7 @@ public:
 
     void open(ExportSteps& steps) override;
     void begin(const FieldSelection& fields, ExportSteps& steps) override;
-    void write(const GEDRecord& record, std::int32_t number, const FieldSelection& fields,
+    void write(const RecordView& record, std::int32_t number, const FieldSelection& fields,
                ExportSteps& steps) override;
     void finish(ExportSteps& steps) override;
     void abandon() noexcept override;

@@ -26,7 +26,7 @@ private:
     unsigned boxes_ = 0; // bit n-1 for box n
 };
 
-using RecordField = std::string GEDRecord::*;
+using RecordField = std::string_view RecordView::*;
 
 // The record fields of box 1..10, in the order they are written.
 std::span<const RecordField> fieldsOf(int box);

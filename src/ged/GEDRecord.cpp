@@ -1,27 +1,22 @@
 #include "FieldSelection.h"
 #include "GEDRecord.h"
 
-#include <array>
+#include <utility>
 
 namespace quarnel {
 
-namespace {
-
-constexpr std::array<std::string GEDRecord::*, 14> everyField = {
-    &GEDRecord::IndexNr, &GEDRecord::Nachname, &GEDRecord::Vorname,    &GEDRecord::GebDatum,
-    &GEDRecord::GebOrt,  &GEDRecord::TaufDatum, &GEDRecord::TaufOrt,   &GEDRecord::TodDatum,
-    &GEDRecord::TodOrt,  &GEDRecord::Beruf,    &GEDRecord::Geschlecht, &GEDRecord::Family,
-    &GEDRecord::Notiz,   &GEDRecord::Quelle,
-};
-
-} // namespace
-
-void GEDRecord::clear() {
-    for (auto field : everyField) (this->*field).clear();
+GEDRecord copyOf(const RecordView& record) {
+    GEDRecord copy;
+    for (std::size_t i = 0; i < everyField<std::string>.size(); ++i)
+        copy.*everyField<std::string>[i] = record.*everyField<std::string_view>[i];
+    return copy;
 }
 
-void GEDRecord::swap(GEDRecord& other) noexcept {
-    for (auto field : everyField) (this->*field).swap(other.*field);
+RecordView viewOf(const GEDRecord& record) {
+    RecordView view;
+    for (std::size_t i = 0; i < everyField<std::string>.size(); ++i)
+        view.*everyField<std::string_view>[i] = record.*everyField<std::string>[i];
+    return view;
 }
 
 FieldSelection FieldSelection::defaults() {
@@ -37,20 +32,13 @@ void FieldSelection::set(int box, bool selected) {
 }
 
 std::span<const RecordField> fieldsOf(int box) {
-    static constexpr std::array<RecordField, 14> order = {
-        &GEDRecord::IndexNr,   &GEDRecord::Nachname, &GEDRecord::Vorname,
-        &GEDRecord::GebDatum,  &GEDRecord::GebOrt,   &GEDRecord::TaufDatum,
-        &GEDRecord::TaufOrt,   &GEDRecord::TodDatum, &GEDRecord::TodOrt,
-        &GEDRecord::Beruf,     &GEDRecord::Geschlecht, &GEDRecord::Family,
-        &GEDRecord::Notiz,     &GEDRecord::Quelle,
-    };
     // First field and field count of each box.
     static constexpr std::array<std::pair<int, int>, 10> boxes = {{
         {0, 1}, {1, 2}, {3, 2}, {5, 2}, {7, 2}, {9, 1}, {10, 1}, {11, 1}, {12, 1}, {13, 1},
     }};
     if (box < 1 || box > FieldSelection::BoxCount) return {};
     auto [first, count] = boxes[box - 1];
-    return std::span<const RecordField>(order).subspan(first, count);
+    return std::span<const RecordField>(everyField<std::string_view>).subspan(first, count);
 }
 
 } // namespace quarnel

@@ -1,33 +1,50 @@
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
 
 namespace quarnel {
 
-// The pending individual: fourteen text fields (UTF-8), named like the columns
-// of the database table, all empty when a record starts.
-struct GEDRecord {
-    std::string IndexNr;    // cross-reference id without the @ signs, e.g. I12
-    std::string Nachname;   // surname
-    std::string Vorname;    // given names
-    std::string GebDatum;   // birth date, normalised by Extract_Datum
-    std::string GebOrt;     // birth place
-    std::string TaufDatum;  // christening date, normalised
-    std::string TaufOrt;    // christening place
-    std::string TodDatum;   // death date, normalised
-    std::string TodOrt;     // death place
-    std::string Beruf;      // occupation
-    std::string Geschlecht; // "Männlich", "Weiblich" or "Unbekannt"
-    std::string Family;     // id of the family in which the individual is a spouse
-    std::string Notiz;      // note text with its continuations
-    std::string Quelle;     // source text with its continuations
+// An individual: fourteen text fields (UTF-8), named like the columns of the
+// database table, all empty when a record starts.
+template <class Text> struct BasicRecord {
+    Text IndexNr;    // cross-reference id without the @ signs, e.g. I12
+    Text Nachname;   // surname
+    Text Vorname;    // given names
+    Text GebDatum;   // birth date, normalised by Extract_Datum
+    Text GebOrt;     // birth place
+    Text TaufDatum;  // christening date, normalised
+    Text TaufOrt;    // christening place
+    Text TodDatum;   // death date, normalised
+    Text TodOrt;     // death place
+    Text Beruf;      // occupation
+    Text Geschlecht; // "Männlich", "Weiblich" or "Unbekannt"
+    Text Family;     // id of the family in which the individual is a spouse
+    Text Notiz;      // note text with its continuations
+    Text Quelle;     // source text with its continuations
 
-    // Empties every field but keeps the memory, so the scanner's loop does not
-    // allocate once the fields have grown.
-    void clear();
-    void swap(GEDRecord& other) noexcept;
-
-    bool operator==(const GEDRecord&) const = default;
+    bool operator==(const BasicRecord&) const = default;
 };
+
+// A record that owns its texts: for whoever keeps records.
+using GEDRecord = BasicRecord<std::string>;
+
+// A record as the scanner hands it on: views of the input block or of the
+// scanner's own storage, valid for as long as the scanner says.
+using RecordView = BasicRecord<std::string_view>;
+
+// Every field, in the order above.
+template <class Text>
+inline constexpr std::array<Text BasicRecord<Text>::*, 14> everyField = {
+    &BasicRecord<Text>::IndexNr,  &BasicRecord<Text>::Nachname,   &BasicRecord<Text>::Vorname,
+    &BasicRecord<Text>::GebDatum, &BasicRecord<Text>::GebOrt,     &BasicRecord<Text>::TaufDatum,
+    &BasicRecord<Text>::TaufOrt,  &BasicRecord<Text>::TodDatum,   &BasicRecord<Text>::TodOrt,
+    &BasicRecord<Text>::Beruf,    &BasicRecord<Text>::Geschlecht, &BasicRecord<Text>::Family,
+    &BasicRecord<Text>::Notiz,    &BasicRecord<Text>::Quelle,
+};
+
+GEDRecord copyOf(const RecordView& record);
+RecordView viewOf(const GEDRecord& record);
 
 } // namespace quarnel

@@ -22,7 +22,8 @@ namespace {
 struct Slot {
     std::vector<char> text;
     std::size_t length = 0;
-    std::vector<GEDRecord> records; // reused: the fields keep their memory
+    std::vector<RecordView> records; // of the text and the texts below
+    TextArena texts;                 // the records' texts not in the block as they stand
     std::size_t count = 0;
     std::exception_ptr error;
     std::uint64_t scanned = 0; // number + 1 of the last block scanned in this slot
@@ -33,9 +34,9 @@ class SlotCollector : public RecordHandler {
 public:
     explicit SlotCollector(Slot& slot) : slot_(slot) { slot_.count = 0; }
     void firstRecord() override {}
-    void record(GEDRecord&, std::int32_t, bool) override { ++slot_.count; }
+    void record(RecordView&, std::int32_t, bool) override { ++slot_.count; }
     // The scanner builds each record in its place in the slot.
-    GEDRecord* recordToFill() override {
+    RecordView* recordToFill() override {
         if (slot_.count == slot_.records.size()) slot_.records.emplace_back();
         return &slot_.records[slot_.count];
     }
@@ -50,9 +51,9 @@ class Numbering {
 public:
     explicit Numbering(RecordHandler& out) : out_(out) {}
 
-    // Hands on records[0..count), all but the last; takes the contents of
-    // the last, which keeps the memory of the one held before.
-    void take(GEDRecord* records, std::size_t count) {
+    // Hands on records[0..count), all but the last, of which it keeps a
+    // copy: the block it refers to is read over before the record goes.
+    void take(RecordView* records, std::size_t count) {
         if (count == 0) return;
         if (count_ == 0) out_.firstRecord();
         else out_.record(held_, count_, false);
@@ -61,7 +62,8 @@ public:
             out_.record(records[i], count_, false);
         }
         countOne();
-        held_.swap(records[count - 1]);
+        heldCopy_ = copyOf(records[count - 1]);
+        held_ = viewOf(heldCopy_);
     }
 
     std::int32_t finish() {
@@ -76,7 +78,8 @@ private:
     }
 
     RecordHandler& out_;
-    GEDRecord held_;
+    GEDRecord heldCopy_;
+    RecordView held_;
     std::int32_t count_ = 0; // records handed on or held
 };
 
@@ -85,7 +88,7 @@ class Forward : public RecordHandler {
 public:
     explicit Forward(Numbering& numbering) : numbering_(numbering) {}
     void firstRecord() override {}
-    void record(GEDRecord& record, std::int32_t, bool) override { numbering_.take(&record, 1); }
+    void record(RecordView& record, std::int32_t, bool) override { numbering_.take(&record, 1); }
 
 private:
     Numbering& numbering_;
@@ -94,7 +97,8 @@ private:
 void scanBlock(Slot& slot, const TextDecoder& decoder, bool withNotesAndSources) {
     try {
         SlotCollector collector(slot);
-        RecordScanner scanner(collector, withNotesAndSources);
+        slot.texts.clear();
+        RecordScanner scanner(collector, withNotesAndSources, &slot.texts);
         BlockLines lines({slot.text.data(), slot.length}, decoder);
         scanner.lines(lines);
         scanner.finish();

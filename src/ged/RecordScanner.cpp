@@ -13,33 +13,15 @@ namespace {
 
 using text::Trim;
 
-void trimInPlace(std::string& s) {
-    std::string_view t = Trim(s);
-    if (t.size() == s.size()) return;
-    // Trim gives a view without data for a text of blanks only.
-    if (t.empty()) {
-        s.clear();
-        return;
-    }
-    std::size_t from = static_cast<std::size_t>(t.data() - s.data());
-    s.erase(from + t.size());
-    s.erase(0, from);
-}
-
 // "Karl Friedrich /Meier/ Jr." -> Vorname "Karl Friedrich", Nachname "Meier".
-void splitName(std::string_view value, GEDRecord& r) {
+std::pair<std::string_view, std::string_view> splitName(std::string_view value) {
     std::size_t slash = value.find('/');
-    if (slash == std::string_view::npos) {
-        r.Vorname.assign(Trim(value));
-        r.Nachname.clear();
-        return;
-    }
+    if (slash == std::string_view::npos) return {Trim(value), {}};
     std::size_t close = value.find('/', slash + 1);
     std::string_view surname = value.substr(slash + 1, close == std::string_view::npos
                                                            ? std::string_view::npos
                                                            : close - slash - 1);
-    r.Nachname.assign(Trim(surname));
-    r.Vorname.assign(Trim(value.substr(0, slash)));
+    return {Trim(value.substr(0, slash)), Trim(surname)};
 }
 
 std::string_view sexOf(std::string_view value) {
@@ -48,12 +30,6 @@ std::string_view sexOf(std::string_view value) {
     if (last == 'M' || last == 'm') return "Männlich";
     if (last == 'F' || last == 'f') return "Weiblich";
     return "Unbekannt";
-}
-
-// A further NOTE or SOUR of the same individual keeps the earlier text.
-void appendEntry(std::string& field, std::string_view value) {
-    if (!field.empty()) field += "; ";
-    field += value;
 }
 
 // Tags are compared by their first four letters (three for CHR and SEX), in
@@ -66,8 +42,9 @@ bool isIndividual(const GedLine& g) {
 
 } // namespace
 
-RecordScanner::RecordScanner(RecordHandler& handler, bool withNotesAndSources)
-    : handler_(handler), withNotesAndSources_(withNotesAndSources) {}
+RecordScanner::RecordScanner(RecordHandler& handler, bool withNotesAndSources, TextArena* texts)
+    : handler_(handler), withNotesAndSources_(withNotesAndSources),
+      texts_(texts ? texts : &ownTexts_) {}
 
 bool RecordScanner::IsRecordStart(std::string_view line) { return isIndividual(parseGedLine(line)); }
 
@@ -123,8 +100,20 @@ void RecordScanner::line(std::string_view line) { take(line); }
 // optimiser's budget for the whole program is left when it comes to these
 // calls, and no line pays for a call of its own.
 [[gnu::flatten]] void RecordScanner::lines(BlockLines& lines) {
+    block_ = lines.block();
     std::string_view line;
     while (lines.next(line)) take(line);
+    block_ = {};
+}
+
+// A value as the record can keep it: the view itself when it lies in the
+// block, else a copy (a line the decoder changed, a line fed on its own).
+std::string_view RecordScanner::kept(std::string_view value) {
+    if (value.empty()) return {};
+    auto at = reinterpret_cast<std::uintptr_t>(value.data());
+    auto from = reinterpret_cast<std::uintptr_t>(block_.data());
+    if (at >= from && at + value.size() <= from + block_.size()) return value;
+    return texts_->keep(value);
 }
 
 void RecordScanner::take(std::string_view line) {
@@ -159,7 +148,7 @@ bool RecordScanner::applyCommonLine(std::string_view line) {
             }
         } else if (start == packedLine("1 ")) {
             switch (tag) {
-            case packedLine("NAME"): clearContext(); splitName(value, *record_); return true;
+            case packedLine("NAME"): clearContext(); name(value); return true;
             case packedLine("OCCU"): clearContext(); occupation(value); return true;
             case packedLine("FAMS"): clearContext(); family(value); return true;
             case packedLine("FAMC"): clearContext(); return true;
@@ -214,10 +203,12 @@ void RecordScanner::beginRecord(std::string_view id) {
         handOn(RecordCount_ - 1, false);
     }
     clearContext();
-    GEDRecord* place = handler_.recordToFill();
+    RecordView* place = handler_.recordToFill();
     record_ = place ? place : &own_;
-    record_->clear();
-    record_->IndexNr.assign(id);
+    // The texts of the record just handed on are no longer needed.
+    if (texts_ == &ownTexts_) ownTexts_.clear();
+    *record_ = RecordView{};
+    record_->IndexNr = kept(id);
     inIndividual_ = true;
 }
 
@@ -226,8 +217,8 @@ void RecordScanner::finish() {
 }
 
 void RecordScanner::handOn(std::int32_t number, bool last) {
-    trimInPlace(record_->Notiz);
-    trimInPlace(record_->Quelle);
+    record_->Notiz = Trim(record_->Notiz);
+    record_->Quelle = Trim(record_->Quelle);
     handler_.record(*record_, number, last);
 }
 
@@ -238,7 +229,7 @@ void RecordScanner::clearContext() {
 void RecordScanner::applyLevelOne(const GedLine& g) {
     clearContext();
     switch (g.key) {
-    case tagKey("NAME"): splitName(g.value, *record_); return;
+    case tagKey("NAME"): name(g.value); return;
     case tagKey("BIRT"): InBirth = true; return;
     case tagKey("DEAT"): InDeath = true; return;
     case tagKey("OCCU"): occupation(g.value); return;
@@ -260,41 +251,55 @@ void RecordScanner::applyLevelTwo(const GedLine& g) {
     }
 }
 
-void RecordScanner::occupation(std::string_view value) { record_->Beruf.assign(Trim(value)); }
+void RecordScanner::name(std::string_view value) {
+    auto [given, surname] = splitName(value);
+    record_->Vorname = kept(given);
+    record_->Nachname = kept(surname);
+}
 
-void RecordScanner::family(std::string_view value) { record_->Family.assign(TakeRecordId(value)); }
+void RecordScanner::occupation(std::string_view value) { record_->Beruf = kept(Trim(value)); }
 
-void RecordScanner::sex(std::string_view value) { record_->Geschlecht.assign(sexOf(value)); }
+void RecordScanner::family(std::string_view value) { record_->Family = kept(TakeRecordId(value)); }
+
+void RecordScanner::sex(std::string_view value) { record_->Geschlecht = sexOf(value); }
+
+// A further NOTE or SOUR of the same individual keeps the earlier text.
+void RecordScanner::entry(std::string_view& field, std::string_view value) {
+    field = field.empty() ? kept(value) : texts_->append(field, "; ", value);
+}
 
 void RecordScanner::note(std::string_view value) {
     if (!withNotesAndSources_) return;
     InNote = true;
-    appendEntry(record_->Notiz, value);
+    entry(record_->Notiz, value);
 }
 
 void RecordScanner::source(std::string_view value) {
     if (!withNotesAndSources_) return;
     InSource = true;
-    appendEntry(record_->Quelle, value);
+    entry(record_->Quelle, value);
 }
 
 void RecordScanner::date(std::string_view value) {
-    if (InBirth) normaliseDate(value, record_->GebDatum);
-    else if (InChristening) normaliseDate(value, record_->TaufDatum);
-    else if (InDeath) normaliseDate(value, record_->TodDatum);
+    std::string_view* field = InBirth         ? &record_->GebDatum
+                              : InChristening ? &record_->TaufDatum
+                              : InDeath       ? &record_->TodDatum
+                                              : nullptr;
+    if (!field) return;
+    normaliseDate(value, dateScratch_);
+    *field = texts_->keep(dateScratch_);
 }
 
 void RecordScanner::place(std::string_view value) {
-    if (InBirth) record_->GebOrt.assign(Trim(value));
-    else if (InChristening) record_->TaufOrt.assign(Trim(value));
-    else if (InDeath) record_->TodOrt.assign(Trim(value));
+    if (InBirth) record_->GebOrt = kept(Trim(value));
+    else if (InChristening) record_->TaufOrt = kept(Trim(value));
+    else if (InDeath) record_->TodOrt = kept(Trim(value));
 }
 
 void RecordScanner::continuation(std::string_view value, bool newLine) {
     if (!InNote && !InSource) return;
-    std::string& field = InNote ? record_->Notiz : record_->Quelle;
-    if (newLine) field += ' ';
-    field += value;
+    std::string_view& field = InNote ? record_->Notiz : record_->Quelle;
+    field = texts_->append(field, newLine ? " " : "", value);
 }
 
 } // namespace quarnel

@@ -2,6 +2,7 @@
 
 #include "GEDRecord.h"
 #include "GedLine.h"
+#include "runtime/TextArena.h"
 
 #include <cstdint>
 #include <string_view>
@@ -17,13 +18,14 @@ public:
     // At the first individual, before any record is handed on.
     virtual void firstRecord() = 0;
     // A finished record, numbered from 1. `last` is true for the record that
-    // was still pending at the end of the input. The handler may take the
-    // record's contents (GEDRecord::swap): the scanner empties it before it
-    // fills it again.
-    virtual void record(GEDRecord& record, std::int32_t number, bool last) = 0;
+    // was still pending at the end of the input. Its views stay valid until
+    // the scanner is fed again, unless the scanner was given a place for its
+    // texts (see RecordScanner); a handler that keeps the record beyond
+    // that keeps a copy (copyOf).
+    virtual void record(RecordView& record, std::int32_t number, bool last) = 0;
     // Where the scanner builds the next record: a handler that keeps
     // records returns its own place for each; nullptr means the scanner's.
-    virtual GEDRecord* recordToFill() { return nullptr; }
+    virtual RecordView* recordToFill() { return nullptr; }
 };
 
 // Turns GEDCOM lines into one GEDRecord per individual.
@@ -45,12 +47,18 @@ public:
 class RecordScanner {
 public:
     // withNotesAndSources false: NOTE, SOUR, CONC and CONT lines are ignored.
-    RecordScanner(RecordHandler& handler, bool withNotesAndSources = true);
+    // `texts`: where the texts of every record go that are not taken from
+    // the block that lines() reads (dates, joined notes, decoded lines); its
+    // owner decides when they go. Without it the scanner keeps them itself,
+    // each record's until the next record starts.
+    explicit RecordScanner(RecordHandler& handler, bool withNotesAndSources = true,
+                           TextArena* texts = nullptr);
 
     // Feeds one line (without its line end): a record start runs
     // BeginRecord, any other line ApplyLine.
     void line(std::string_view line);
-    // Feeds every line of a block.
+    // Feeds every line of a block. Values that stand in the block as they
+    // are become views of it: the block must outlive the records.
     void lines(BlockLines& lines);
     // At the end of the input: hands on the record still pending.
     void finish();
@@ -61,7 +69,7 @@ public:
     void ApplyLine(std::string_view line);
 
     std::int32_t RecordCount() const { return RecordCount_; }
-    const GEDRecord& pending() const { return *record_; }
+    const RecordView& pending() const { return *record_; }
 
 private:
     void take(std::string_view line);
@@ -71,20 +79,27 @@ private:
     bool applyCommonLine(std::string_view line);
     void applyLevelOne(const GedLine& g);
     void applyLevelTwo(const GedLine& g);
+    void name(std::string_view value);
     void occupation(std::string_view value);
     void family(std::string_view value);
     void sex(std::string_view value);
     void note(std::string_view value);
     void source(std::string_view value);
+    void entry(std::string_view& field, std::string_view value);
     void date(std::string_view value);
     void place(std::string_view value);
     void continuation(std::string_view value, bool newLine);
     void clearContext();
+    std::string_view kept(std::string_view value);
 
     RecordHandler& handler_;
     bool withNotesAndSources_;
-    GEDRecord own_;
-    GEDRecord* record_ = &own_;
+    RecordView own_;
+    RecordView* record_ = &own_;
+    TextArena ownTexts_;
+    TextArena* texts_;
+    std::string_view block_; // the block lines() reads: its values need no copy
+    std::string dateScratch_;
     std::int32_t RecordCount_ = 0;
     bool inIndividual_ = false;
     // The event, note or source that the level-2 lines below serve; each

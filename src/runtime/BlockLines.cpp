@@ -91,7 +91,7 @@ BlockLines::Classify classifier(BlockLines::Vectors vectors) {
 } // namespace
 
 BlockLines::BlockLines(std::string_view block, TextDecoder decoder, Vectors vectors)
-    : p_(block.data()), end_(block.data() + block.size()), base_(block.data()), next_(block.data()),
+    : block_(block), p_(block.data()), end_(block.data() + block.size()), base_(block.data()), next_(block.data()),
       classify_(classifier(vectors)), decoder_(decoder), keepsUtf8_(decoder.keepsUtf8()) {}
 
 bool BlockLines::nextChunk() {

@@ -27,6 +27,9 @@ public:
 
     BlockLines(std::string_view block, TextDecoder decoder, Vectors vectors = Vectors::Widest);
 
+    // The whole block: a line that lies in it was handed out as it stands.
+    std::string_view block() const { return block_; }
+
     // The next line without its line end; false after the last. The view
     // stays valid until the next call.
     [[gnu::always_inline]] bool next(std::string_view& line) {
@@ -89,6 +92,7 @@ private:
     // Classifies the next 64 bytes; false at the end of the block.
     bool nextChunk();
 
+    std::string_view block_;
     const char* p_; // start of the next line
     const char* end_;
     const char* base_;          // start of the chunk the masks describe

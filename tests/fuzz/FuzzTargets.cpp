@@ -111,12 +111,7 @@ std::vector<std::string_view> splitAt(std::string_view s, char separator) {
 // ---- records from bytes ------------------------------------------------------
 
 // The fields of a record in GEDRecord order: the column order of the database.
-constexpr std::array<RecordField, 14> recordFields = {
-    &GEDRecord::IndexNr, &GEDRecord::Nachname,  &GEDRecord::Vorname,    &GEDRecord::GebDatum,
-    &GEDRecord::GebOrt,  &GEDRecord::TaufDatum, &GEDRecord::TaufOrt,    &GEDRecord::TodDatum,
-    &GEDRecord::TodOrt,  &GEDRecord::Beruf,     &GEDRecord::Geschlecht, &GEDRecord::Family,
-    &GEDRecord::Notiz,   &GEDRecord::Quelle,
-};
+constexpr const auto& recordFields = everyField<std::string>;
 
 struct Records {
     FieldSelection fields;
@@ -159,7 +154,7 @@ bool runTarget(ExportTarget& target, test::ScriptedHost& host, const Records& re
         target.begin(records.fields, steps);
         std::int32_t number = 0;
         for (const GEDRecord& record : records.list)
-            target.write(record, ++number, records.fields, steps);
+            target.write(viewOf(record), ++number, records.fields, steps);
         target.finish(steps);
         target.afterCompletion(host, steps);
         return true;
@@ -228,10 +223,11 @@ std::string expectedCells(const Records& records) {
                 if (!label.empty()) rows[0].push_back(label);
     for (const GEDRecord& record : records.list) {
         auto& row = rows.emplace_back();
+        RecordView view = viewOf(record);
         for (int box = 1; box <= 8; ++box)
             if (records.fields.has(box))
                 for (RecordField field : fieldsOf(box))
-                    row.push_back(record.*field);
+                    row.push_back(view.*field);
     }
     std::string json = "{\"sheet\": \"Tabelle1\", \"rows\": [";
     for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -329,7 +325,7 @@ void recordScanner(Input data) {
         if (!allUtf8) continue;
         for (int box = 1; box <= FieldSelection::BoxCount; ++box)
             for (RecordField field : fieldsOf(box))
-                require(isValidUtf8(fed.records[i].*field), "field is not UTF-8");
+                require(isValidUtf8(viewOf(fed.records[i]).*field), "field is not UTF-8");
     }
 }
 
@@ -373,10 +369,11 @@ void textExport(Input data) {
         if (records.fields.has(box)) expected += labels[box - 1];
     expected += "\r\n";
     for (const GEDRecord& record : records.list) {
+        RecordView view = viewOf(record);
         for (int box = 1; box <= FieldSelection::BoxCount; ++box)
             if (records.fields.has(box))
                 for (RecordField field : fieldsOf(box))
-                    expected += record.*field + "#";
+                    expected.append(view.*field) += '#';
         expected += "\r\n";
     }
     require(sink.bytes == expected, "text file differs from header and lines");
@@ -454,7 +451,7 @@ void excelExport(Input data) {
             for (int box = 1; box <= 8; ++box)
                 if (records.fields.has(box))
                     for (RecordField field : fieldsOf(box))
-                        tooLong = tooLong || utf16Length(record.*field) > 32767;
+                        tooLong = tooLong || utf16Length(viewOf(record).*field) > 32767;
         require(tooLong, "workbook export failed");
         return;
     }

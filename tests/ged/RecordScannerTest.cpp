@@ -11,8 +11,7 @@ using namespace quarnel;
 
 namespace quarnel {
 void PrintTo(const GEDRecord& r, std::ostream* os) {
-    for (int box = 1; box <= FieldSelection::BoxCount; ++box)
-        for (RecordField f : fieldsOf(box)) *os << '[' << r.*f << ']';
+    for (auto f : everyField<std::string>) *os << '[' << r.*f << ']';
 }
 } // namespace quarnel
 

@@ -86,8 +86,8 @@ struct KeepLast : RecordHandler {
     GEDRecord last;
     int records = 0;
     void firstRecord() override {}
-    void record(GEDRecord& r, std::int32_t, bool) override {
-        last = r;
+    void record(RecordView& r, std::int32_t, bool) override {
+        last = copyOf(r);
         ++records;
     }
 };

@@ -215,7 +215,7 @@ TEST(AccessExport, AnEmptyNameOrIdIsStoredAsNull) {
         target.open(steps);
         GEDRecord record;
         record.Vorname = "Ohne Nummer";
-        target.write(record, 1, FieldSelection::defaults(), steps);
+        target.write(viewOf(record), 1, FieldSelection::defaults(), steps);
         target.finish(steps);
     }
     EXPECT_EQ(sqliteShell(path, "SELECT DatensatzNr, quote(IndexNr), quote(Nachname), Vorname "
@@ -259,7 +259,7 @@ TEST(AccessExport, ValuesThatLookLikeSqlAreStoredExactly) {
         record.IndexNr = junk;
         record.Nachname = junk;
         record.Notiz = junk;
-        target.write(record, 1, boxes({1, 2, 9}), steps);
+        target.write(viewOf(record), 1, boxes({1, 2, 9}), steps);
         target.finish(steps);
     }
     EXPECT_EQ(sqliteShell(path, "SELECT hex(IndexNr), hex(Nachname), hex(Notiz) FROM Genealogie;"),

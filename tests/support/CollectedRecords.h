@@ -22,8 +22,8 @@ struct CollectedRecords : RecordHandler {
         ++starts;
         recordsBeforeStart = records.size();
     }
-    void record(GEDRecord& r, std::int32_t number, bool last) override {
-        records.push_back(r);
+    void record(RecordView& r, std::int32_t number, bool last) override {
+        records.push_back(copyOf(r));
         numbers.push_back(number);
         lasts.push_back(last);
     }
