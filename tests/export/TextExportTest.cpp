@@ -6,6 +6,8 @@
 #include "runtime/NumberFormat.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/fsuid.h>
@@ -83,6 +85,43 @@ TEST(TextExport, HeaderAndLinesFollowTheSelectedBoxes) {
         std::size_t second = out.find("\r\n") + 2;
         EXPECT_EQ(out.substr(second, out.find("\r\n", second) - second), firstLine);
     }
+}
+
+TEST(TextExport, BoxesChangedDuringTheRunApplyFromTheNextRecordOn) {
+    // The window's boxes can be clicked while the export runs: from the
+    // record whose progress text comes after the click, its lines follow
+    // the new selection.
+    struct ClickingHost : ScriptedHost {
+        void setProgress(std::string_view text) override {
+            ScriptedHost::setProgress(text);
+            if (progress.size() == 2) {
+                fields.set(3, false);
+                fields.set(6);
+            }
+        }
+    };
+    auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+            out.push_back(text.substr(at, end - at));
+        return out;
+    };
+    TextRun clicked;
+    ClickingHost host;
+    TextTarget target(clicked.paths.ExportFilePath);
+    EXPECT_EQ(runExport(host, clicked.paths, target), RunOutcome::Completed);
+
+    TextRun changed;
+    changed.host.fields.set(3, false);
+    changed.host.fields.set(6);
+    changed.go();
+
+    std::vector<std::string> expected = lines(sampleDefault);
+    std::vector<std::string> after = lines(changed.output());
+    ASSERT_EQ(after.size(), 6u);
+    std::copy(after.begin() + 2, after.end(), expected.begin() + 2);
+    EXPECT_EQ(lines(clicked.output()), expected);
+    EXPECT_NE(after[2], lines(sampleDefault)[2]);
 }
 
 TEST(TextExport, OneIndividualAndNone) {
