@@ -185,10 +185,11 @@ private:
             std::unique_lock lock(mutex_);
             scanned_.wait(lock, [&] { return s.scanned == n + 1; });
         }
-        // A block of one long record does not keep its memory.
-        if (s.text.size() > 4 * blockSize_ + (1 << 20)) std::vector<char>().swap(s.text);
         if (s.error) std::rethrow_exception(std::exchange(s.error, nullptr));
         numbering_.take(s.records.data(), s.count);
+        // A block of one long record does not keep its memory, once its
+        // records, which refer to it, are handed on.
+        if (s.text.size() > 4 * blockSize_ + (1 << 20)) std::vector<char>().swap(s.text);
     }
 
     void work() {

@@ -120,6 +120,17 @@ TEST(ParallelScan, GivesWhatOneScannerLineByLineGives) {
 
 // An individual whose text holds no level-0 line for longer than a block
 // may be: the rest of the file is read line by line, and nothing changes.
+TEST(ParallelScan, ABlockOfSomeMegabytesStaysUntilItsRecordsAreHandedOn) {
+    // One record makes a block far larger than the others, whose memory is
+    // given back after it: its records refer to it until then.
+    std::string bytes = mixedFile(50);
+    bytes += "\n0 @I9999@ INDI\n1 NAME Lang /Satz/\n1 NOTE Anfang\n";
+    std::string conc = "2 CONC " + std::string(100, 'x') + "\n";
+    while (bytes.size() < (3u << 20)) bytes += conc;
+    bytes += "1 OCCU Schreiber\n" + mixedFile(50);
+    expectSameScan(bytes);
+}
+
 TEST(ParallelScan, ARecordLongerThanAnyBlockIsScannedWhole) {
     std::string bytes = mixedFile(500);
     bytes += "\n0 @I9999@ INDI\n1 NOTE Anfang\n";
