@@ -152,30 +152,86 @@ bool levelZeroAt(const char* p, const char* end) {
     return p + 1 < end && p[0] == '0' && (p[1] == ' ' || p[1] == '\t' || isLineEnd(p[1]));
 }
 
-} // namespace
-
-// The start of the level-0 line nearest to `size` bytes into the buffered
-// text (but after its first byte), or 0 when none is buffered.
-std::size_t LineReader::levelZeroCut(std::size_t size) const {
-    const char* base = buf_.data();
-    const char* first = base + start_ + 1;
-    const char* end = base + end_;
-    const char* limit = base + std::min(start_ + size, end_);
+// The start of the level-0 line in base[begin, end) nearest to `size` bytes
+// after begin (but after its first byte), or 0 when there is none.
+std::size_t levelZeroCut(const char* base, std::size_t begin, std::size_t end, std::size_t size) {
+    const char* first = base + begin + 1;
+    const char* stop = base + end;
+    const char* limit = base + std::min(begin + size, end);
     for (const char* p = limit; p >= first; --p)
-        if (isLineEnd(p[-1]) && levelZeroAt(p, end)) return static_cast<std::size_t>(p - base);
-    for (const char* p = limit + (limit < end ? 1 : 0); p < end; ++p)
-        if (isLineEnd(p[-1]) && levelZeroAt(p, end)) return static_cast<std::size_t>(p - base);
+        if (isLineEnd(p[-1]) && levelZeroAt(p, stop)) return static_cast<std::size_t>(p - base);
+    for (const char* p = limit + (limit < stop ? 1 : 0); p < stop; ++p)
+        if (isLineEnd(p[-1]) && levelZeroAt(p, stop)) return static_cast<std::size_t>(p - base);
     return 0;
 }
+
+} // namespace
 
 LineReader::Block LineReader::nextBlock(std::vector<char>& into, std::size_t& length,
                                         std::size_t size) {
     if (!detected_) detect();
+    if (utf16_ || end_ - start_ > size) return bufferedBlock(into, length, size);
+    // The file is read straight into `into`, after what the buffer still
+    // holds; only the bytes after the cut go back to the buffer.
+    std::size_t have = end_ - start_;
+    if (into.size() < have) into.resize(have);
+    std::memcpy(into.data(), buf_.data() + start_, have);
+    start_ = end_ = 0;
+    std::size_t want = size;
+    std::size_t cut;
+    for (;;) {
+        while (!eof_ && have < want) have += readInto(into, have, want);
+        if (have == 0) return Block::End;
+        cut = levelZeroCut(into.data(), 0, have, size);
+        if (cut != 0) break;
+        if (eof_) {
+            cut = have;
+            break;
+        }
+        if (have >= maxBlock) {
+            keep(into.data(), have);
+            return Block::Long;
+        }
+        // A record longer than a block: read on, twice as much each time, so
+        // that the search for a cut goes over each byte a few times only.
+        want = std::max(have + size, 2 * have);
+    }
+    keep(into.data() + cut, have - cut);
+    length = cut;
+    consumed_ += cut;
+    return Block::Lines;
+}
+
+// Reads up to into[want) into into[have, want); returns the number of bytes.
+std::size_t LineReader::readInto(std::vector<char>& into, std::size_t have, std::size_t want) {
+    if (fd_ < 0) {
+        eof_ = true;
+        return 0;
+    }
+    if (into.size() < want) into.resize(want);
+    std::size_t got = readSome(into.data() + have, want - have);
+    if (got == 0) eof_ = true;
+    return got;
+}
+
+// Makes `bytes` the buffered text.
+void LineReader::keep(const char* bytes, std::size_t n) {
+    if (buf_.size() < n) buf_.resize(n);
+    std::memmove(buf_.data(), bytes, n);
+    start_ = 0;
+    end_ = n;
+}
+
+// A block copied from the buffered text: for UTF-16, which is transcoded
+// into the buffer first, and while the buffer holds more than a block (the
+// start of the file, read to detect its character set).
+LineReader::Block LineReader::bufferedBlock(std::vector<char>& into, std::size_t& length,
+                                            std::size_t size) {
     while (!eof_ && end_ - start_ <= size) refill();
     std::size_t cut;
     for (;;) {
         if (start_ == end_ && eof_) return Block::End;
-        cut = levelZeroCut(size);
+        cut = levelZeroCut(buf_.data(), start_, end_, size);
         if (cut != 0) break;
         if (eof_) {
             cut = end_;

@@ -44,8 +44,9 @@ public:
     // Instead of lines: the input in blocks of whole lines, each ending
     // right before a line of level 0 ("0 …" or "0" alone) or at the end of
     // the input, so that blocks can be scanned apart from each other. A block
-    // holds about `size` bytes where the input allows; it is copied to the
-    // start of `into` (grown as needed) and its length set in `length`.
+    // holds about `size` bytes where the input allows; it is read into the
+    // start of `into` (grown as needed, possibly beyond the block) and its
+    // length set in `length`.
     //   Lines  a block was read
     //   End    the input is used up
     //   Long   no level-0 line within maxBlock bytes: nothing was taken;
@@ -74,7 +75,9 @@ private:
     std::size_t readSome(char* into, std::size_t size);
     void compact();
     bool findLineEnd(std::size_t& stop, bool& ascii);
-    std::size_t levelZeroCut(std::size_t size) const;
+    std::size_t readInto(std::vector<char>& into, std::size_t have, std::size_t want);
+    void keep(const char* bytes, std::size_t n);
+    Block bufferedBlock(std::vector<char>& into, std::size_t& length, std::size_t size);
 
     std::string path_;
     int fd_ = -1;
