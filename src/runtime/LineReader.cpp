@@ -175,7 +175,7 @@ LineReader::Block LineReader::nextBlock(std::vector<char>& into, std::size_t& le
     // holds; only the bytes after the cut go back to the buffer.
     std::size_t have = end_ - start_;
     if (into.size() < have) into.resize(have);
-    std::memcpy(into.data(), buf_.data() + start_, have);
+    if (have > 0) std::memcpy(into.data(), buf_.data() + start_, have);
     start_ = end_ = 0;
     std::size_t want = size;
     std::size_t cut;
@@ -217,7 +217,7 @@ std::size_t LineReader::readInto(std::vector<char>& into, std::size_t have, std:
 // Makes `bytes` the buffered text.
 void LineReader::keep(const char* bytes, std::size_t n) {
     if (buf_.size() < n) buf_.resize(n);
-    std::memmove(buf_.data(), bytes, n);
+    if (n > 0) std::memmove(buf_.data(), bytes, n);
     start_ = 0;
     end_ = n;
 }
