@@ -22,7 +22,7 @@ namespace {
 struct Slot {
     std::vector<char> text;
     std::size_t length = 0;
-    std::vector<RecordView> records; // of the text and the texts below
+    std::vector<RecordView> records; // views of `text` and of `texts`
     TextArena texts;                 // the records' texts not in the block as they stand
     std::size_t count = 0;
     std::exception_ptr error;

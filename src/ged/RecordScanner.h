@@ -28,7 +28,7 @@ public:
     virtual RecordView* recordToFill() { return nullptr; }
 };
 
-// Turns GEDCOM lines into one GEDRecord per individual.
+// Turns GEDCOM lines into one record per individual.
 //
 // An individual starts at every level-0 line whose tag is INDI and runs up to
 // the next level-0 line of any kind; what follows a family, source, note or
