@@ -36,7 +36,8 @@ char* TextArena::room(std::string_view field, std::size_t more) {
         // A text that outgrows its chunk gets one twice its size, so that
         // growing it a line at a time copies it only a few dozen times.
         std::size_t size = std::max(chunkSize, 2 * need);
-        chunks_.push_back(std::make_unique<char[]>(size));
+        // Not zeroed: every byte is written before a view shows it.
+        chunks_.push_back(std::make_unique_for_overwrite<char[]>(size));
         if (chunks_.size() == 1) firstSize_ = size;
         top_ = chunks_.back().get();
         limit_ = top_ + size;
