@@ -1,8 +1,11 @@
 // Writes a deterministic GEDCOM file of N individuals with every tag Quarnel
-// reads, for benchmarks: gen_gedcom N > file.ged
+// reads, for benchmarks: gen_gedcom N [--shared] > file.ged
 //
 // Every fourth individual has a multi-line note, every third a source; names
-// and places carry umlauts; dates come in the forms real files use.
+// and places carry umlauts; dates come in the forms real files use. With
+// --shared the notes and sources are records of their own after the
+// families, as most genealogy programs write them: each note belongs to one
+// individual, the 500 sources are cited by many, with a page.
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,11 +31,13 @@ unsigned next(unsigned long long& state) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fputs("Aufruf: gen_gedcom ANZAHL\n", stderr);
+    const bool shared = argc == 3 && std::string(argv[2]) == "--shared";
+    if (argc != 2 && !shared) {
+        std::fputs("Aufruf: gen_gedcom ANZAHL [--shared]\n", stderr);
         return 2;
     }
     long n = std::atol(argv[1]);
+    constexpr unsigned sources = 500;
     unsigned long long state = 42;
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
@@ -50,15 +55,28 @@ int main(int argc, char** argv) {
         if (r % 3 != 0) std::printf("1 DEAT\n2 DATE ABT %d\n2 PLAC %s\n", year + 60,
                                     places[(r >> 18) % 10]);
         std::printf("1 OCCU Bäckermeister\n1 FAMS @F%ld@\n1 FAMC @F%ld@\n", (i + 1) / 2, i / 2 + 1);
-        if (r % 4 == 0)
+        if (r % 4 == 0 && shared) std::printf("1 NOTE @N%ld@\n", i);
+        else if (r % 4 == 0)
             std::printf("1 NOTE Übernahm die Bäckerei seines Vaters in der\n2 CONC  Severinstraße"
                         "\n2 CONT und führte sie bis zu seinem Tod.\n");
-        if (r % 3 == 0) std::printf("1 SOUR Kirchenbuch %s, Taufen %d\n", places[(r >> 20) % 10], year);
+        if (r % 3 == 0 && shared) std::printf("1 SOUR @S%u@\n2 PAGE Taufen %d\n", r % sources, year);
+        else if (r % 3 == 0) std::printf("1 SOUR Kirchenbuch %s, Taufen %d\n", places[(r >> 20) % 10], year);
         std::printf("1 CHAN\n2 DATE 1 JAN 2000\n");
     }
     for (long f = 1; f <= n / 2; ++f)
         std::printf("0 @F%ld@ FAM\n1 HUSB @I%ld@\n1 WIFE @I%ld@\n1 MARR\n2 DATE 1 MAY 1800\n", f,
                     2 * f - 1, 2 * f);
+    if (shared) {
+        // The same numbers again, to know which individuals have a note.
+        state = 42;
+        for (long i = 1; i <= n; ++i)
+            if (next(state) % 4 == 0)
+                std::printf("0 @N%ld@ NOTE Übernahm die Bäckerei seines Vaters in der\n1 CONC  "
+                            "Severinstraße\n1 CONT und führte sie bis zu seinem Tod.\n", i);
+        for (unsigned s = 0; s < sources; ++s)
+            std::printf("0 @S%u@ SOUR\n1 TITL Kirchenbuch %s, Band %u\n1 AUTH Pfarramt\n", s,
+                        places[s % 10], s);
+    }
     std::printf("0 TRLR\n");
     return 0;
 }

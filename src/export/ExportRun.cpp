@@ -1,6 +1,7 @@
 #include "ExportRun.h"
 
 #include "ged/ParallelScan.h"
+#include "ged/SharedTexts.h"
 #include "runtime/LineReader.h"
 #include "runtime/NumberFormat.h"
 
@@ -52,11 +53,22 @@ void deleteFile(const std::string& path) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw errorFromErrno(errno, path);
 }
 
+// The note and source records that pointers are resolved from, when notes
+// or sources are exported: a first pass over the file, paid for only then.
+std::unique_ptr<SharedTexts> sharedTexts(LineReader& input, const std::string& path,
+                                         ExportHost& host, const ExportTarget& target) {
+    if (!target.readsNotesAndSources()) return nullptr;
+    FieldSelection boxes = host.checkedBoxes();
+    if (!boxes.has(9) && !boxes.has(10)) return nullptr;
+    return SharedTexts::index(path, input.encoding());
+}
+
 // Reads the GED file through the scanner into the target.
-std::int32_t feedRecords(LineReader& input, ExportHost& host, ExportTarget& target,
-                         ExportSteps& steps) {
+std::int32_t feedRecords(LineReader& input, const std::string& path, ExportHost& host,
+                         ExportTarget& target, ExportSteps& steps) {
+    std::unique_ptr<SharedTexts> shared = sharedTexts(input, path, host, target);
     TargetFeed feed(host, target, steps);
-    return scanRecords(input, feed, target.readsNotesAndSources());
+    return scanRecords(input, feed, target.readsNotesAndSources(), shared.get());
 }
 
 // Ends a run early the way a normal end does: what was written stays.
@@ -103,7 +115,7 @@ RunOutcome runExport(ExportHost& host, const ExportPaths& paths, ExportTarget& t
         if (target.opensBeforeInput()) target.open(steps);
         steps.run([&] { input.emplace(paths.GEDFilePath, paths.inputEncoding); });
         if (!target.opensBeforeInput()) target.open(steps);
-        std::int32_t count = feedRecords(*input, host, target, steps);
+        std::int32_t count = feedRecords(*input, paths.GEDFilePath, host, target, steps);
         target.finish(steps);
         host.setEndEnabled(true);
         host.setStatus(completionText(count));

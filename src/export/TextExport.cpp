@@ -37,6 +37,26 @@ void copyField(char* out, std::string_view value) {
     else if (n == 1) *out = *from;
 }
 
+// A # inside a value would shift every later column of its line: in the text
+// file it is written as the full-width number sign.
+constexpr std::string_view hashInValue = "\xEF\xBC\x83"; // U+FF03
+
+std::size_t hashes(std::string_view s) {
+    std::size_t n = 0;
+    for (char c : s) n += c == '#';
+    return n;
+}
+
+void appendEscaped(std::string& line, std::string_view value) {
+    for (std::size_t from = 0;;) {
+        std::size_t hash = value.find('#', from);
+        line.append(value.substr(from, hash - from));
+        if (hash == std::string_view::npos) return;
+        line.append(hashInValue);
+        from = hash + 1;
+    }
+}
+
 } // namespace
 
 std::string textHeader(const FieldSelection& fields) {
@@ -92,6 +112,13 @@ void TextTarget::write(const RecordView& record, std::int32_t, const FieldSelect
         copyField(out, value);
         out += value.size();
         *out++ = '#';
+    }
+    if (hashes(std::string_view(line).substr(at)) != list.size()) {
+        line.resize(at);
+        for (RecordField field : list) {
+            appendEscaped(line, record.*field);
+            line.push_back('#');
+        }
     }
     writer_->endLine();
     flushIfFull(steps);

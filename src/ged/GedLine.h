@@ -53,6 +53,19 @@ struct GedLine {
 
 GedLine parseGedLine(std::string_view line);
 
+// A value as text: one that starts with "@@" stands for one "@" (GEDCOM 7
+// doubles a leading @ so that a text cannot read like a pointer).
+inline std::string_view unescapedValue(std::string_view value) {
+    return value.starts_with("@@") ? value.substr(1) : value;
+}
+
+// True for a value that is a pointer to a record, "@N4@", and not a text:
+// not "@@…", and no further @ inside.
+inline bool isPointer(std::string_view value) {
+    return value.size() >= 3 && value.front() == '@' && value.back() == '@' && value[1] != '@' &&
+           value.substr(1, value.size() - 2).find('@') == std::string_view::npos;
+}
+
 // The text between the first two @ of s, trimmed of blanks; without a second
 // @, up to the next blank or the end; empty without any @. "0 @I12@ INDI"
 // gives "I12".

@@ -94,11 +94,17 @@ private:
     Numbering& numbering_;
 };
 
-void scanBlock(Slot& slot, const TextDecoder& decoder, bool withNotesAndSources) {
+// What every scanner of one input is told.
+struct ScanOptions {
+    bool withNotesAndSources;
+    const SharedTexts* shared;
+};
+
+void scanBlock(Slot& slot, const TextDecoder& decoder, const ScanOptions& options) {
     try {
         SlotCollector collector(slot);
         slot.texts.clear();
-        RecordScanner scanner(collector, withNotesAndSources, &slot.texts);
+        RecordScanner scanner(collector, options.withNotesAndSources, &slot.texts, options.shared);
         BlockLines lines({slot.text.data(), slot.length}, decoder);
         scanner.lines(lines);
         scanner.finish();
@@ -111,9 +117,9 @@ void scanBlock(Slot& slot, const TextDecoder& decoder, bool withNotesAndSources)
 // them in that order, and this thread empties them in that order again.
 class BlockPipeline {
 public:
-    BlockPipeline(LineReader& input, Numbering& numbering, bool withNotesAndSources,
+    BlockPipeline(LineReader& input, Numbering& numbering, const ScanOptions& options,
                   std::size_t blockSize, unsigned workers)
-        : input_(input), numbering_(numbering), withNotesAndSources_(withNotesAndSources),
+        : input_(input), numbering_(numbering), options_(options),
           blockSize_(blockSize), decoder_(input.encoding().encoding) {
         slots_.resize(2 * std::max(1u, workers) + 2);
         try {
@@ -180,7 +186,7 @@ private:
     void handOn(std::uint64_t n) {
         Slot& s = slot(n);
         if (workers_.empty()) {
-            scanBlock(s, decoder_, withNotesAndSources_);
+            scanBlock(s, decoder_, options_);
         } else {
             std::unique_lock lock(mutex_);
             scanned_.wait(lock, [&] { return s.scanned == n + 1; });
@@ -201,7 +207,7 @@ private:
                 if (stopping_) return;
                 n = taken_++;
             }
-            scanBlock(slot(n), decoder_, withNotesAndSources_);
+            scanBlock(slot(n), decoder_, options_);
             {
                 std::lock_guard lock(mutex_);
                 slot(n).scanned = n + 1;
@@ -212,7 +218,7 @@ private:
 
     LineReader& input_;
     Numbering& numbering_;
-    bool withNotesAndSources_;
+    ScanOptions options_;
     std::size_t blockSize_;
     TextDecoder decoder_;
     std::vector<Slot> slots_;
@@ -234,17 +240,18 @@ private:
 unsigned coreCount() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 std::int32_t scanRecords(LineReader& input, RecordHandler& handler, bool withNotesAndSources,
-                         std::size_t blockSize, unsigned workers) {
+                         const SharedTexts* shared, std::size_t blockSize, unsigned workers) {
     Numbering numbering(handler);
+    const ScanOptions options{withNotesAndSources, shared};
     bool whole;
     {
-        BlockPipeline pipeline(input, numbering, withNotesAndSources, blockSize, workers);
+        BlockPipeline pipeline(input, numbering, options, blockSize, workers);
         whole = pipeline.run();
         pipeline.rethrowReadError();
     }
     if (!whole) {
         Forward forward(numbering);
-        RecordScanner scanner(forward, withNotesAndSources);
+        RecordScanner scanner(forward, withNotesAndSources, nullptr, shared);
         std::string_view line;
         while (input.next(line)) scanner.line(line);
         scanner.finish();

@@ -8,6 +8,7 @@
 namespace quarnel {
 
 class LineReader;
+class SharedTexts;
 
 // Reads every line of `input` through RecordScanners into `handler`, with the
 // same calls, in the same order and with the same numbers as one scanner fed
@@ -22,9 +23,11 @@ class LineReader;
 // `blockSize` is the size blocks are cut at (tests use small ones);
 // `workers` the number of threads that scan them, one per core unless told
 // otherwise. With none (or when no thread can be started), this thread scans.
+// `shared`: where pointers to note and source records are resolved from.
 inline constexpr std::size_t defaultBlockSize = 128 << 10;
 unsigned coreCount();
 std::int32_t scanRecords(LineReader& input, RecordHandler& handler, bool withNotesAndSources,
+                         const SharedTexts* shared = nullptr,
                          std::size_t blockSize = defaultBlockSize, unsigned workers = coreCount());
 
 } // namespace quarnel

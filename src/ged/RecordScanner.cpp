@@ -1,6 +1,7 @@
 #include "RecordScanner.h"
 
 #include "ExtractDatum.h"
+#include "SharedTexts.h"
 #include "runtime/BlockLines.h"
 #include "runtime/RuntimeError.h"
 #include "runtime/Text.h"
@@ -13,15 +14,32 @@ namespace {
 
 using text::Trim;
 
-// "Karl Friedrich /Meier/ Jr." -> Vorname "Karl Friedrich", Nachname "Meier".
-std::pair<std::string_view, std::string_view> splitName(std::string_view value) {
+struct NameParts {
+    std::string_view given;
+    std::string_view surname;
+    bool slashed;
+};
+
+// "Karl Friedrich /Meier/ Jr." -> Vorname "Karl Friedrich", Nachname "Meier";
+// "/Ramalingam/ Vejayarani", written surname first, -> Vorname "Vejayarani".
+NameParts splitName(std::string_view value) {
     std::size_t slash = value.find('/');
-    if (slash == std::string_view::npos) return {Trim(value), {}};
+    if (slash == std::string_view::npos) return {Trim(value), {}, false};
     std::size_t close = value.find('/', slash + 1);
-    std::string_view surname = value.substr(slash + 1, close == std::string_view::npos
-                                                           ? std::string_view::npos
-                                                           : close - slash - 1);
-    return {Trim(value.substr(0, slash)), Trim(surname)};
+    if (close == std::string_view::npos) return {Trim(value.substr(0, slash)), Trim(value.substr(slash + 1)), true};
+    std::string_view given = Trim(value.substr(0, slash));
+    if (given.empty()) given = Trim(value.substr(close + 1));
+    return {given, Trim(value.substr(slash + 1, close - slash - 1)), true};
+}
+
+// Whether `item` is one of the "; "-separated entries of `list`.
+bool listed(std::string_view list, std::string_view item) {
+    for (std::size_t from = 0; from <= list.size();) {
+        std::size_t end = std::min(list.find("; ", from), list.size());
+        if (list.substr(from, end - from) == item) return true;
+        from = end + 2;
+    }
+    return false;
 }
 
 std::string_view sexOf(std::string_view value) {
@@ -42,9 +60,10 @@ bool isIndividual(const GedLine& g) {
 
 } // namespace
 
-RecordScanner::RecordScanner(RecordHandler& handler, bool withNotesAndSources, TextArena* texts)
+RecordScanner::RecordScanner(RecordHandler& handler, bool withNotesAndSources, TextArena* texts,
+                             const SharedTexts* shared)
     : handler_(handler), withNotesAndSources_(withNotesAndSources),
-      texts_(texts ? texts : &ownTexts_) {}
+      texts_(texts ? texts : &ownTexts_), shared_(shared) {}
 
 bool RecordScanner::IsRecordStart(std::string_view line) { return isIndividual(parseGedLine(line)); }
 
@@ -145,6 +164,9 @@ bool RecordScanner::applyCommonLine(std::string_view line) {
             case packedLine("PLAC"): place(value); return true;
             case packedLine("CONC"): continuation(value, false); return true;
             case packedLine("CONT"): continuation(value, true); return true;
+            case packedLine("PAGE"): page(value); return true;
+            case packedLine("GIVN"): nameDetail(record_->Vorname, value); return true;
+            case packedLine("SURN"): nameDetail(record_->Nachname, value); return true;
             }
         } else if (start == packedLine("1 ")) {
             switch (tag) {
@@ -168,6 +190,7 @@ bool RecordScanner::applyCommonLine(std::string_view line) {
     case packedLine("1 BIRT"): event = &InBirth; break;
     case packedLine("1 DEAT"): event = &InDeath; break;
     case packedLine("1 CHR"): event = &InChristening; break;
+    case packedLine("1 BAPM"): event = &InChristening; break;
     case packedLine("1 CHAN"): break;
     default: return false;
     }
@@ -223,7 +246,7 @@ void RecordScanner::handOn(std::int32_t number, bool last) {
 }
 
 void RecordScanner::clearContext() {
-    InBirth = InChristening = InDeath = InNote = InSource = false;
+    InName = InCitation = InBirth = InChristening = InDeath = InNote = InSource = false;
 }
 
 void RecordScanner::applyLevelOne(const GedLine& g) {
@@ -231,11 +254,15 @@ void RecordScanner::applyLevelOne(const GedLine& g) {
     switch (g.key) {
     case tagKey("NAME"): name(g.value); return;
     case tagKey("BIRT"): InBirth = true; return;
+    case tagKey("BAPM"): InChristening = true; return;
     case tagKey("DEAT"): InDeath = true; return;
     case tagKey("OCCU"): occupation(g.value); return;
     case tagKey("FAMS"): family(g.value); return;
     case tagKey("NOTE"): note(g.value); return;
     case tagKey("SOUR"): source(g.value); return;
+    case tagKey("SNOT"):
+        if (g.tag.size() == 5 && (g.tag[4] == 'E' || g.tag[4] == 'e')) note(g.value);
+        return;
     }
     std::uint32_t three = g.key & threeLetters;
     if (three == (tagKey("CHR") & threeLetters)) InChristening = true;
@@ -248,18 +275,42 @@ void RecordScanner::applyLevelTwo(const GedLine& g) {
     case tagKey("PLAC"): place(g.value); return;
     case tagKey("CONC"): continuation(g.value, false); return;
     case tagKey("CONT"): continuation(g.value, true); return;
+    case tagKey("PAGE"): page(g.value); return;
+    case tagKey("GIVN"): nameDetail(record_->Vorname, g.value); return;
+    case tagKey("SURN"): nameDetail(record_->Nachname, g.value); return;
     }
 }
 
+// The first name is the preferred one: a later NAME (an alias, a married
+// name) changes nothing once one gave a name.
 void RecordScanner::name(std::string_view value) {
-    auto [given, surname] = splitName(value);
+    if (!record_->Vorname.empty() || !record_->Nachname.empty()) return;
+    auto [given, surname, slashed] = splitName(unescapedValue(value));
     record_->Vorname = kept(given);
     record_->Nachname = kept(surname);
+    InName = !slashed;
 }
 
-void RecordScanner::occupation(std::string_view value) { record_->Beruf = kept(Trim(value)); }
+// 2 GIVN or 2 SURN of a NAME that does not mark its surname.
+void RecordScanner::nameDetail(std::string_view& field, std::string_view value) {
+    if (!InName) return;
+    if (std::string_view v = Trim(unescapedValue(value)); !v.empty()) field = kept(v);
+}
 
-void RecordScanner::family(std::string_view value) { record_->Family = kept(TakeRecordId(value)); }
+void RecordScanner::occupation(std::string_view value) {
+    addDistinct(record_->Beruf, Trim(unescapedValue(value)));
+}
+
+void RecordScanner::family(std::string_view value) {
+    std::string_view id = TakeRecordId(value);
+    if (id != "VOID") addDistinct(record_->Family, id);
+}
+
+// Every distinct non-empty value, in file order, joined by "; ".
+void RecordScanner::addDistinct(std::string_view& field, std::string_view value) {
+    if (value.empty() || listed(field, value)) return;
+    field = field.empty() ? kept(value) : texts_->append(field, "; ", value);
+}
 
 void RecordScanner::sex(std::string_view value) { record_->Geschlecht = sexOf(value); }
 
@@ -268,16 +319,40 @@ void RecordScanner::entry(std::string_view& field, std::string_view value) {
     field = field.empty() ? kept(value) : texts_->append(field, "; ", value);
 }
 
+// The text of a NOTE or SOUR line: its value, or for a pointer the text of
+// the record it points to. True for a pointer that gave a text.
+bool RecordScanner::addText(std::string_view& field, std::string_view value) {
+    std::string_view v = Trim(value);
+    if (!isPointer(v)) {
+        entry(field, unescapedValue(value));
+        return false;
+    }
+    std::string_view id = v.substr(1, v.size() - 2);
+    if (id == "VOID") return false;
+    std::string_view text;
+    if (shared_ && shared_->resolve(id, *texts_, text))
+        field = field.empty() ? text : texts_->append(field, "; ", text);
+    else
+        entry(field, v); // nothing lost: the pointer as written
+    return true;
+}
+
 void RecordScanner::note(std::string_view value) {
     if (!withNotesAndSources_) return;
     InNote = true;
-    entry(record_->Notiz, value);
+    addText(record_->Notiz, value);
 }
 
 void RecordScanner::source(std::string_view value) {
     if (!withNotesAndSources_) return;
     InSource = true;
-    entry(record_->Quelle, value);
+    InCitation = addText(record_->Quelle, value);
+}
+
+// The page of a cited source, after its title.
+void RecordScanner::page(std::string_view value) {
+    if (!InCitation) return;
+    if (std::string_view v = Trim(value); !v.empty()) record_->Quelle = texts_->append(record_->Quelle, ", ", v);
 }
 
 void RecordScanner::date(std::string_view value) {
@@ -285,21 +360,25 @@ void RecordScanner::date(std::string_view value) {
                               : InChristening ? &record_->TaufDatum
                               : InDeath       ? &record_->TodDatum
                                               : nullptr;
-    if (!field) return;
+    // The first event of a kind is the preferred one; a later one only fills
+    // what it left empty.
+    if (!field || !field->empty()) return;
     normaliseDate(value, dateScratch_);
     *field = texts_->keep(dateScratch_);
 }
 
 void RecordScanner::place(std::string_view value) {
-    if (InBirth) record_->GebOrt = kept(Trim(value));
-    else if (InChristening) record_->TaufOrt = kept(Trim(value));
-    else if (InDeath) record_->TodOrt = kept(Trim(value));
+    std::string_view* field = InBirth         ? &record_->GebOrt
+                              : InChristening ? &record_->TaufOrt
+                              : InDeath       ? &record_->TodOrt
+                                              : nullptr;
+    if (field && field->empty()) *field = kept(Trim(unescapedValue(value)));
 }
 
 void RecordScanner::continuation(std::string_view value, bool newLine) {
     if (!InNote && !InSource) return;
     std::string_view& field = InNote ? record_->Notiz : record_->Quelle;
-    field = texts_->append(field, newLine ? " " : "", value);
+    field = texts_->append(field, newLine ? " " : "", newLine ? unescapedValue(value) : value);
 }
 
 } // namespace quarnel

@@ -10,6 +10,7 @@
 namespace quarnel {
 
 class BlockLines;
+class SharedTexts;
 
 // What the scanner hands on: it knows nothing of export targets.
 class RecordHandler {
@@ -34,25 +35,38 @@ public:
 // the next level-0 line of any kind; what follows a family, source, note or
 // other level-0 record changes nothing. Within an individual:
 //   1 NAME   Vorname = text before the first /, Nachname = text between the
-//            first and the next / (to the end without a second /), trimmed
-//   1 BIRT, 1 CHR…, 1 DEAT   open an event; its 2 DATE and 2 PLAC lines
-//            fill the event's date (normalised) and place, in any order
-//   1 OCCU   Beruf;  1 SEX  "Männlich"/"Weiblich"/"Unbekannt" by the last
-//            character;  1 FAMS  Family = the id between the @ signs
-//   1 NOTE, 1 SOUR   Notiz, Quelle; a second one is appended after "; ";
-//            2 CONC appends its value as it stands, 2 CONT a blank and its value
-// Every level-1 line closes the event, note or source before it; lines of
-// level 3 and deeper, and unknown tags, change nothing. Tags are compared by
-// their first letters in any case ("1 CHRA" counts as "1 CHR").
+//            first and the next / (to the end without a second /), trimmed;
+//            "/Surname/ Given" gives the text after the surname as Vorname.
+//            The first NAME that gives a name counts, later ones (aliases,
+//            married names) change nothing; a NAME without / takes what its
+//            2 GIVN and 2 SURN say
+//   1 BIRT, 1 CHR…, 1 BAPM, 1 DEAT   open an event; its 2 DATE and 2 PLAC
+//            lines fill the event's date (normalised) and place, in any
+//            order; a later event of the same kind only fills what the first
+//            left empty
+//   1 OCCU   Beruf;  1 FAMS  Family = the id between the @ signs; several
+//            distinct ones are joined by "; "
+//   1 SEX    "Männlich"/"Weiblich"/"Unbekannt" by the last character
+//   1 NOTE, 1 SNOTE, 1 SOUR   Notiz, Quelle; a second one is appended after
+//            "; "; 2 CONC appends its value as it stands, 2 CONT a blank and
+//            its value. A pointer ("@N4@") takes its record's text (see
+//            SharedTexts), a 2 PAGE under a cited source follows after ", ";
+//            a pointer to no record stays as written, @VOID@ gives nothing
+// Every level-1 line closes the event, name, note or source before it; lines
+// of level 3 and deeper, and unknown tags, change nothing. Tags are compared
+// by their first letters in any case ("1 CHRA" counts as "1 CHR"). A value
+// that starts with "@@" stands for one "@".
 class RecordScanner {
 public:
     // withNotesAndSources false: NOTE, SOUR, CONC and CONT lines are ignored.
     // `texts`: where the texts of every record go that are not taken from
     // the block that lines() reads (dates, joined notes, decoded lines); its
     // owner decides when they go. Without it the scanner keeps them itself,
-    // each record's until the next record starts.
+    // each record's until the next record starts. `shared`: the note and
+    // source records pointers are resolved from; without it they stay as
+    // written.
     explicit RecordScanner(RecordHandler& handler, bool withNotesAndSources = true,
-                           TextArena* texts = nullptr);
+                           TextArena* texts = nullptr, const SharedTexts* shared = nullptr);
 
     // Feeds one line (without its line end): a record start runs
     // BeginRecord, any other line ApplyLine.
@@ -85,7 +99,11 @@ private:
     void sex(std::string_view value);
     void note(std::string_view value);
     void source(std::string_view value);
+    bool addText(std::string_view& field, std::string_view value);
     void entry(std::string_view& field, std::string_view value);
+    void addDistinct(std::string_view& field, std::string_view value);
+    void nameDetail(std::string_view& field, std::string_view value);
+    void page(std::string_view value);
     void date(std::string_view value);
     void place(std::string_view value);
     void continuation(std::string_view value, bool newLine);
@@ -98,12 +116,15 @@ private:
     RecordView* record_ = &own_;
     TextArena ownTexts_;
     TextArena* texts_;
+    const SharedTexts* shared_;
     std::string_view block_; // the block lines() reads: its values need no copy
     std::string dateScratch_;
     std::int32_t RecordCount_ = 0;
     bool inIndividual_ = false;
-    // The event, note or source that the level-2 lines below serve; each
-    // level-1 line clears all five, so at most one is set.
+    // The event, name, note or source that the level-2 lines below serve;
+    // each level-1 line clears them all, so at most one is set.
+    bool InName = false; // a NAME without / whose GIVN and SURN count
+    bool InCitation = false; // a SOUR pointer that a PAGE follows
     bool InBirth = false;
     bool InChristening = false;
     bool InDeath = false;

@@ -1,3 +1,4 @@
+#include "CommandOutput.h"
 #include "TempDir.h"
 
 #include <cstdlib>
@@ -69,4 +70,43 @@ TEST(GedExport, BadArgumentsExitWithTwoAndTheUsage) {
     Result help = gedExport(dir, "--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Aufruf: ged-export"), std::string::npos);
+}
+
+// Notes and sources that individuals point to, in each format: the text file
+// writes a # inside a value as U+FF03, the database keeps it; the workbook
+// has no notes and sources but the same names, families and occupations.
+TEST(GedExport, SharedNotesAndSourcesInEveryFormat) {
+    const std::string fixture =
+        std::string(QUARNEL_SOURCE_DIR) + "/tests/fixtures/shared_notes_and_sources.ged";
+    TempDir dir;
+    const std::string fields = "--fields 1,2,4,6,8,9,10 ";
+
+    ASSERT_EQ(gedExport(dir, fields + "--output " + dir.file("f.txt") + " " + fixture).status, 0);
+    EXPECT_EQ(readFile(dir.file("f.txt")),
+              "Index#Nachname#Vorname#Taufdatum#Taufort#Beruf#Family#Anmerkungen#Quellen\r\n"
+              "I1#Müller#Johann#1850-03-03#Köln#Bäcker; Müller#F1; F2#Geteilte Notiz über zwei "
+              "Zeilen#Kirchenbuch St. Severin, Film \uFF03 1234567#\r\n"
+              "I2#Schmidt#Anna####F1#Geteilte Notiz über zwei Zeilen; Eigene \uFF03 Notiz#"
+              "Standesamt Bonn#\r\n");
+
+    Result mdb = gedExport(dir, "--format mdb " + fields + "--output " + dir.file("f.mdb") + " " + fixture);
+    ASSERT_EQ(mdb.status, 0) << mdb.err;
+    EXPECT_EQ(runCommand("/usr/bin/sqlite3 -batch " + dir.file("f.mdb") +
+                         " 'select IndexNr, Vorname, TaufOrt, Beruf, Family, Notiz, Quelle from "
+                         "Genealogie order by DatensatzNr'")
+                  .output,
+              "I1|Johann|Köln|Bäcker; Müller|F1; F2|Geteilte Notiz über zwei Zeilen|"
+              "Kirchenbuch St. Severin, Film # 1234567\n"
+              "I2|Anna|||F1|Geteilte Notiz über zwei Zeilen; Eigene # Notiz|Standesamt Bonn\n");
+
+    Result xls = gedExport(dir, "--format xls " + fields + "--output " + dir.file("f.xls") + " " + fixture);
+    ASSERT_EQ(xls.status, 0) << xls.err;
+    const std::string rows = "import sys, xlrd\n"
+                             "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                             "for r in range(s.nrows): print('|'.join(str(v) for v in s.row_values(r)))\n";
+    writeFile(dir.file("rows.py"), rows);
+    EXPECT_EQ(runCommand("/usr/bin/python3 " + dir.file("rows.py") + " " + dir.file("f.xls")).output,
+              "Index|Nachname|Vorname|Taufdatum|Taufort|Beruf|Family-Index\n"
+              "I1|Müller|Johann|1850-03-03|Köln|Bäcker; Müller|F1; F2\n"
+              "I2|Schmidt|Anna||||F1\n");
 }

@@ -284,7 +284,7 @@ void blockScan(Input data) {
     }
     Collected inBlocks;
     LineReader reader(file.path());
-    std::int32_t count = scanRecords(reader, inBlocks, withNotes, blockSize);
+    std::int32_t count = scanRecords(reader, inBlocks, withNotes, nullptr, blockSize);
     require(count == static_cast<std::int32_t>(inBlocks.records.size()), "count differs");
     require(inBlocks.starts == lineByLine.starts, "first-record calls differ");
     require(inBlocks.records == lineByLine.records, "records differ");

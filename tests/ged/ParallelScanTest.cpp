@@ -32,7 +32,7 @@ Collected scanInBlocks(const std::string& path, bool withNotes, std::size_t bloc
                        unsigned workers) {
     Collected c;
     LineReader reader(path);
-    std::int32_t count = scanRecords(reader, c, withNotes, blockSize, workers);
+    std::int32_t count = scanRecords(reader, c, withNotes, nullptr, blockSize, workers);
     EXPECT_EQ(count, static_cast<std::int32_t>(c.records.size()));
     return c;
 }

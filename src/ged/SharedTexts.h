@@ -1,0 +1,87 @@
+#pragma once
+
+#include "runtime/EncodingDetection.h"
+#include "runtime/TextArena.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace quarnel {
+
+// The note and source records of a GED file, found by their id when an
+// individual points to one ("1 NOTE @N4@", "1 SNOTE @N4@", "1 SOUR @S12@").
+// Most files write these records after the individuals, so they must be
+// known before the individuals are read: a first quick pass over the raw
+// bytes notes where each record starts (its id and offset, not its text),
+// and a record's text is read from the file when a pointer asks for it, in
+// the file's character set. The texts asked for lately stay in a cache of
+// bounded size, since many individuals cite the same source.
+//
+// The text of a record:
+//   0 @N1@ NOTE text    its value, then its level-1 CONC (joined as it
+//   0 @N1@ SNOTE text   stands) and CONT (joined after a blank)
+//   0 @S1@ SOUR         its 1 TITL, else its 1 ABBR, else its 1 TEXT, each
+//                       with their level-2 CONC/CONT; else a text on its own
+//                       line; a source without any of these has no text
+// A value that starts with "@@" stands for one "@". The text is trimmed.
+//
+// Safe to use from several threads at once. Read errors raise RuntimeError
+// 57.
+class SharedTexts {
+public:
+    // Indexes the file at `path`. Only a regular file can be read a second
+    // time: for anything else (a pipe, a FIFO, a device) there is no index
+    // and nullptr comes back.
+    static std::unique_ptr<SharedTexts> index(const std::string& path,
+                                              const EncodingChoice& encoding);
+    ~SharedTexts();
+    SharedTexts(const SharedTexts&) = delete;
+    SharedTexts& operator=(const SharedTexts&) = delete;
+
+    // The text of the note or source record with id `id` (without its @
+    // signs), placed in `texts`. False when the file has no such record or
+    // the record has no text.
+    bool resolve(std::string_view id, TextArena& texts, std::string_view& text) const;
+
+    // Number of note and source records found.
+    std::size_t size() const { return records_.size(); }
+
+    enum class Kind : std::uint8_t { Note, Source };
+
+private:
+    struct Record {
+        std::uint64_t offset; // of the record's level-0 line in the file
+        std::uint32_t idAt;   // where its id stands in ids_
+        std::uint16_t idSize;
+        Kind kind;
+    };
+    struct Cached {
+        bool found;
+        std::string text;
+    };
+
+    SharedTexts(int fd, const EncodingChoice& encoding);
+    void scan();
+    void add(std::string_view id, std::uint64_t offset, Kind kind);
+    void sortById();
+    std::string_view idOf(const Record& r) const { return {ids_.data() + r.idAt, r.idSize}; }
+    const Record* find(std::string_view id) const;
+    bool readText(const Record& r, std::string& text) const;
+    void remember(const Record* r, Cached&& read) const;
+
+    int fd_;
+    EncodingChoice encoding_;
+    std::string ids_;
+    std::vector<Record> records_;
+
+    mutable std::mutex cacheMutex_;
+    mutable std::unordered_map<const Record*, Cached> cache_;
+    mutable std::size_t cachedBytes_ = 0;
+};
+
+} // namespace quarnel
