@@ -372,8 +372,11 @@ void textExport(Input data) {
         RecordView view = viewOf(record);
         for (int box = 1; box <= FieldSelection::BoxCount; ++box)
             if (records.fields.has(box))
-                for (RecordField field : fieldsOf(box))
-                    expected.append(view.*field) += '#';
+                for (RecordField field : fieldsOf(box)) {
+                    // A # inside a value would shift the columns: U+FF03.
+                    for (char c : view.*field) c == '#' ? expected += "\uFF03" : expected += c;
+                    expected += '#';
+                }
         expected += "\r\n";
     }
     require(sink.bytes == expected, "text file differs from header and lines");
