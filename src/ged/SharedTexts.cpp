@@ -13,7 +13,13 @@
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace quarnel {
 
@@ -27,10 +33,12 @@ constexpr std::size_t lookBack = 128;
 constexpr std::size_t lookAhead = 1024;
 constexpr std::size_t maxIdSize = 200;
 
-// Texts of up to this size are cached, until all cached texts reach the
-// budget; then the cache starts anew.
-constexpr std::size_t maxCachedText = 64 << 10;
-constexpr std::size_t cacheBudget = 8 << 20;
+// Texts of up to this size are cached, each record's in the slot of its
+// number: at most a few MiB, found without a search.
+constexpr std::size_t maxCachedText = 2 << 10;
+constexpr std::size_t cacheSlots = 2048;
+
+std::size_t hashOf(std::string_view id) { return std::hash<std::string_view>{}(id); }
 
 std::size_t readAt(int fd, void* into, std::size_t size, std::uint64_t offset) {
     for (;;) {
@@ -42,17 +50,17 @@ std::size_t readAt(int fd, void* into, std::size_t size, std::uint64_t offset) {
 
 // The code units of raw bytes: one byte each, or two for UTF-16, so that
 // the first pass finds ASCII structure in every character set.
-struct Units {
+template <std::ptrdiff_t Width, bool BigEndian> struct Units {
+    static constexpr std::ptrdiff_t width = Width;
+    static constexpr bool bigEndian = BigEndian;
     const unsigned char* bytes;
     std::ptrdiff_t size;
-    std::ptrdiff_t width;
-    bool bigEndian;
 
     // The code unit that starts at byte p; -1 outside the bytes.
     int at(std::ptrdiff_t p) const {
-        if (p < 0 || p + width > size) return -1;
-        if (width == 1) return bytes[p];
-        return bigEndian ? bytes[p] << 8 | bytes[p + 1] : bytes[p] | bytes[p + 1] << 8;
+        if (p < 0 || p + Width > size) return -1;
+        if (Width == 1) return bytes[p];
+        return BigEndian ? bytes[p] << 8 | bytes[p + 1] : bytes[p] | bytes[p + 1] << 8;
     }
 };
 
@@ -67,11 +75,11 @@ struct Found {
 
 // Whether the "@" at byte u opens the id of a note or source record:
 // "0 @N1@ NOTE …" at the start of a line, with the blanks a line may have.
-// `atFileStart` tells whether byte p (when outside the bytes) would be the
-// first line of the file.
-template <class FirstLine>
-bool recordLineAt(const Units& s, std::ptrdiff_t u, FirstLine atFirstLine, Found& f) {
-    const std::ptrdiff_t w = s.width;
+// `atFirstLine(p)` tells whether byte p, where the bytes give nothing before
+// it, is the start of the file's first line.
+template <class Bytes, class FirstLine>
+bool recordLineAt(const Bytes& s, std::ptrdiff_t u, FirstLine atFirstLine, Found& f) {
+    constexpr std::ptrdiff_t w = Bytes::width;
     std::ptrdiff_t q = u - w;
     if (!isBlank(s.at(q))) return false;
     while (isBlank(s.at(q))) q -= w;
@@ -80,13 +88,14 @@ bool recordLineAt(const Units& s, std::ptrdiff_t u, FirstLine atFirstLine, Found
     int before = s.at(q);
     if (before == -1 ? !atFirstLine(q + w) : before != '\n' && before != '\r') return false;
 
-    std::ptrdiff_t p = u + w;
-    f.id.clear();
-    for (int c; (c = s.at(p)) != '@'; p += w) {
-        if (c < 0x21 || c >= 0x7F || f.id.size() == maxIdSize) return false;
-        f.id.push_back(static_cast<char>(c));
-    }
-    if (f.id.empty() || !isBlank(s.at(p += w))) return false;
+    // The id up to the next "@", then the tag; the id is copied only for
+    // the records wanted.
+    const std::ptrdiff_t idStart = u + w;
+    std::ptrdiff_t p = idStart;
+    for (int c; (c = s.at(p)) != '@'; p += w)
+        if (c < 0x21 || c >= 0x7F || p - idStart == static_cast<std::ptrdiff_t>(maxIdSize) * w) return false;
+    const std::ptrdiff_t idEnd = p;
+    if (idEnd == idStart || !isBlank(s.at(p += w))) return false;
     while (isBlank(s.at(p))) p += w;
     char tag[5];
     std::size_t n = 0;
@@ -100,8 +109,44 @@ bool recordLineAt(const Units& s, std::ptrdiff_t u, FirstLine atFirstLine, Found
     if (t == "NOTE" || t == "SNOTE") f.kind = SharedTexts::Kind::Note;
     else if (t == "SOUR") f.kind = SharedTexts::Kind::Source;
     else return false;
+    f.id.clear();
+    for (p = idStart; p < idEnd; p += w) f.id.push_back(static_cast<char>(s.at(p)));
     f.lineStart = q + w;
     return true;
+}
+
+// Whether the byte at i may be the level of a level-0 line: a "0" with a
+// line end, blank or tab (or nothing) before it and a blank or tab after it.
+bool mayBeLevelZero(const unsigned char* b, std::size_t i, std::size_t size) {
+    if (b[i] != '0' || i + 1 >= size || !isBlank(b[i + 1])) return false;
+    return i == 0 || isBlank(b[i - 1]) || b[i - 1] == '\n' || b[i - 1] == '\r';
+}
+
+// Calls found(i) for each i in [from, to) where mayBeLevelZero holds. A
+// level-0 line is one in a dozen or so: sixteen bytes are looked at at once.
+template <class Found>
+void forEachLevelZero(const unsigned char* b, std::size_t from, std::size_t to, std::size_t size,
+                      Found found) {
+    std::size_t i = from;
+    for (; i < to && i == 0; ++i)
+        if (mayBeLevelZero(b, i, size)) found(i);
+#ifdef __SSE2__
+    const __m128i zero = _mm_set1_epi8('0'), blank = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    auto load = [b](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)); };
+    for (; i + 16 <= to && i + 17 <= size; i += 16) {
+        __m128i here = _mm_cmpeq_epi8(load(i), zero);
+        if (_mm_movemask_epi8(here) == 0) continue;
+        __m128i before = load(i - 1), after = load(i + 1);
+        __m128i lineOrBlank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(before, lf), _mm_cmpeq_epi8(before, cr)),
+                                           _mm_or_si128(_mm_cmpeq_epi8(before, blank), _mm_cmpeq_epi8(before, tab)));
+        __m128i blankAfter = _mm_or_si128(_mm_cmpeq_epi8(after, blank), _mm_cmpeq_epi8(after, tab));
+        auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(here, _mm_and_si128(lineOrBlank, blankAfter))));
+        for (; bits; bits &= bits - 1) found(i + static_cast<std::size_t>(__builtin_ctz(bits)));
+    }
+#endif
+    for (; i < to; ++i)
+        if (mayBeLevelZero(b, i, size)) found(i);
 }
 
 // The decoded lines of a file from a byte offset on, read a piece at a time.
@@ -249,39 +294,95 @@ std::unique_ptr<SharedTexts> SharedTexts::index(const std::string& path,
     }
     std::unique_ptr<SharedTexts> texts(new SharedTexts(fd, encoding));
     texts->scan();
-    texts->sortById();
+    texts->buildTable();
     return texts;
 }
 
+// The first pass on two threads, each over half of the file: it is read
+// at the speed of the disk cache, so the search for the records counts.
 void SharedTexts::scan() {
-    const std::ptrdiff_t width = isUtf16(encoding_.encoding) ? 2 : 1;
-    const bool bigEndian = encoding_.encoding == InputEncoding::Utf16Be;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) throw RuntimeError(err::DeviceIO);
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    switch (encoding_.encoding) {
+    case InputEncoding::Utf16Le: return scanHalves<Units<2, false>>(size);
+    case InputEncoding::Utf16Be: return scanHalves<Units<2, true>>(size);
+    default: return scanHalves<Units<1, false>>(size);
+    }
+}
+
+template <class Bytes> void SharedTexts::scanHalves(std::uint64_t size) {
+    // Even, so that a UTF-16 unit is never cut; a small file takes one.
+    const std::uint64_t half = size < (4u << 20) ? size : size / 2 & ~std::uint64_t{1};
+    Part second;
+    std::exception_ptr secondError;
+    auto scanSecond = [&] {
+        try {
+            scanPart<Bytes>(half, size, second);
+        } catch (...) {
+            secondError = std::current_exception();
+        }
+    };
+    std::thread other;
+    if (half < size) try {
+            other = std::thread(scanSecond);
+        } catch (const std::system_error&) {
+            // No second thread: this one scans both halves.
+        }
+    Part first;
+    scanPart<Bytes>(0, half, first);
+    if (other.joinable()) other.join();
+    else if (half < size) scanSecond();
+    if (secondError) std::rethrow_exception(secondError);
+    for (const Record& r : second.records)
+        first.add(std::string_view(second.ids).substr(r.idAt, r.idSize), r.offset, r.kind);
+    ids_ = std::move(first.ids);
+    records_ = std::move(first.records);
+}
+
+// Finds the records whose line begins at or after byte `begin` and before
+// `end` (a record line across `end` belongs here, one across `begin` to the
+// part before).
+template <class Bytes> void SharedTexts::scanPart(std::uint64_t begin, std::uint64_t end, Part& part) const {
+    constexpr std::ptrdiff_t width = Bytes::width;
     std::vector<unsigned char> buf(pieceSize + lookBack + lookAhead);
-    std::uint64_t base = 0; // file offset of buf[0]
+    std::uint64_t base = begin > lookBack ? begin - lookBack : 0; // file offset of buf[0]
     std::size_t have = 0;
-    std::size_t from = 0; // bytes before it were looked at with the last piece
-    bool end = false;
+    std::size_t from = begin - base; // bytes before it were looked at before
+    bool eof = false;
     Found found;
     auto atFirstLine = [&](std::ptrdiff_t p) { return base + p == encoding_.markLength; };
     for (;;) {
-        while (have < buf.size() && !end) {
+        while (have < buf.size() && !eof) {
             std::size_t got = readAt(fd_, buf.data() + have, buf.size() - have, base + have);
-            end = got == 0;
+            eof = got == 0;
             have += got;
         }
-        std::size_t to = end ? have : have - lookAhead;
-        Units units{buf.data(), static_cast<std::ptrdiff_t>(have), width, bigEndian};
-        for (const unsigned char* p = buf.data() + from;
-             (p = static_cast<const unsigned char*>(std::memchr(p, '@', buf.data() + to - p)));
-             ++p) {
-            // In UTF-16 the "@" is the low byte of a unit that starts at an
-            // even offset.
-            std::ptrdiff_t u = (p - buf.data()) - (bigEndian ? 1 : 0);
-            if (width == 2 && ((base + u) % 2 != 0 || units.at(u) != '@')) continue;
-            if (recordLineAt(units, u, atFirstLine, found))
-                add(found.id, base + found.lineStart, found.kind);
+        std::size_t to = std::min<std::uint64_t>(eof ? have : have - lookAhead, end - base);
+        const bool last = eof || base + to >= end;
+        Bytes bytes{buf.data(), static_cast<std::ptrdiff_t>(have)};
+        auto take = [&](std::ptrdiff_t u) {
+            if (recordLineAt(bytes, u, atFirstLine, found))
+                part.add(found.id, base + found.lineStart, found.kind);
+        };
+        if constexpr (width == 1) {
+            // Each level-0 line is found by its level.
+            forEachLevelZero(buf.data(), from, to, have, [&](std::size_t zero) {
+                std::size_t u = zero + 1;
+                while (u < have && isBlank(buf[u])) ++u;
+                if (u < have && buf[u] == '@') take(static_cast<std::ptrdiff_t>(u));
+            });
+        } else {
+            // By its "@": the low byte of a unit at an even offset.
+            constexpr std::ptrdiff_t low = Bytes::bigEndian ? 1 : 0;
+            for (const unsigned char* p = buf.data() + from;
+                 (p = static_cast<const unsigned char*>(std::memchr(p, '@', buf.data() + to - p)));
+                 ++p) {
+                std::ptrdiff_t u = (p - buf.data()) - low;
+                if ((base + u) % 2 == 0 && bytes.at(u) == '@') take(u);
+            }
         }
-        if (end) return;
+        if (last) return;
         std::size_t keepFrom = (to - lookBack) & ~std::size_t{1};
         std::memmove(buf.data(), buf.data() + keepFrom, have - keepFrom);
         base += keepFrom;
@@ -290,27 +391,37 @@ void SharedTexts::scan() {
     }
 }
 
-void SharedTexts::add(std::string_view id, std::uint64_t offset, Kind kind) {
-    if (ids_.size() + id.size() > UINT32_MAX) return;
-    records_.push_back({offset, static_cast<std::uint32_t>(ids_.size()),
-                        static_cast<std::uint16_t>(id.size()), kind});
-    ids_.append(id);
+void SharedTexts::Part::add(std::string_view id, std::uint64_t offset, Kind kind) {
+    if (ids.size() + id.size() > UINT32_MAX) return;
+    records.push_back({offset, static_cast<std::uint32_t>(ids.size()),
+                       static_cast<std::uint16_t>(id.size()), kind});
+    ids.append(id);
 }
 
-// Sorted by id for the search; of two records with one id the first in the
-// file counts.
-void SharedTexts::sortById() {
-    auto byId = [this](const Record& a, const Record& b) { return idOf(a) < idOf(b); };
-    std::stable_sort(records_.begin(), records_.end(), byId);
-    auto sameId = [this](const Record& a, const Record& b) { return idOf(a) == idOf(b); };
-    records_.erase(std::unique(records_.begin(), records_.end(), sameId), records_.end());
+// Of two records with one id the first in the file counts.
+void SharedTexts::buildTable() {
+    std::size_t size = 16;
+    while (size < 2 * records_.size()) size *= 2;
+    table_.assign(size, 0);
+    std::size_t kept = 0; // records_ is compacted in place
+    for (std::size_t k = 0; k < records_.size(); ++k) {
+        const Record r = records_[k];
+        std::size_t i = hashOf(idOf(r)) & (size - 1);
+        while (table_[i] != 0 && idOf(records_[table_[i] - 1]) != idOf(r)) i = (i + 1) & (size - 1);
+        if (table_[i] != 0) continue;
+        records_[kept++] = r;
+        table_[i] = static_cast<std::uint32_t>(kept);
+    }
+    records_.resize(kept);
     records_.shrink_to_fit();
+    cache_.resize(cacheSlots);
 }
 
 const SharedTexts::Record* SharedTexts::find(std::string_view id) const {
-    auto it = std::lower_bound(records_.begin(), records_.end(), id,
-                               [this](const Record& r, std::string_view key) { return idOf(r) < key; });
-    return it != records_.end() && idOf(*it) == id ? &*it : nullptr;
+    const std::size_t mask = table_.size() - 1;
+    for (std::size_t i = hashOf(id) & mask; table_[i] != 0; i = (i + 1) & mask)
+        if (idOf(records_[table_[i] - 1]) == id) return &records_[table_[i] - 1];
+    return nullptr;
 }
 
 bool SharedTexts::readText(const Record& r, std::string& text) const {
@@ -327,30 +438,24 @@ bool SharedTexts::readText(const Record& r, std::string& text) const {
 bool SharedTexts::resolve(std::string_view id, TextArena& texts, std::string_view& text) const {
     const Record* r = find(id);
     if (!r) return false;
+    Cached& slot = cache_[static_cast<std::size_t>(r - records_.data()) % cacheSlots];
     {
         std::lock_guard lock(cacheMutex_);
-        if (auto it = cache_.find(r); it != cache_.end()) {
-            if (it->second.found) text = texts.keep(it->second.text);
-            return it->second.found;
+        if (slot.record == r) {
+            if (slot.found) text = texts.keep(slot.text);
+            return slot.found;
         }
     }
-    Cached read;
-    read.found = readText(*r, read.text);
-    const bool found = read.found;
-    if (found) text = texts.keep(read.text);
-    remember(r, std::move(read));
-    return found;
-}
-
-void SharedTexts::remember(const Record* r, Cached&& read) const {
-    if (read.text.size() > maxCachedText) return;
-    std::size_t cost = read.text.size() + 64; // about what a map entry holds besides
-    std::lock_guard lock(cacheMutex_);
-    if (cachedBytes_ + cost > cacheBudget) {
-        cache_.clear();
-        cachedBytes_ = 0;
+    std::string read;
+    const bool found = readText(*r, read);
+    if (found) text = texts.keep(read);
+    if (read.size() <= maxCachedText) {
+        std::lock_guard lock(cacheMutex_);
+        slot.record = r;
+        slot.found = found;
+        slot.text = std::move(read);
     }
-    if (cache_.emplace(r, std::move(read)).second) cachedBytes_ += cost;
+    return found;
 }
 
 } // namespace quarnel

@@ -8,7 +8,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace quarnel {
@@ -19,8 +18,8 @@ namespace quarnel {
 // known before the individuals are read: a first quick pass over the raw
 // bytes notes where each record starts (its id and offset, not its text),
 // and a record's text is read from the file when a pointer asks for it, in
-// the file's character set. The texts asked for lately stay in a cache of
-// bounded size, since many individuals cite the same source.
+// the file's character set. Short texts asked for lately stay in a cache of
+// fixed size, since many individuals cite the same source.
 //
 // The text of a record:
 //   0 @N1@ NOTE text    its value, then its level-1 CONC (joined as it
@@ -61,27 +60,36 @@ private:
         Kind kind;
     };
     struct Cached {
-        bool found;
+        const Record* record = nullptr;
+        bool found = false;
         std::string text;
+    };
+
+    // What the first pass finds in a part of the file.
+    struct Part {
+        std::string ids;
+        std::vector<Record> records;
+        void add(std::string_view id, std::uint64_t offset, Kind kind);
     };
 
     SharedTexts(int fd, const EncodingChoice& encoding);
     void scan();
-    void add(std::string_view id, std::uint64_t offset, Kind kind);
-    void sortById();
+    template <class Bytes> void scanHalves(std::uint64_t size);
+    template <class Bytes> void scanPart(std::uint64_t begin, std::uint64_t end, Part& part) const;
+    void buildTable();
     std::string_view idOf(const Record& r) const { return {ids_.data() + r.idAt, r.idSize}; }
     const Record* find(std::string_view id) const;
     bool readText(const Record& r, std::string& text) const;
-    void remember(const Record* r, Cached&& read) const;
 
     int fd_;
     EncodingChoice encoding_;
     std::string ids_;
     std::vector<Record> records_;
+    // Open addressing by a hash of the id: index + 1 into records_, 0 free.
+    std::vector<std::uint32_t> table_;
 
     mutable std::mutex cacheMutex_;
-    mutable std::unordered_map<const Record*, Cached> cache_;
-    mutable std::size_t cachedBytes_ = 0;
+    mutable std::vector<Cached> cache_; // a slot for each record number modulo its size
 };
 
 } // namespace quarnel
