@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace quarnel {
 
 namespace {
@@ -41,7 +45,41 @@ void copyField(char* out, std::string_view value) {
 // file it is written as the full-width number sign.
 constexpr std::string_view hashInValue = "\xEF\xBC\x83"; // U+FF03
 
+// The number of # in s, sixteen bytes at a time: this runs once per line.
 std::size_t hashes(std::string_view s) {
+#ifdef __SSE2__
+    if (s.size() >= 16) {
+        // A byte of `found` counts the matches of its column, up to 255.
+        const __m128i hash = _mm_set1_epi8('#'), none = _mm_setzero_si128();
+        __m128i found = none;
+        std::size_t n = 0, blocks = 0;
+        auto sum = [&] {
+            __m128i sums = _mm_sad_epu8(found, none);
+            n += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                 static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+            found = none;
+            blocks = 0;
+        };
+        auto count = [&](const char* at, __m128i keep) {
+            __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            found = _mm_sub_epi8(found, _mm_and_si128(_mm_cmpeq_epi8(bytes, hash), keep));
+            if (++blocks == 255) sum();
+        };
+        const __m128i all = _mm_set1_epi8(-1);
+        std::size_t i = 0;
+        for (; i + 16 <= s.size(); i += 16) count(s.data() + i, all);
+        if (i < s.size()) {
+            // The last sixteen bytes, of which those not yet counted.
+            alignas(16) static constexpr unsigned char tail[32] = {
+                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+            count(s.data() + s.size() - 16,
+                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail + (s.size() - i))));
+        }
+        sum();
+        return n;
+    }
+#endif
     std::size_t n = 0;
     for (char c : s) n += c == '#';
     return n;

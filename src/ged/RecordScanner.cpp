@@ -308,8 +308,13 @@ void RecordScanner::family(std::string_view value) {
 
 // Every distinct non-empty value, in file order, joined by "; ".
 void RecordScanner::addDistinct(std::string_view& field, std::string_view value) {
-    if (value.empty() || listed(field, value)) return;
-    field = field.empty() ? kept(value) : texts_->append(field, "; ", value);
+    if (value.empty()) return;
+    if (field.empty()) field = kept(value);
+    else addAnother(field, value);
+}
+
+void RecordScanner::addAnother(std::string_view& field, std::string_view value) {
+    if (!listed(field, value)) field = texts_->append(field, "; ", value);
 }
 
 void RecordScanner::sex(std::string_view value) { record_->Geschlecht = sexOf(value); }

@@ -99,11 +99,13 @@ private:
     void sex(std::string_view value);
     void note(std::string_view value);
     void source(std::string_view value);
-    bool addText(std::string_view& field, std::string_view value);
+    // Lines most individuals do not have are kept out of the line loop.
+    [[gnu::noinline]] bool addText(std::string_view& field, std::string_view value);
     void entry(std::string_view& field, std::string_view value);
     void addDistinct(std::string_view& field, std::string_view value);
-    void nameDetail(std::string_view& field, std::string_view value);
-    void page(std::string_view value);
+    [[gnu::noinline]] void addAnother(std::string_view& field, std::string_view value);
+    [[gnu::noinline]] void nameDetail(std::string_view& field, std::string_view value);
+    [[gnu::noinline]] void page(std::string_view value);
     void date(std::string_view value);
     void place(std::string_view value);
     void continuation(std::string_view value, bool newLine);
