@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -34,9 +35,16 @@ constexpr std::size_t lookAhead = 1024;
 constexpr std::size_t maxIdSize = 200;
 
 // Texts of up to this size are cached, each record's in the slot of its
-// number: at most a few MiB, found without a search.
+// number: at most a few MiB a thread, found without a search.
 constexpr std::size_t maxCachedText = 2 << 10;
 constexpr std::size_t cacheSlots = 2048;
+
+// Records are read from windows of this size, a KiB at a time: one for the
+// notes, one for the sources a thread is reading.
+constexpr std::size_t windowSize = 256 << 10;
+constexpr std::size_t headSize = 1 << 10;
+
+std::atomic<std::uint64_t> instances{0};
 
 std::size_t hashOf(std::string_view id) { return std::hash<std::string_view>{}(id); }
 
@@ -152,8 +160,9 @@ void forEachLevelZero(const unsigned char* b, std::size_t from, std::size_t to, 
 // The decoded lines of a file from a byte offset on, read a piece at a time.
 class LinesFrom {
 public:
-    LinesFrom(int fd, std::uint64_t offset, InputEncoding encoding)
-        : fd_(fd), offset_(offset), decoder_(encoding) {
+    // `head`: the first bytes from `offset` on, read already.
+    LinesFrom(int fd, std::uint64_t offset, InputEncoding encoding, std::string_view head)
+        : fd_(fd), offset_(offset), decoder_(encoding), head_(head) {
         if (isUtf16(encoding)) utf16_.emplace(encoding == InputEncoding::Utf16Be);
     }
 
@@ -161,9 +170,10 @@ public:
     // next call.
     bool next(std::string_view& line) {
         for (;;) {
-            std::size_t e = text_.find_first_of("\r\n", start_);
+            std::size_t e = start_;
+            while (e < text_.size() && text_[e] != '\n' && text_[e] != '\r') ++e;
             // A CR at the end of what was read may have its LF still to come.
-            if (e != std::string::npos && (text_[e] == '\n' || e + 1 < text_.size() || end_)) {
+            if (e < text_.size() && (text_[e] == '\n' || e + 1 < text_.size() || end_)) {
                 line = decoded(e);
                 start_ = e + 1;
                 if (text_[e] == '\r' && start_ < text_.size() && text_[start_] == '\n') ++start_;
@@ -189,10 +199,15 @@ private:
     void more() {
         text_.erase(0, start_);
         start_ = 0;
-        // Most records are short: the first read is small, later ones grow.
-        std::size_t got = readAt(fd_, piece_.data(), readSize_, offset_);
-        const char* piece = piece_.data();
-        readSize_ = std::min(2 * readSize_, piece_.size());
+        const char* piece = head_.data();
+        std::size_t got = head_.size();
+        if (head_.empty()) {
+            // A record longer than its head: reads that grow.
+            got = readAt(fd_, piece_.data(), readSize_, offset_);
+            piece = piece_.data();
+            readSize_ = std::min(2 * readSize_, piece_.size());
+        }
+        head_ = {};
         offset_ += got;
         if (!utf16_) {
             text_.append(piece, got);
@@ -219,8 +234,9 @@ private:
     std::uint64_t offset_;
     TextDecoder decoder_;
     std::optional<Utf16Transcoder> utf16_;
+    std::string_view head_;
     std::array<char, 64 << 10> piece_;
-    std::size_t readSize_ = 1 << 10;
+    std::size_t readSize_ = 4 << 10;
     std::string raw_;  // UTF-16 bytes not yet transcoded
     std::string text_; // bytes read (UTF-8 for UTF-16 input)
     std::size_t start_ = 0;
@@ -278,7 +294,42 @@ void sourceText(LinesFrom& lines, std::string_view own, std::string& text) {
 
 } // namespace
 
-SharedTexts::SharedTexts(int fd, const EncodingChoice& encoding) : fd_(fd), encoding_(encoding) {}
+// What each thread keeps of the index it reads, so that no thread waits for
+// another: the next records to look at, its cache and its windows.
+struct SharedTexts::ThreadState {
+    struct Cached {
+        const Record* record = nullptr;
+        bool found = false;
+        std::string text;
+    };
+    struct Window {
+        std::uint64_t at = 0; // file offset of bytes[0]
+        std::string bytes;
+        std::uint64_t used = 0;
+    };
+
+    std::uint64_t instance = 0;
+    std::size_t next = 0; // index of the record after the note found last
+    // The records found lately by the hash of their id (index + 1; 0 none),
+    // the few sources most individuals cite among them.
+    std::array<std::pair<std::size_t, std::uint32_t>, 512> recent{};
+    std::vector<Cached> cache;
+    std::array<Window, 2> windows;
+    std::uint64_t uses = 0;
+};
+
+SharedTexts::SharedTexts(int fd, const EncodingChoice& encoding)
+    : fd_(fd), encoding_(encoding), instance_(++instances) {}
+
+SharedTexts::ThreadState& SharedTexts::threadState() const {
+    thread_local ThreadState state;
+    if (state.instance != instance_) {
+        state = ThreadState{};
+        state.instance = instance_;
+        state.cache.resize(cacheSlots);
+    }
+    return state;
+}
 
 SharedTexts::~SharedTexts() { ::close(fd_); }
 
@@ -414,18 +465,36 @@ void SharedTexts::buildTable() {
     }
     records_.resize(kept);
     records_.shrink_to_fit();
-    cache_.resize(cacheSlots);
 }
 
-const SharedTexts::Record* SharedTexts::find(std::string_view id) const {
+const SharedTexts::Record* SharedTexts::find(std::string_view id, std::size_t hash) const {
     const std::size_t mask = table_.size() - 1;
-    for (std::size_t i = hashOf(id) & mask; table_[i] != 0; i = (i + 1) & mask)
+    for (std::size_t i = hash & mask; table_[i] != 0; i = (i + 1) & mask)
         if (idOf(records_[table_[i] - 1]) == id) return &records_[table_[i] - 1];
     return nullptr;
 }
 
-bool SharedTexts::readText(const Record& r, std::string& text) const {
-    LinesFrom lines(fd_, r.offset, encoding_.encoding);
+// The first bytes of a record from one of the thread's windows, which are
+// read anew where none holds the record.
+std::string SharedTexts::headOf(ThreadState& state, const Record& r) const {
+    ThreadState::Window* w = nullptr;
+    for (ThreadState::Window& candidate : state.windows)
+        if (r.offset >= candidate.at && r.offset < candidate.at + candidate.bytes.size()) w = &candidate;
+    if (!w) {
+        w = &*std::min_element(state.windows.begin(), state.windows.end(),
+                               [](const auto& a, const auto& b) { return a.used < b.used; });
+        w->bytes.resize(windowSize);
+        w->bytes.resize(readAt(fd_, w->bytes.data(), windowSize, r.offset));
+        w->at = r.offset;
+    }
+    w->used = ++state.uses;
+    std::size_t from = r.offset - w->at;
+    return w->bytes.substr(from, std::min(headSize, w->bytes.size() - from));
+}
+
+bool SharedTexts::readText(ThreadState& state, const Record& r, std::string& text) const {
+    const std::string head = headOf(state, r);
+    LinesFrom lines(fd_, r.offset, encoding_.encoding, head);
     std::string_view line;
     if (!lines.next(line)) return false;
     std::string own(parseGedLine(line).value);
@@ -436,26 +505,38 @@ bool SharedTexts::readText(const Record& r, std::string& text) const {
 }
 
 bool SharedTexts::resolve(std::string_view id, TextArena& texts, std::string_view& text) const {
-    const Record* r = find(id);
-    if (!r) return false;
-    Cached& slot = cache_[static_cast<std::size_t>(r - records_.data()) % cacheSlots];
-    {
-        std::lock_guard lock(cacheMutex_);
-        if (slot.record == r) {
-            if (slot.found) text = texts.keep(slot.text);
-            return slot.found;
+    ThreadState& state = threadState();
+    // Most files cite their notes in the order the note records stand (a
+    // note for each individual), so the record after the last one found is
+    // looked at first: it lies in memory beside it, where the table's slot
+    // for a hash lies anywhere.
+    const Record* r = nullptr;
+    if (state.next < records_.size() && idOf(records_[state.next]) == id) {
+        r = &records_[state.next];
+    } else {
+        const std::size_t hash = hashOf(id);
+        auto& [recentHash, index] = state.recent[hash % state.recent.size()];
+        if (index != 0 && recentHash == hash && idOf(records_[index - 1]) == id) {
+            r = &records_[index - 1];
+        } else {
+            if (!(r = find(id, hash))) return false;
+            recentHash = hash;
+            index = static_cast<std::uint32_t>(r - records_.data()) + 1;
         }
     }
-    std::string read;
-    const bool found = readText(*r, read);
-    if (found) text = texts.keep(read);
-    if (read.size() <= maxCachedText) {
-        std::lock_guard lock(cacheMutex_);
-        slot.record = r;
-        slot.found = found;
-        slot.text = std::move(read);
+    if (r->kind == Kind::Note) state.next = static_cast<std::size_t>(r - records_.data()) + 1;
+    ThreadState::Cached& slot = state.cache[static_cast<std::size_t>(r - records_.data()) % cacheSlots];
+    if (slot.record != r) {
+        std::string read;
+        bool found = readText(state, *r, read);
+        if (read.size() > maxCachedText) {
+            if (found) text = texts.keep(read);
+            return found;
+        }
+        slot = {r, found, std::move(read)};
     }
-    return found;
+    if (slot.found) text = texts.keep(slot.text);
+    return slot.found;
 }
 
 } // namespace quarnel

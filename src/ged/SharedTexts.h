@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +17,9 @@ namespace quarnel {
 // known before the individuals are read: a first quick pass over the raw
 // bytes notes where each record starts (its id and offset, not its text),
 // and a record's text is read from the file when a pointer asks for it, in
-// the file's character set. Short texts asked for lately stay in a cache of
-// fixed size, since many individuals cite the same source.
+// the file's character set. Each thread that asks keeps short texts in a
+// cache of fixed size, since many individuals cite the same source, and reads
+// ahead, since notes are mostly cited in the order they stand.
 //
 // The text of a record:
 //   0 @N1@ NOTE text    its value, then its level-1 CONC (joined as it
@@ -59,11 +59,6 @@ private:
         std::uint16_t idSize;
         Kind kind;
     };
-    struct Cached {
-        const Record* record = nullptr;
-        bool found = false;
-        std::string text;
-    };
 
     // What the first pass finds in a part of the file.
     struct Part {
@@ -78,8 +73,11 @@ private:
     template <class Bytes> void scanPart(std::uint64_t begin, std::uint64_t end, Part& part) const;
     void buildTable();
     std::string_view idOf(const Record& r) const { return {ids_.data() + r.idAt, r.idSize}; }
-    const Record* find(std::string_view id) const;
-    bool readText(const Record& r, std::string& text) const;
+    const Record* find(std::string_view id, std::size_t hash) const;
+    struct ThreadState;
+    ThreadState& threadState() const;
+    std::string headOf(ThreadState& state, const Record& r) const;
+    bool readText(ThreadState& state, const Record& r, std::string& text) const;
 
     int fd_;
     EncodingChoice encoding_;
@@ -88,8 +86,7 @@ private:
     // Open addressing by a hash of the id: index + 1 into records_, 0 free.
     std::vector<std::uint32_t> table_;
 
-    mutable std::mutex cacheMutex_;
-    mutable std::vector<Cached> cache_; // a slot for each record number modulo its size
+    std::uint64_t instance_; // tells a thread's state for this index from one for another
 };
 
 } // namespace quarnel
