@@ -37,6 +37,14 @@ bool hasDigit(std::string_view s) {
 }
 
 // word is upper-case ASCII.
+bool startsWithNoCase(std::string_view s, std::string_view word) {
+    if (s.size() < word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (upperAscii(s[i]) != word[i]) return false;
+    return true;
+}
+
+// word is upper-case ASCII.
 bool equalsNoCase(std::string_view s, std::string_view word) {
     if (s.size() != word.size()) return false;
     for (std::size_t i = 0; i < s.size(); ++i)
@@ -69,17 +77,26 @@ int monthOf(std::string_view word) {
     return 0;
 }
 
-// "YYYY-MM-DD" (day 0: "YYYY-MM"); a year or day of fewer digits is padded
-// with zeros, so that the column sorts as text.
+// "YYYY-MM-DD" (no day: "YYYY-MM"); a year or day of fewer digits is
+// padded with zeros, so that the column sorts as text.
 void writeIsoDate(std::string& out, std::string_view year, int month, std::string_view day) {
-    out.append(4 - year.size(), '0').append(year);
-    out += '-';
-    out += static_cast<char>('0' + month / 10);
-    out += static_cast<char>('0' + month % 10);
-    if (day.empty()) return;
-    out += '-';
-    if (day.size() == 1) out += '0';
-    out.append(day);
+    char date[10] = {'0',
+                     '0',
+                     '0',
+                     '0',
+                     '-',
+                     static_cast<char>('0' + month / 10),
+                     static_cast<char>('0' + month % 10),
+                     '-',
+                     '0',
+                     '0'};
+    year.copy(date + 4 - year.size(), year.size());
+    if (day.empty()) {
+        out.append(date, 7);
+        return;
+    }
+    day.copy(date + 10 - day.size(), day.size());
+    out.append(date, 10);
 }
 
 // The commonest date, "26 MAY 1784" or "3 mar 1850", straight to what
@@ -108,7 +125,7 @@ bool dayMonthYear(std::string_view v, std::string& result) {
 // "ABOUT" (any case) as the first word is dropped with the blanks after it.
 // Elsewhere it belongs to a phrase ("(Probably about 1470)") and stays.
 std::string_view withoutAbout(std::string_view v) {
-    if (v.size() < 5 || !equalsNoCase(v.substr(0, 5), "ABOUT")) return v;
+    if (!startsWithNoCase(v, "ABOUT")) return v;
     if (v.size() > 5 && (static_cast<unsigned char>(v[5]) >= 0x80 || isAsciiLetter(v[5])))
         return v; // "ABOUTS", "ABOUTé": another word
     return Trim(v.substr(5));
@@ -162,51 +179,46 @@ bool eraFollows(std::string_view v, std::size_t from) {
     return e2 - b2 >= 3 && equalsNoCase(v.substr(b2, 3), "CHR");
 }
 
-// Bytes of the one character at w[at] that may part a numeric date: any
-// character but a digit (a well-formed UTF-8 sequence counts as one); 0 for
-// a digit or a malformed byte.
-std::size_t separatorLength(std::string_view w, std::size_t at) {
-    if (at >= w.size()) return 0;
-    auto lead = static_cast<unsigned char>(w[at]);
-    if (lead < 0x80) return isDigit(w[at]) ? 0 : 1;
-    std::size_t n = lead >= 0xC2 && lead <= 0xDF   ? 2
-                    : lead >= 0xE0 && lead <= 0xEF ? 3
-                    : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                   : 0;
-    if (n == 0 || w.size() - at < n) return 0;
-    for (std::size_t k = 1; k < n; ++k)
-        if ((static_cast<unsigned char>(w[at + k]) & 0xC0) != 0x80) return 0;
-    return n;
-}
-
-int twoDigits(std::string_view s) {
-    return (s[0] - '0') * 10 + (s[1] - '0');
+// Bytes of the one character that ends just before w[end] and may part a
+// numeric date: any character but a digit or a blank (a well-formed UTF-8
+// sequence counts as one); 0 for a digit, a blank or a malformed sequence.
+std::size_t separatorBefore(std::string_view w, std::size_t end) {
+    if (end == 0) return 0;
+    auto last = static_cast<unsigned char>(w[end - 1]);
+    if (last < 0x80) return isDigit(w[end - 1]) || last == ' ' ? 0 : 1;
+    std::size_t n = 1; // continuation bytes back to the lead byte
+    while (n < 4 && n < end && (static_cast<unsigned char>(w[end - n]) & 0xC0) == 0x80)
+        ++n;
+    auto lead = static_cast<unsigned char>(w[end - n]);
+    std::size_t expected = lead >= 0xC2 && lead <= 0xDF   ? 2
+                           : lead >= 0xE0 && lead <= 0xEF ? 3
+                           : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                          : 0;
+    return expected == n ? n : 0;
 }
 
 // A word "DD.MM.YYYY", "D.MM.YYYY" or "MM.YYYY", parted by any one non-digit
-// character ("12·01·1900" too), written as "YYYY-MM-DD" or "YYYY-MM". A month
-// beyond 12 shows the word is no day-month-year date ("12/25/1900"): it stays.
-bool numericDate(std::string_view w, std::string& out) {
-    std::size_t d = 0; // digits of the first number
-    while (d < w.size() && d < 3 && isDigit(w[d]))
-        ++d;
-    if (d == 0 || d > 2) return false;
-    std::size_t s1 = separatorLength(w, d);
-    if (s1 == 0) return false;
-    std::string_view rest = w.substr(d + s1);
-    if (d == 2 && rest.size() == 4 && allDigits(rest)) { // month and year
-        int month = twoDigits(w);
-        if (month > 12) return false;
-        writeIsoDate(out, rest, month, {});
-        return true;
-    }
-    if (rest.size() < 7 || !isDigit(rest[0]) || !isDigit(rest[1])) return false;
-    std::size_t s2 = separatorLength(rest, 2);
-    if (s2 == 0 || rest.size() != 2 + s2 + 4 || !allDigits(rest.substr(2 + s2))) return false;
-    int month = twoDigits(rest);
-    if (month > 12) return false;
-    writeIsoDate(out, rest.substr(2 + s2), month, w.substr(0, d));
-    return true;
+// character ("12·01·1900" too), as "YYYY-MM-DD" or "YYYY-MM" in date; its
+// length, or 0 when w is no such word. A month beyond 12 shows that the
+// figures are in another order ("12/25/1900"): the word stays.
+std::size_t numericDate(std::string_view w, char (&date)[10]) {
+    const std::size_t n = w.size();
+    if (n < 7 || !isDigit(w[n - 4]) || !isDigit(w[n - 3]) || !isDigit(w[n - 2]) ||
+        !isDigit(w[n - 1]))
+        return 0;
+    std::size_t s2 = separatorBefore(w, n - 4);
+    if (s2 == 0 || n - 4 < s2 + 2) return 0;
+    std::size_t m = n - 4 - s2 - 2; // where the month begins
+    if (!isDigit(w[m]) || !isDigit(w[m + 1]) || (w[m] - '0') * 10 + (w[m + 1] - '0') > 12) return 0;
+    date[0] = w[n - 4], date[1] = w[n - 3], date[2] = w[n - 2], date[3] = w[n - 1];
+    date[4] = '-', date[5] = w[m], date[6] = w[m + 1];
+    if (m == 0) return 7;
+    std::size_t s1 = separatorBefore(w, m);
+    if (s1 == 0 || m - s1 == 0 || m - s1 > 2) return 0;
+    std::size_t d = m - s1; // digits of the day
+    if (!isDigit(w[0]) || !isDigit(w[d - 1])) return 0;
+    date[7] = '-', date[8] = d == 2 ? w[0] : '0', date[9] = w[d - 1];
+    return 10;
 }
 
 // The full date that begins with the word v[b, e), written to out in ISO
@@ -225,7 +237,10 @@ std::size_t fullDate(std::string_view v, std::size_t b, std::size_t e, std::stri
         return ye;
     }
     if (!isDigit(first[0]) || first.size() < 7 || eraFollows(v, e)) return 0;
-    return numericDate(first, out) ? e : 0;
+    char date[10];
+    std::size_t n = numericDate(first, date);
+    out.append(date, n);
+    return n ? e : 0;
 }
 
 // Calendars: the escape's name, the keyword written for it, and whether its
@@ -337,20 +352,57 @@ void writeDates(std::string_view v, std::string& out) {
         out.pop_back();
 }
 
-} // namespace
+// A word of one or two figures may be a day, one of seven or more that begins
+// with a figure a numeric date.
+bool mayBeginDate(std::string_view v, std::size_t begin, std::size_t end) {
+    std::size_t n = end - begin;
+    return n > 0 && isDigit(v[begin]) && (n <= 2 || n >= 7);
+}
 
-void normaliseDate(std::string_view value, std::string& result) {
-    std::string_view v = Trim(value);
-    if (dayMonthYear(v, result)) return;
-    v = insideBrackets(withoutAbout(v));
+// True when no rule applies to v, found in one pass: no leading "ABOUT", no
+// escape, no angle bracket and no word that may begin a full date. "ABT 1844",
+// "BEF 1950" and a bare year go straight through.
+bool untouched(std::string_view v) {
+    if (startsWithNoCase(v, "ABOUT")) return false;
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        char c = v[i];
+        if (c == '@' || c == '<' || c == '>') return false;
+        if (c != ' ') continue;
+        if (mayBeginDate(v, begin, i)) return false;
+        begin = i + 1;
+    }
+    return !mayBeginDate(v, begin, v.size());
+}
+
+// Every date but the commonest shape. Kept out of the scanner's line loop,
+// where it would take registers that loop needs for every line.
+[[gnu::noinline]] void normaliseOther(std::string_view v, std::string& result) {
+    // "27.03.1784": a word without blanks, so no other rule applies.
+    char date[10];
+    if (std::size_t n = numericDate(v, date)) {
+        result.assign(date, n);
+        return;
+    }
+    if (untouched(v)) {
+        result.assign(v);
+        return;
+    }
     if (std::less_equal<>{}(result.data(), v.data()) &&
         std::less<>{}(v.data(), result.data() + result.size())) {
         // The value lies in result itself, which is about to be rewritten.
         std::string own(v);
-        writeDates(own, result);
-    } else {
-        writeDates(v, result);
+        writeDates(insideBrackets(withoutAbout(own)), result);
+        return;
     }
+    writeDates(insideBrackets(withoutAbout(v)), result);
+}
+
+} // namespace
+
+void normaliseDate(std::string_view value, std::string& result) {
+    std::string_view v = Trim(value);
+    if (!dayMonthYear(v, result)) normaliseOther(v, result);
 }
 
 void Extract_Datum(std::string_view GEDString, std::string& TempString) {

@@ -188,10 +188,22 @@ TEST(Extract_Datum, BracketsNeverDropAYear) {
     });
 }
 
+// TempString may be the very string the line is read from.
 TEST(Extract_Datum, ValueInsideTheResultString) {
-    std::string line = "2 DATE BEF 12 JAN 1900 (Taufe)";
-    Extract_Datum(line, line);
-    EXPECT_EQ(line, "BEF 1900-01-12 (Taufe)");
+    for (auto [value, result] : {
+             Case{"26 MAY 1784", "1784-05-26"},
+             Case{"12.01.1900", "1900-01-12"},
+             Case{"ABT 1844", "ABT 1844"},
+             Case{"BEF 12 JAN 1900 (Taufe)", "BEF 1900-01-12 (Taufe)"},
+             Case{"ABOUT <@#DJULIAN@ 1 JAN 5>", "JULIAN 0005-01-01"},
+         }) {
+        std::string line = std::string("2 DATE ") + value;
+        Extract_Datum(line, line);
+        EXPECT_EQ(line, result) << value;
+        std::string same = value;
+        normaliseDate(same, same);
+        EXPECT_EQ(same, result) << value;
+    }
 }
 
 // The result is written into the string the caller passes; once it is large
