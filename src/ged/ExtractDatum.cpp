@@ -77,24 +77,13 @@ int monthOf(std::string_view word) {
     return 0;
 }
 
-// "YYYY-MM-DD" (no day: "YYYY-MM"); a year or day of fewer digits is
-// padded with zeros, so that the column sorts as text.
+// "YYYY-MM-DD"; a year or day of fewer digits is padded with zeros, so that
+// the column sorts as text.
 void writeIsoDate(std::string& out, std::string_view year, int month, std::string_view day) {
-    char date[10] = {'0',
-                     '0',
-                     '0',
-                     '0',
-                     '-',
-                     static_cast<char>('0' + month / 10),
-                     static_cast<char>('0' + month % 10),
-                     '-',
-                     '0',
-                     '0'};
+    char date[10] = {'0', '0', '0', '0', '-', '0', '0', '-', '0', '0'};
     year.copy(date + 4 - year.size(), year.size());
-    if (day.empty()) {
-        out.append(date, 7);
-        return;
-    }
+    date[5] = static_cast<char>('0' + month / 10);
+    date[6] = static_cast<char>('0' + month % 10);
     day.copy(date + 10 - day.size(), day.size());
     out.append(date, 10);
 }

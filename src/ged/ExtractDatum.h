@@ -34,8 +34,9 @@ namespace quarnel {
 //      own: "@#DGREGORIAN@" is dropped, "@#DJULIAN@" -> "JULIAN" (its dates
 //      reordered like Gregorian ones), "@#DHEBREW@" -> "HEBREW",
 //      "@#DFRENCH R@" -> "FRENCH_R", "@#DROMAN@", "@#DUNKNOWN@" and unknown
-//      ones -> their name (blanks as "_"); the date after one of these stays
-//      as written up to the next "AND" or "TO". A stray "@#" loses its "#".
+//      ones -> their name in capitals, blanks as "_"; the dates after one of
+//      these stay as written up to the next "AND" or "TO". A stray "@#"
+//      loses its "#".
 // Nothing is cut.
 void Extract_Datum(std::string_view GEDString, std::string& TempString);
 
