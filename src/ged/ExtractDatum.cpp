@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace quarnel {
 
@@ -11,25 +12,44 @@ namespace {
 
 using text::Trim;
 
-constexpr std::array<std::string_view, 12> months = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                                      "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-constexpr std::array<std::string_view, 12> replacements = {
-    ".01.", ".02.", ".03.", ".04.", ".05.", ".06.", ".07.", ".08.", ".09.", ".10.", ".11.", ".12."};
+constexpr std::size_t npos = std::string_view::npos;
 
-constexpr char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+constexpr char upperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
+constexpr bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+constexpr bool isAsciiLetter(char c) {
+    return upperAscii(c) >= 'A' && upperAscii(c) <= 'Z';
+}
 
-// Position of the first occurrence of word (upper-case ASCII) in s, in any
-// case, or npos. Only ASCII letters change case, so byte positions hold.
-std::size_t findNoCase(std::string_view s, std::string_view word) {
-    if (s.size() < word.size()) return std::string_view::npos;
-    const char first = word[0];
-    for (std::size_t i = 0, last = s.size() - word.size(); i <= last; ++i) {
-        if (upperAscii(s[i]) != first) continue;
-        std::size_t k = 1;
-        while (k < word.size() && upperAscii(s[i + k]) == word[k]) ++k;
-        if (k == word.size()) return i;
-    }
-    return std::string_view::npos;
+bool allDigits(std::string_view s) {
+    for (char c : s)
+        if (!isDigit(c)) return false;
+    return true;
+}
+
+bool hasDigit(std::string_view s) {
+    for (char c : s)
+        if (isDigit(c)) return true;
+    return false;
+}
+
+// word is upper-case ASCII.
+bool startsWithNoCase(std::string_view s, std::string_view word) {
+    if (s.size() < word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (upperAscii(s[i]) != word[i]) return false;
+    return true;
+}
+
+// word is upper-case ASCII.
+bool equalsNoCase(std::string_view s, std::string_view word) {
+    if (s.size() != word.size()) return false;
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (upperAscii(s[i]) != word[i]) return false;
+    return true;
 }
 
 // Three letters upper-cased and packed like tagKey, for comparing months.
@@ -40,149 +60,338 @@ constexpr std::uint32_t packed(char a, char b, char c) {
 }
 
 constexpr std::array<std::uint32_t, 12> monthKeys = [] {
+    constexpr std::array<std::string_view, 12> months = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                                         "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
     std::array<std::uint32_t, 12> keys{};
-    for (std::size_t m = 0; m < 12; ++m) keys[m] = packed(months[m][0], months[m][1], months[m][2]);
+    for (std::size_t m = 0; m < 12; ++m)
+        keys[m] = packed(months[m][0], months[m][1], months[m][2]);
     return keys;
 }();
 
-// The first month of JAN..DEC, in that order, that stands in s with a blank
-// on both sides; -1 when none does.
-int firstMonth(std::string_view s) {
-    int best = 12;
-    for (std::size_t i = 0; i + 5 <= s.size(); ++i) {
-        if (s[i] != ' ' || s[i + 4] != ' ') continue;
-        std::uint32_t key = packed(s[i + 1], s[i + 2], s[i + 3]);
-        for (int m = 0; m < best; ++m)
-            if (key == monthKeys[static_cast<std::size_t>(m)]) {
-                best = m;
-                break;
-            }
-    }
-    return best == 12 ? -1 : best;
+// 1..12 for a word that is JAN..DEC in any case, 0 for any other.
+int monthOf(std::string_view word) {
+    if (word.size() != 3) return 0;
+    std::uint32_t key = packed(word[0], word[1], word[2]);
+    for (std::size_t m = 0; m < 12; ++m)
+        if (monthKeys[m] == key) return static_cast<int>(m) + 1;
+    return 0;
 }
 
-bool isDigit(char32_t c) { return c >= '0' && c <= '9'; }
+// "YYYY-MM-DD"; a year or day of fewer digits is padded with zeros, so that
+// the column sorts as text.
+void writeIsoDate(std::string& out, std::string_view year, int month, std::string_view day) {
+    char date[10] = {'0', '0', '0', '0', '-', '0', '0', '-', '0', '0'};
+    year.copy(date + 4 - year.size(), year.size());
+    date[5] = static_cast<char>('0' + month / 10);
+    date[6] = static_cast<char>('0' + month % 10);
+    day.copy(date + 10 - day.size(), day.size());
+    out.append(date, 10);
+}
 
-// The commonest date, "26 MAY 1784" or "3 mar 1850", straight to what the
-// rules in normaliseDate make of it: "1784-05-26", "1850-03-03".
+// The commonest date, "26 MAY 1784" or "3 mar 1850", straight to what
+// writeDates makes of it: "1784-05-26", "1850-03-03".
 bool dayMonthYear(std::string_view v, std::string& result) {
     std::size_t d = v.size() == 11 ? 2 : v.size() == 10 ? 1 : 0; // digits of the day
     if (d == 0 || v[d] != ' ' || v[d + 4] != ' ') return false;
     for (std::size_t i : {std::size_t{0}, d - 1, d + 5, d + 6, d + 7, d + 8})
-        if (!isDigit(static_cast<unsigned char>(v[i]))) return false;
-    std::uint32_t key = packed(v[d + 1], v[d + 2], v[d + 3]);
-    std::size_t m = 0;
-    while (m < 12 && monthKeys[m] != key) ++m;
-    if (m == 12) return false;
-    char out[10] = {v[d + 5], v[d + 6], v[d + 7], v[d + 8], '-', replacements[m][1],
-                    replacements[m][2], '-', d == 2 ? v[0] : '0', v[d - 1]};
+        if (!isDigit(v[i])) return false;
+    int month = monthOf(v.substr(d + 1, 3));
+    if (month == 0) return false;
+    char out[10] = {v[d + 5],
+                    v[d + 6],
+                    v[d + 7],
+                    v[d + 8],
+                    '-',
+                    static_cast<char>('0' + month / 10),
+                    static_cast<char>('0' + month % 10),
+                    '-',
+                    d == 2 ? v[0] : '0',
+                    v[d - 1]};
     result.assign(out, 10);
     return true;
 }
 
-constexpr bool isAsciiLetter(char c) { return upperAscii(c) >= 'A' && upperAscii(c) <= 'Z'; }
+// "ABOUT" (any case) as the first word is dropped with the blanks after it.
+// Elsewhere it belongs to a phrase ("(Probably about 1470)") and stays.
+std::string_view withoutAbout(std::string_view v) {
+    if (!startsWithNoCase(v, "ABOUT")) return v;
+    if (v.size() > 5 && (static_cast<unsigned char>(v[5]) >= 0x80 || isAsciiLetter(v[5])))
+        return v; // "ABOUTS", "ABOUTé": another word
+    return Trim(v.substr(5));
+}
 
-// True when none of the rules for words applies: no angle bracket, and no
-// ASCII letter but in a first word of up to four ("ABT 1844", "27.03.1784").
-// A month must have a blank before it and "ABOUT" has five letters, so
-// neither can stand in such a date.
-bool withoutWords(std::string_view v) {
+// A date some programs put in angle brackets ("ca. <1900> ?", "<12 JAN 1900>"):
+// the text before the first "<" and from the first ">" on is dropped, but
+// only when it holds no digit, so that no year is ever lost.
+std::string_view insideBrackets(std::string_view v) {
+    if (auto p = v.find('<'); p != npos && !hasDigit(v.substr(0, p))) v = Trim(v.substr(p + 1));
+    if (auto p = v.find('>'); p != npos && !hasDigit(v.substr(p))) v = Trim(v.substr(0, p));
+    return v;
+}
+
+// Length of the calendar escape "@#DNAME@" at v[at] (NAME: a letter, then
+// letters, blanks and underscores, as in "@#DFRENCH R@"), 0 when none starts
+// there.
+std::size_t escapeLength(std::string_view v, std::size_t at) {
+    if (v.size() - at < 5 || v[at] != '@' || v[at + 1] != '#' || upperAscii(v[at + 2]) != 'D' ||
+        !isAsciiLetter(v[at + 3]))
+        return 0;
+    std::size_t k = at + 4;
+    while (k < v.size() && (isAsciiLetter(v[k]) || v[k] == ' ' || v[k] == '_'))
+        ++k;
+    return k < v.size() && v[k] == '@' ? k + 1 - at : 0;
+}
+
+// A word ends at a blank or where a calendar escape starts ("@#DJULIAN@12").
+std::size_t wordEnd(std::string_view v, std::size_t from) {
+    std::size_t k = from;
+    while (k < v.size() && v[k] != ' ' && (v[k] != '@' || escapeLength(v, k) == 0))
+        ++k;
+    return k;
+}
+
+std::size_t skipBlanks(std::string_view v, std::size_t from) {
+    while (from < v.size() && v[from] == ' ')
+        ++from;
+    return from;
+}
+
+// Whether the word at v[from] (after blanks) marks the date before it as one
+// before Christ: "BC", "B.C.", "BCE", "v. Chr.", "v.Chr.".
+bool eraFollows(std::string_view v, std::size_t from) {
+    std::size_t b = skipBlanks(v, from), e = wordEnd(v, b);
+    std::string_view word = v.substr(b, e - b);
+    for (std::string_view era : {"BC", "B.C.", "B.C", "BCE", "B.C.E.", "V.CHR.", "V.CHR"})
+        if (equalsNoCase(word, era)) return true;
+    if (!equalsNoCase(word, "V.")) return false;
+    std::size_t b2 = skipBlanks(v, e), e2 = wordEnd(v, b2);
+    return e2 - b2 >= 3 && equalsNoCase(v.substr(b2, 3), "CHR");
+}
+
+// Bytes of the one character that ends just before w[end] and may part a
+// numeric date: any character but a digit or a blank (a well-formed UTF-8
+// sequence counts as one); 0 for a digit, a blank or a malformed sequence.
+std::size_t separatorBefore(std::string_view w, std::size_t end) {
+    if (end == 0) return 0;
+    auto last = static_cast<unsigned char>(w[end - 1]);
+    if (last < 0x80) return isDigit(w[end - 1]) || last == ' ' ? 0 : 1;
+    std::size_t n = 1; // continuation bytes back to the lead byte
+    while (n < 4 && n < end && (static_cast<unsigned char>(w[end - n]) & 0xC0) == 0x80)
+        ++n;
+    auto lead = static_cast<unsigned char>(w[end - n]);
+    std::size_t expected = lead >= 0xC2 && lead <= 0xDF   ? 2
+                           : lead >= 0xE0 && lead <= 0xEF ? 3
+                           : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                          : 0;
+    return expected == n ? n : 0;
+}
+
+// A word "DD.MM.YYYY", "D.MM.YYYY" or "MM.YYYY", parted by any one non-digit
+// character ("12·01·1900" too), as "YYYY-MM-DD" or "YYYY-MM" in date; its
+// length, or 0 when w is no such word. A month beyond 12 shows that the
+// figures are in another order ("12/25/1900"): the word stays.
+std::size_t numericDate(std::string_view w, char (&date)[10]) {
+    const std::size_t n = w.size();
+    if (n < 7 || !isDigit(w[n - 4]) || !isDigit(w[n - 3]) || !isDigit(w[n - 2]) ||
+        !isDigit(w[n - 1]))
+        return 0;
+    std::size_t s2 = separatorBefore(w, n - 4);
+    if (s2 == 0 || n - 4 < s2 + 2) return 0;
+    std::size_t m = n - 4 - s2 - 2; // where the month begins
+    if (!isDigit(w[m]) || !isDigit(w[m + 1]) || (w[m] - '0') * 10 + (w[m + 1] - '0') > 12) return 0;
+    date[0] = w[n - 4], date[1] = w[n - 3], date[2] = w[n - 2], date[3] = w[n - 1];
+    date[4] = '-', date[5] = w[m], date[6] = w[m + 1];
+    if (m == 0) return 7;
+    std::size_t s1 = separatorBefore(w, m);
+    if (s1 == 0 || m - s1 == 0 || m - s1 > 2) return 0;
+    std::size_t d = m - s1; // digits of the day
+    if (!isDigit(w[0]) || !isDigit(w[d - 1])) return 0;
+    date[7] = '-', date[8] = d == 2 ? w[0] : '0', date[9] = w[d - 1];
+    return 10;
+}
+
+// The full date that begins with the word v[b, e), written to out in ISO
+// order; the end of its last word, or 0 when no full date begins there. A
+// date before Christ stays as written: its year would sort among ours.
+std::size_t fullDate(std::string_view v, std::size_t b, std::size_t e, std::string& out) {
+    std::string_view first = v.substr(b, e - b);
+    if (first.size() <= 2 && allDigits(first)) { // "D MON YYYY"
+        std::size_t mb = skipBlanks(v, e), me = wordEnd(v, mb);
+        int month = monthOf(v.substr(mb, me - mb));
+        if (month == 0) return 0;
+        std::size_t yb = skipBlanks(v, me), ye = wordEnd(v, yb);
+        std::string_view year = v.substr(yb, ye - yb);
+        if (year.empty() || year.size() > 4 || !allDigits(year) || eraFollows(v, ye)) return 0;
+        writeIsoDate(out, year, month, first);
+        return ye;
+    }
+    if (!isDigit(first[0]) || first.size() < 7 || eraFollows(v, e)) return 0;
+    char date[10];
+    std::size_t n = numericDate(first, date);
+    out.append(date, n);
+    return n ? e : 0;
+}
+
+// Calendars: the escape's name, the keyword written for it, and whether its
+// dates are reordered (only those with the months JAN..DEC).
+struct Calendar {
+    std::string_view name;
+    std::string_view keyword;
+    bool reordered;
+};
+constexpr std::array<Calendar, 6> calendars = {{
+    {"GREGORIAN", "", true}, // the default: said by no keyword
+    {"JULIAN", "JULIAN", true},
+    {"HEBREW", "HEBREW", false},
+    {"FRENCH R", "FRENCH_R", false},
+    {"ROMAN", "ROMAN", false},
+    {"UNKNOWN", "UNKNOWN", false},
+}};
+
+const Calendar* knownCalendar(std::string_view name) {
+    for (const Calendar& c : calendars) {
+        if (c.name.size() != name.size()) continue;
+        std::size_t i = 0;
+        while (i < name.size() &&
+               (upperAscii(name[i]) == c.name[i] || (name[i] == '_' && c.name[i] == ' ')))
+            ++i;
+        if (i == name.size()) return &c;
+    }
+    return nullptr;
+}
+
+// Writes the calendar escape v[at, at + n) as the keyword GEDCOM 7 writes
+// ("@#DJULIAN@" -> "JULIAN", an unknown "@#DMY CAL@" -> "MY_CAL"), a word
+// of its own; "@#DGREGORIAN@" is dropped with the blanks after it. Returns
+// where the text goes on.
+std::size_t writeCalendar(std::string_view v, std::size_t at, std::size_t n, std::string& out,
+                          bool& reordered) {
+    std::string_view name = v.substr(at + 3, n - 4);
+    std::size_t next = at + n;
+    const Calendar* known = knownCalendar(name);
+    reordered = known && known->reordered;
+    bool separate = !out.empty() && out.back() != ' ';
+    if (known && known->keyword.empty()) {
+        next = skipBlanks(v, next);
+        if (separate && next < v.size()) out += ' ';
+        return next;
+    }
+    if (separate) out += ' ';
+    if (known) {
+        out.append(known->keyword);
+    } else {
+        for (char c : name)
+            out += c == ' ' ? '_' : upperAscii(c);
+    }
+    if (next < v.size() && v[next] != ' ') out += ' ';
+    return next;
+}
+
+// The calendar keywords of GEDCOM 7 in the text itself; a range's second
+// date ("AND", "TO") has its own calendar, Gregorian unless it says so.
+void noteCalendarWord(std::string_view word, bool& reordered) {
+    if (word == "HEBREW" || word == "FRENCH_R")
+        reordered = false;
+    else if (word == "JULIAN" || word == "GREGORIAN" || equalsNoCase(word, "AND") ||
+             equalsNoCase(word, "TO"))
+        reordered = true;
+}
+
+// A word as written, except that "@#" never passes: the "#" of a stray
+// escape is dropped.
+void appendWord(std::string& out, std::string_view word) {
+    if (word.find('#') == npos) {
+        out.append(word);
+        return;
+    }
+    for (char c : word)
+        if (c != '#' || out.empty() || out.back() != '@') out += c;
+}
+
+// Every full date of v in ISO order where it stands; the words around it
+// stay as written, calendar escapes become keywords.
+void writeDates(std::string_view v, std::string& out) {
+    out.clear();
+    // A date grows by at most three bytes ("1 JAN 5" -> "0005-01-01") and
+    // takes seven and a blank: one reservation covers the longest result.
+    out.reserve(v.size() + 3 * ((v.size() + 1) / 8));
+    bool reordered = true;
     std::size_t i = 0;
-    while (i < v.size() && isAsciiLetter(v[i])) ++i;
-    if (i > 4) return false;
-    for (; i < v.size(); ++i)
-        if (isAsciiLetter(v[i]) || v[i] == '<' || v[i] == '>') return false;
-    return true;
-}
-
-// shape is a pattern of 'd' (digit) and 'x' (any one non-digit character).
-template <class Chars> bool hasShape(const Chars& chars, std::string_view shape) {
-    if (chars.size() != shape.size()) return false;
-    for (std::size_t i = 0; i < shape.size(); ++i)
-        if (isDigit(static_cast<char32_t>(static_cast<unsigned char>(chars[i]))) != (shape[i] == 'd'))
-            return false;
-    return true;
-}
-
-std::u32string codePoints(std::string_view s) {
-    std::u32string out;
-    for (std::size_t i = 0; i < s.size();) {
-        auto c = static_cast<unsigned char>(s[i]);
-        int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-        char32_t cp = extra == 0 ? c : c & (0x3F >> extra);
-        for (int k = 1; k <= extra && i + k < s.size(); ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        out.push_back(cp);
-        i += static_cast<std::size_t>(extra) + 1;
+    while (i < v.size()) {
+        if (v[i] == ' ') {
+            std::size_t e = skipBlanks(v, i);
+            out.append(e - i, ' ');
+            i = e;
+        } else if (std::size_t n = escapeLength(v, i)) {
+            i = writeCalendar(v, i, n, out, reordered);
+        } else {
+            std::size_t e = wordEnd(v, i);
+            if (std::size_t end = reordered ? fullDate(v, i, e, out) : 0) {
+                i = end;
+                continue;
+            }
+            std::string_view word = v.substr(i, e - i);
+            noteCalendarWord(word, reordered);
+            appendWord(out, word);
+            i = e;
+        }
     }
-    return out;
+    // A dropped escape at the end leaves the blanks before it.
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
 }
 
-// Reorders "MM?YYYY", "D?MM?YYYY" and "DD?MM?YYYY" by their characters.
-template <class Chars> void reorderShape(const Chars& c, std::string& v) {
-    auto put = [&c](char* out, std::size_t from, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>(c[from + i]);
-    };
-    char out[10];
-    if (hasShape(c, "ddxdddd")) {
-        put(out, 3, 4);
-        out[4] = '-';
-        put(out + 5, 0, 2);
-        v.assign(out, 7);
-    } else if (hasShape(c, "dxddxdddd")) {
-        put(out, 5, 4);
-        out[4] = '-';
-        put(out + 5, 2, 2);
-        out[7] = '-';
-        out[8] = '0';
-        put(out + 9, 0, 1);
-        v.assign(out, 10);
-    } else if (hasShape(c, "ddxddxdddd")) {
-        put(out, 6, 4);
-        out[4] = '-';
-        put(out + 5, 3, 2);
-        out[7] = '-';
-        put(out + 8, 0, 2);
-        v.assign(out, 10);
+// A word of one or two figures may be a day, one of seven or more that begins
+// with a figure a numeric date.
+bool mayBeginDate(std::string_view v, std::size_t begin, std::size_t end) {
+    std::size_t n = end - begin;
+    return n > 0 && isDigit(v[begin]) && (n <= 2 || n >= 7);
+}
+
+// True when no rule applies to v, found in one pass: no leading "ABOUT", no
+// escape, no angle bracket and no word that may begin a full date. "ABT 1844",
+// "BEF 1950" and a bare year go straight through.
+bool untouched(std::string_view v) {
+    if (startsWithNoCase(v, "ABOUT")) return false;
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        char c = v[i];
+        if (c == '@' || c == '<' || c == '>') return false;
+        if (c != ' ') continue;
+        if (mayBeginDate(v, begin, i)) return false;
+        begin = i + 1;
     }
+    return !mayBeginDate(v, begin, v.size());
 }
 
-void reorder(std::string& v) {
-    // Only texts of 7, 9 or 10 characters are candidates; a character takes
-    // at most four bytes.
-    if (v.size() < 7 || v.size() > 40) return;
-    // reorderShape reads every character before it assigns to v.
-    if (text::isAscii(v)) reorderShape(std::string_view(v), v);
-    else reorderShape(codePoints(v), v);
+// Every date but the commonest shape. Kept out of the scanner's line loop,
+// where it would take registers that loop needs for every line.
+[[gnu::noinline]] void normaliseOther(std::string_view v, std::string& result) {
+    // "27.03.1784": a word without blanks, so no other rule applies.
+    char date[10];
+    if (std::size_t n = numericDate(v, date)) {
+        result.assign(date, n);
+        return;
+    }
+    if (untouched(v)) {
+        result.assign(v);
+        return;
+    }
+    if (std::less_equal<>{}(result.data(), v.data()) &&
+        std::less<>{}(v.data(), result.data() + result.size())) {
+        // The value lies in result itself, which is about to be rewritten.
+        std::string own(v);
+        writeDates(insideBrackets(withoutAbout(own)), result);
+        return;
+    }
+    writeDates(insideBrackets(withoutAbout(v)), result);
 }
 
 } // namespace
 
 void normaliseDate(std::string_view value, std::string& result) {
     std::string_view v = Trim(value);
-    if (dayMonthYear(v, result)) return;
-    if (withoutWords(v)) {
-        result.assign(v);
-        reorder(result);
-        return;
-    }
-    if (auto p = findNoCase(v, "ABOUT"); p != std::string_view::npos) v = Trim(v.substr(p + 5));
-    if (auto p = v.find('<'); p != std::string_view::npos) v = Trim(v.substr(p + 1));
-    if (auto p = v.find('>'); p != std::string_view::npos) v = Trim(v.substr(0, p));
-    int month = firstMonth(v);
-    if (month < 0) {
-        result.assign(v);
-    } else {
-        // The first occurrence of the abbreviation, which may stand before
-        // the blank-delimited one; the character after it is dropped.
-        std::size_t p = findNoCase(v, months[static_cast<std::size_t>(month)]);
-        std::string_view rest = v.substr(p + 3);
-        rest.remove_prefix(std::min(rest.size(), text::byteOffset(rest, 2)));
-        std::string_view day = Trim(v.substr(0, p));
-        result.clear();
-        result.append(day).append(replacements[static_cast<std::size_t>(month)]).append(rest);
-    }
-    reorder(result);
+    if (!dayMonthYear(v, result)) normaliseOther(v, result);
 }
 
 void Extract_Datum(std::string_view GEDString, std::string& TempString) {

@@ -6,24 +6,42 @@
 namespace quarnel {
 
 // Turns the value of a GEDCOM date line into a short, sortable date text:
-// "12 JAN 1900" -> "1900-01-12", "05.1900" -> "1900-05", "1900" stays "1900".
+// every full date in it is written year first, where it stands, and nothing
+// else changes, so that a column of dates sorts and no word is garbled.
 //
 // GEDString is the whole line ("2 DATE 12 JAN 1900"); the text after its
 // first seven characters is the date. TempString receives the result; its
 // incoming value is ignored. A line of seven characters or fewer gives an
 // empty result. The steps, in order:
 //   1. the date, trimmed;
-//   2. everything up to and including "ABOUT" (any case) is dropped;
-//   3. everything up to and including the first "<" is dropped;
-//   4. the first ">" and everything after it are dropped;
-//   5. the first month of JAN..DEC (in that order) found with a blank on both
-//      sides, in any case, becomes ".01.".."12.", the day before it trimmed;
-//   6. "D?MM?YYYY" gets a leading zero, "DD?MM?YYYY" becomes "YYYY-MM-DD" and
-//      "MM?YYYY" becomes "YYYY-MM", where ? is any one non-digit; any other
-//      text stays as it is. Nothing is cut.
+//   2. "ABOUT" (any case) as the first word is dropped ("ABOUT 1900" ->
+//      "1900"); anywhere else it stays;
+//   3. the text up to and including the first "<", and the first ">" with
+//      everything after it, are dropped, each only when it holds no digit
+//      ("ca. <1900> ?" -> "1900");
+//   4. each full date becomes "YYYY-MM-DD", each month and year in figures
+//      "YYYY-MM", the words around them kept as written:
+//        "D MON Y"     day of one or two digits, JAN..DEC in any case as a
+//                      word of its own, year of one to four digits (padded
+//                      to four): "BEF 3 Mar 874" -> "BEF 0874-03-03";
+//        "DD?MM?YYYY", "D?MM?YYYY", "MM?YYYY"  as one word, ? any one
+//                      non-digit character, month 00..12:
+//                      "12.01.1900 (Taufe)" -> "1900-01-12 (Taufe)";
+//      a date before Christ ("44 BC", "B.C.", "BCE", "v. Chr.") stays as
+//      written, and so do a dual year ("1700/01"), a month and year in words
+//      ("JAN 1900") and a bare year;
+//   5. a calendar escape becomes the keyword GEDCOM 7 writes, a word of its
+//      own: "@#DGREGORIAN@" is dropped, "@#DJULIAN@" -> "JULIAN" (its dates
+//      reordered like Gregorian ones), "@#DHEBREW@" -> "HEBREW",
+//      "@#DFRENCH R@" -> "FRENCH_R", "@#DROMAN@", "@#DUNKNOWN@" and unknown
+//      ones -> their name in capitals, blanks as "_"; the dates after one of
+//      these stay as written up to the next "AND" or "TO". A stray "@#"
+//      loses its "#".
+// Nothing is cut.
 void Extract_Datum(std::string_view GEDString, std::string& TempString);
 
-// The same for a date value alone (the text after "2 DATE ").
+// The same for a date value alone (the text after "2 DATE "). Allocates only
+// when result's capacity is too small for the value.
 void normaliseDate(std::string_view value, std::string& result);
 
 } // namespace quarnel

@@ -13,6 +13,7 @@
 #include "runtime/Text.h"
 #include "runtime/TextDecoder.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -242,6 +243,37 @@ std::string expectedCells(const Records& records) {
     return json;
 }
 
+// ---- dates ---------------------------------------------------------------------
+
+constexpr bool isAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+constexpr bool isAsciiLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The groups of figures in s, each without its leading zeros (a year "0874"
+// written for "874" is the same year), sorted.
+std::vector<std::string_view> digitGroups(std::string_view s) {
+    std::vector<std::string_view> groups;
+    for (std::size_t i = 0; i < s.size();) {
+        if (!isAsciiDigit(s[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < s.size() && isAsciiDigit(s[end]))
+            ++end;
+        std::size_t first = i;
+        while (first + 1 < end && s[first] == '0')
+            ++first;
+        groups.push_back(s.substr(first, end - first));
+        i = end;
+    }
+    std::sort(groups.begin(), groups.end());
+    return groups;
+}
+
 } // namespace
 
 void lineReader(Input data) {
@@ -333,9 +365,30 @@ void extractDatum(Input data) {
     std::string_view line = asText(data);
     std::string result = "vorher";
     Extract_Datum(line, result);
-    if (text::Len(line) <= 7) require(result.empty(), "short line gives a date");
-    require(result.size() <= line.size() + 1, "date grew");
+    if (text::Len(line) <= 7) {
+        require(result.empty(), "short line gives a date");
+        return;
+    }
+    std::string_view value = text::Mid(line, 8);
+    // A date grows by at most three bytes ("1 JAN 5" -> "0005-01-01") and
+    // takes at least seven and a blank.
+    require(result.size() <= value.size() + 3 * ((value.size() + 1) / 8), "date grew");
     if (isValidUtf8(line)) require(isValidUtf8(result), "date is not UTF-8");
+    require(result.find("@#") == std::string::npos, "escape left in \"" + result + "\"");
+    for (std::size_t i = 0; i + 3 <= result.size(); ++i) {
+        std::string_view three(result.data() + i, 3);
+        bool glued = three[1] == '.' && ((isAsciiLetter(three[0]) && isAsciiDigit(three[2])) ||
+                                         (isAsciiDigit(three[0]) && isAsciiLetter(three[2])));
+        require(!glued || value.find(three) != std::string_view::npos,
+                "figures glued to a word by a dot in \"" + result + "\"");
+    }
+    std::vector<std::string_view> before = digitGroups(value), after = digitGroups(result);
+    require(std::includes(after.begin(), after.end(), before.begin(), before.end()),
+            "figures lost in \"" + result + "\"");
+
+    std::string same(line);
+    Extract_Datum(same, same);
+    require(same == result, "a line inside the result string gives another date");
 }
 
 void textExport(Input data) {

@@ -38,8 +38,10 @@ void recordScanner(Input data);
 // fed the reader's lines one by one.
 void blockScan(Input data);
 
-// The bytes as a date line: Extract_Datum never grows a date by more than the
-// one leading zero and keeps UTF-8 valid.
+// The bytes as a date line: Extract_Datum keeps UTF-8 valid, grows a date by
+// no more than its padding, never glues figures to a word by a "." that the
+// value did not hold, never leaves "@#" and never loses a group of figures
+// (a year, a day); a line inside the result string gives the same date.
 void extractDatum(Input data);
 
 // The bytes as records (see decodeRecords) through each exporter's actions.
