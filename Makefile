@@ -3,6 +3,8 @@
 #   make test   installs what is missing, builds and runs every test, then
 #               the unit tests once more under AddressSanitizer and UBSan
 #   make fuzz   runs each fuzz target for FUZZ_SECONDS (clang, sanitizers)
+#   make package  builds the Debian package quarnel_VERSION_ARCH.deb in $(BUILD)
+#   make install  installs into PREFIX (default /usr/local), below DESTDIR when set
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -10,7 +12,9 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build test run bench fuzz clean
+PREFIX ?= /usr/local
+
+.PHONY: all deps build test run bench fuzz package install clean
 
 all: build
 
@@ -39,6 +43,13 @@ run: build
 
 bench: build
 	@bench/run
+
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+# cmake --install reads DESTDIR from the environment.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 fuzz: deps
 	@FUZZ_BUILD=$(FUZZ_BUILD) FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS)" tests/fuzz/run

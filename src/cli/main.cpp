@@ -40,6 +40,7 @@ constexpr std::string_view usage =
     "  --yes/--no die Antwort auf Fragen (ob eine vorhandene Datei ersetzt wird);\n"
     "             ohne sie wird am Terminal gefragt, ohne Terminal gilt Nein\n"
     "  --help     diese Hilfe\n"
+    "  --version  die Version von ged-export\n"
     "\n"
     "Exit-Status: 0 fertig, 1 Laufzeitfehler oder nicht exportiert, 2 falscher Aufruf.\n";
 
@@ -155,6 +156,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(usage.data(), stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::fputs("ged-export " QUARNEL_VERSION "\n", stdout);
             return 0;
         }
     }

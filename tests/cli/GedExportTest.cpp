@@ -110,3 +110,20 @@ TEST(GedExport, SharedNotesAndSourcesInEveryFormat) {
               "I1|Müller|Johann|1850-03-03|Köln|Bäcker; Müller|F1; F2\n"
               "I2|Schmidt|Anna||||F1\n");
 }
+
+// --version answers alone, whatever else stands on the line: nothing is read
+// or written.
+TEST(GedExport, VersionIsTheProjectsAndExportsNothing) {
+    TempDir dir;
+    writeFile(dir.file("familie.ged"), readFile(sample));
+    const std::string input = dir.file("familie.ged");
+    for (const std::string& args :
+         {std::string("--version"), "--format mdb --version " + input, input + " --version"}) {
+        Result r = gedExport(dir, args);
+        EXPECT_EQ(r.status, 0) << args;
+        EXPECT_EQ(r.out, "ged-export " QUARNEL_VERSION "\n") << args;
+        EXPECT_EQ(r.err, "") << args;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("familie.txt")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("familie.mdb")));
+}
