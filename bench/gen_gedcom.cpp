@@ -50,17 +50,21 @@ int main(int argc, char** argv) {
                     surnames[(r >> 4) % 10], (r & 1) ? 'M' : 'F');
         std::printf("1 BIRT\n2 DATE %u %s %d\n2 PLAC %s\n", 1 + (r >> 8) % 28,
                     months[(r >> 12) % 12], year, places[(r >> 16) % 10]);
-        if (r % 2 == 0) std::printf("1 CHR\n2 DATE %02u.%02u.%d\n2 PLAC %s\n", 1 + (r >> 9) % 28,
-                                    1 + (r >> 13) % 12, year, places[(r >> 17) % 10]);
-        if (r % 3 != 0) std::printf("1 DEAT\n2 DATE ABT %d\n2 PLAC %s\n", year + 60,
-                                    places[(r >> 18) % 10]);
+        if (r % 2 == 0)
+            std::printf("1 CHR\n2 DATE %02u.%02u.%d\n2 PLAC %s\n", 1 + (r >> 9) % 28,
+                        1 + (r >> 13) % 12, year, places[(r >> 17) % 10]);
+        if (r % 3 != 0)
+            std::printf("1 DEAT\n2 DATE ABT %d\n2 PLAC %s\n", year + 60, places[(r >> 18) % 10]);
         std::printf("1 OCCU Bäckermeister\n1 FAMS @F%ld@\n1 FAMC @F%ld@\n", (i + 1) / 2, i / 2 + 1);
-        if (r % 4 == 0 && shared) std::printf("1 NOTE @N%ld@\n", i);
+        if (r % 4 == 0 && shared)
+            std::printf("1 NOTE @N%ld@\n", i);
         else if (r % 4 == 0)
             std::printf("1 NOTE Übernahm die Bäckerei seines Vaters in der\n2 CONC  Severinstraße"
                         "\n2 CONT und führte sie bis zu seinem Tod.\n");
-        if (r % 3 == 0 && shared) std::printf("1 SOUR @S%u@\n2 PAGE Taufen %d\n", r % sources, year);
-        else if (r % 3 == 0) std::printf("1 SOUR Kirchenbuch %s, Taufen %d\n", places[(r >> 20) % 10], year);
+        if (r % 3 == 0 && shared)
+            std::printf("1 SOUR @S%u@\n2 PAGE Taufen %d\n", r % sources, year);
+        else if (r % 3 == 0)
+            std::printf("1 SOUR Kirchenbuch %s, Taufen %d\n", places[(r >> 20) % 10], year);
         std::printf("1 CHAN\n2 DATE 1 JAN 2000\n");
     }
     for (long f = 1; f <= n / 2; ++f)
@@ -72,7 +76,8 @@ int main(int argc, char** argv) {
         for (long i = 1; i <= n; ++i)
             if (next(state) % 4 == 0)
                 std::printf("0 @N%ld@ NOTE Übernahm die Bäckerei seines Vaters in der\n1 CONC  "
-                            "Severinstraße\n1 CONT und führte sie bis zu seinem Tod.\n", i);
+                            "Severinstraße\n1 CONT und führte sie bis zu seinem Tod.\n",
+                            i);
         for (unsigned s = 0; s < sources; ++s)
             std::printf("0 @S%u@ SOUR\n1 TITL Kirchenbuch %s, Band %u\n1 AUTH Pfarramt\n", s,
                         places[s % 10], s);

@@ -26,7 +26,8 @@ NameParts splitName(std::string_view value) {
     std::size_t slash = value.find('/');
     if (slash == std::string_view::npos) return {Trim(value), {}, false};
     std::size_t close = value.find('/', slash + 1);
-    if (close == std::string_view::npos) return {Trim(value.substr(0, slash)), Trim(value.substr(slash + 1)), true};
+    if (close == std::string_view::npos)
+        return {Trim(value.substr(0, slash)), Trim(value.substr(slash + 1)), true};
     std::string_view given = Trim(value.substr(0, slash));
     if (given.empty()) given = Trim(value.substr(close + 1));
     return {given, Trim(value.substr(slash + 1, close - slash - 1)), true};
@@ -325,7 +326,8 @@ void RecordScanner::entry(std::string_view& field, std::string_view value) {
 }
 
 // The text of a NOTE or SOUR line: its value, or for a pointer the text of
-// the record it points to. True for a pointer that gave a text.
+// the record it points to. True for a pointer other than @VOID@, whose
+// citation a PAGE may follow.
 bool RecordScanner::addText(std::string_view& field, std::string_view value) {
     std::string_view v = Trim(value);
     if (!isPointer(v)) {
@@ -357,7 +359,8 @@ void RecordScanner::source(std::string_view value) {
 // The page of a cited source, after its title.
 void RecordScanner::page(std::string_view value) {
     if (!InCitation) return;
-    if (std::string_view v = Trim(value); !v.empty()) record_->Quelle = texts_->append(record_->Quelle, ", ", v);
+    if (std::string_view v = Trim(value); !v.empty())
+        record_->Quelle = texts_->append(record_->Quelle, ", ", v);
 }
 
 void RecordScanner::date(std::string_view value) {

@@ -46,7 +46,9 @@ constexpr std::size_t headSize = 1 << 10;
 
 std::atomic<std::uint64_t> instances{0};
 
-std::size_t hashOf(std::string_view id) { return std::hash<std::string_view>{}(id); }
+std::size_t hashOf(std::string_view id) {
+    return std::hash<std::string_view>{}(id);
+}
 
 std::size_t readAt(int fd, void* into, std::size_t size, std::uint64_t offset) {
     for (;;) {
@@ -72,8 +74,12 @@ template <std::ptrdiff_t Width, bool BigEndian> struct Units {
     }
 };
 
-bool isBlank(int c) { return c == ' ' || c == '\t'; }
-bool isLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isBlank(int c) {
+    return c == ' ' || c == '\t';
+}
+bool isLetter(int c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 struct Found {
     std::string id;
@@ -90,9 +96,11 @@ bool recordLineAt(const Bytes& s, std::ptrdiff_t u, FirstLine atFirstLine, Found
     constexpr std::ptrdiff_t w = Bytes::width;
     std::ptrdiff_t q = u - w;
     if (!isBlank(s.at(q))) return false;
-    while (isBlank(s.at(q))) q -= w;
+    while (isBlank(s.at(q)))
+        q -= w;
     if (s.at(q) != '0') return false;
-    for (q -= w; isBlank(s.at(q)); q -= w) {}
+    for (q -= w; isBlank(s.at(q)); q -= w) {
+    }
     int before = s.at(q);
     if (before == -1 ? !atFirstLine(q + w) : before != '\n' && before != '\r') return false;
 
@@ -101,10 +109,12 @@ bool recordLineAt(const Bytes& s, std::ptrdiff_t u, FirstLine atFirstLine, Found
     const std::ptrdiff_t idStart = u + w;
     std::ptrdiff_t p = idStart;
     for (int c; (c = s.at(p)) != '@'; p += w)
-        if (c < 0x21 || c >= 0x7F || p - idStart == static_cast<std::ptrdiff_t>(maxIdSize) * w) return false;
+        if (c < 0x21 || c >= 0x7F || p - idStart == static_cast<std::ptrdiff_t>(maxIdSize) * w)
+            return false;
     const std::ptrdiff_t idEnd = p;
     if (idEnd == idStart || !isBlank(s.at(p += w))) return false;
-    while (isBlank(s.at(p))) p += w;
+    while (isBlank(s.at(p)))
+        p += w;
     char tag[5];
     std::size_t n = 0;
     for (int c; isLetter(c = s.at(p)); p += w) {
@@ -114,11 +124,15 @@ bool recordLineAt(const Bytes& s, std::ptrdiff_t u, FirstLine atFirstLine, Found
     int after = s.at(p);
     if (after != -1 && !isBlank(after) && after != '\n' && after != '\r') return false;
     std::string_view t(tag, n);
-    if (t == "NOTE" || t == "SNOTE") f.kind = SharedTexts::Kind::Note;
-    else if (t == "SOUR") f.kind = SharedTexts::Kind::Source;
-    else return false;
+    if (t == "NOTE" || t == "SNOTE")
+        f.kind = SharedTexts::Kind::Note;
+    else if (t == "SOUR")
+        f.kind = SharedTexts::Kind::Source;
+    else
+        return false;
     f.id.clear();
-    for (p = idStart; p < idEnd; p += w) f.id.push_back(static_cast<char>(s.at(p)));
+    for (p = idStart; p < idEnd; p += w)
+        f.id.push_back(static_cast<char>(s.at(p)));
     f.lineStart = q + w;
     return true;
 }
@@ -141,16 +155,21 @@ void forEachLevelZero(const unsigned char* b, std::size_t from, std::size_t to, 
 #ifdef __SSE2__
     const __m128i zero = _mm_set1_epi8('0'), blank = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
     const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-    auto load = [b](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)); };
+    auto load = [b](std::size_t at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
+    };
     for (; i + 16 <= to && i + 17 <= size; i += 16) {
         __m128i here = _mm_cmpeq_epi8(load(i), zero);
         if (_mm_movemask_epi8(here) == 0) continue;
         __m128i before = load(i - 1), after = load(i + 1);
-        __m128i lineOrBlank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(before, lf), _mm_cmpeq_epi8(before, cr)),
-                                           _mm_or_si128(_mm_cmpeq_epi8(before, blank), _mm_cmpeq_epi8(before, tab)));
+        __m128i lineOrBlank =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(before, lf), _mm_cmpeq_epi8(before, cr)),
+                         _mm_or_si128(_mm_cmpeq_epi8(before, blank), _mm_cmpeq_epi8(before, tab)));
         __m128i blankAfter = _mm_or_si128(_mm_cmpeq_epi8(after, blank), _mm_cmpeq_epi8(after, tab));
-        auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(here, _mm_and_si128(lineOrBlank, blankAfter))));
-        for (; bits; bits &= bits - 1) found(i + static_cast<std::size_t>(__builtin_ctz(bits)));
+        auto bits = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(here, _mm_and_si128(lineOrBlank, blankAfter))));
+        for (; bits; bits &= bits - 1)
+            found(i + static_cast<std::size_t>(__builtin_ctz(bits)));
     }
 #endif
     for (; i < to; ++i)
@@ -171,7 +190,8 @@ public:
     bool next(std::string_view& line) {
         for (;;) {
             std::size_t e = start_;
-            while (e < text_.size() && text_[e] != '\n' && text_[e] != '\r') ++e;
+            while (e < text_.size() && text_[e] != '\n' && text_[e] != '\r')
+                ++e;
             // A CR at the end of what was read may have its LF still to come.
             if (e < text_.size() && (text_[e] == '\n' || e + 1 < text_.size() || end_)) {
                 line = decoded(e);
@@ -244,14 +264,19 @@ private:
     std::string scratch_;
 };
 
-bool isTag(const GedLine& g, std::uint32_t key) { return g.key == key && g.tag.size() == 4; }
+bool isTag(const GedLine& g, std::uint32_t key) {
+    return g.key == key && g.tag.size() == 4;
+}
 
 // Appends the value of a CONC (as it stands) or CONT (after a blank) line;
 // false for any other line.
 bool continued(std::string& text, const GedLine& g) {
-    if (isTag(g, tagKey("CONC"))) text.append(g.value);
-    else if (isTag(g, tagKey("CONT"))) text.append(" ").append(unescapedValue(g.value));
-    else return false;
+    if (isTag(g, tagKey("CONC")))
+        text.append(g.value);
+    else if (isTag(g, tagKey("CONT")))
+        text.append(" ").append(unescapedValue(g.value));
+    else
+        return false;
     return true;
 }
 
@@ -282,7 +307,8 @@ void sourceText(LinesFrom& lines, std::string_view own, std::string& text) {
             if (onOwnLine && continued(ownText, g)) continue;
             onOwnLine = false;
             for (std::size_t k = 0; k < 3; ++k)
-                if (isTag(g, keys[k]) && !parts[k]) current = &parts[k].emplace(unescapedValue(g.value));
+                if (isTag(g, keys[k]) && !parts[k])
+                    current = &parts[k].emplace(unescapedValue(g.value));
         } else if (g.isLevel('2') && current) {
             continued(*current, g);
         }
@@ -331,7 +357,9 @@ SharedTexts::ThreadState& SharedTexts::threadState() const {
     return state;
 }
 
-SharedTexts::~SharedTexts() { ::close(fd_); }
+SharedTexts::~SharedTexts() {
+    ::close(fd_);
+}
 
 std::unique_ptr<SharedTexts> SharedTexts::index(const std::string& path,
                                                 const EncodingChoice& encoding) {
@@ -356,9 +384,12 @@ void SharedTexts::scan() {
     if (::fstat(fd_, &st) != 0) throw RuntimeError(err::DeviceIO);
     const auto size = static_cast<std::uint64_t>(st.st_size);
     switch (encoding_.encoding) {
-    case InputEncoding::Utf16Le: return scanHalves<Units<2, false>>(size);
-    case InputEncoding::Utf16Be: return scanHalves<Units<2, true>>(size);
-    default: return scanHalves<Units<1, false>>(size);
+    case InputEncoding::Utf16Le:
+        return scanHalves<Units<2, false>>(size);
+    case InputEncoding::Utf16Be:
+        return scanHalves<Units<2, true>>(size);
+    default:
+        return scanHalves<Units<1, false>>(size);
     }
 }
 
@@ -382,8 +413,10 @@ template <class Bytes> void SharedTexts::scanHalves(std::uint64_t size) {
         }
     Part first;
     scanPart<Bytes>(0, half, first);
-    if (other.joinable()) other.join();
-    else if (half < size) scanSecond();
+    if (other.joinable())
+        other.join();
+    else if (half < size)
+        scanSecond();
     if (secondError) std::rethrow_exception(secondError);
     for (const Record& r : second.records)
         first.add(std::string_view(second.ids).substr(r.idAt, r.idSize), r.offset, r.kind);
@@ -394,7 +427,8 @@ template <class Bytes> void SharedTexts::scanHalves(std::uint64_t size) {
 // Finds the records whose line begins at or after byte `begin` and before
 // `end` (a record line across `end` belongs here, one across `begin` to the
 // part before).
-template <class Bytes> void SharedTexts::scanPart(std::uint64_t begin, std::uint64_t end, Part& part) const {
+template <class Bytes>
+void SharedTexts::scanPart(std::uint64_t begin, std::uint64_t end, Part& part) const {
     constexpr std::ptrdiff_t width = Bytes::width;
     std::vector<unsigned char> buf(pieceSize + lookBack + lookAhead);
     std::uint64_t base = begin > lookBack ? begin - lookBack : 0; // file offset of buf[0]
@@ -420,7 +454,8 @@ template <class Bytes> void SharedTexts::scanPart(std::uint64_t begin, std::uint
             // Each level-0 line is found by its level.
             forEachLevelZero(buf.data(), from, to, have, [&](std::size_t zero) {
                 std::size_t u = zero + 1;
-                while (u < have && isBlank(buf[u])) ++u;
+                while (u < have && isBlank(buf[u]))
+                    ++u;
                 if (u < have && buf[u] == '@') take(static_cast<std::ptrdiff_t>(u));
             });
         } else {
@@ -452,13 +487,15 @@ void SharedTexts::Part::add(std::string_view id, std::uint64_t offset, Kind kind
 // Of two records with one id the first in the file counts.
 void SharedTexts::buildTable() {
     std::size_t size = 16;
-    while (size < 2 * records_.size()) size *= 2;
+    while (size < 2 * records_.size())
+        size *= 2;
     table_.assign(size, 0);
     std::size_t kept = 0; // records_ is compacted in place
     for (std::size_t k = 0; k < records_.size(); ++k) {
         const Record r = records_[k];
         std::size_t i = hashOf(idOf(r)) & (size - 1);
-        while (table_[i] != 0 && idOf(records_[table_[i] - 1]) != idOf(r)) i = (i + 1) & (size - 1);
+        while (table_[i] != 0 && idOf(records_[table_[i] - 1]) != idOf(r))
+            i = (i + 1) & (size - 1);
         if (table_[i] != 0) continue;
         records_[kept++] = r;
         table_[i] = static_cast<std::uint32_t>(kept);
@@ -479,7 +516,8 @@ const SharedTexts::Record* SharedTexts::find(std::string_view id, std::size_t ha
 std::string SharedTexts::headOf(ThreadState& state, const Record& r) const {
     ThreadState::Window* w = nullptr;
     for (ThreadState::Window& candidate : state.windows)
-        if (r.offset >= candidate.at && r.offset < candidate.at + candidate.bytes.size()) w = &candidate;
+        if (r.offset >= candidate.at && r.offset < candidate.at + candidate.bytes.size())
+            w = &candidate;
     if (!w) {
         w = &*std::min_element(state.windows.begin(), state.windows.end(),
                                [](const auto& a, const auto& b) { return a.used < b.used; });
@@ -498,8 +536,10 @@ bool SharedTexts::readText(ThreadState& state, const Record& r, std::string& tex
     std::string_view line;
     if (!lines.next(line)) return false;
     std::string own(parseGedLine(line).value);
-    if (r.kind == Kind::Note) noteText(lines, own, text);
-    else sourceText(lines, own, text);
+    if (r.kind == Kind::Note)
+        noteText(lines, own, text);
+    else
+        sourceText(lines, own, text);
     text.assign(text::Trim(text));
     return !text.empty();
 }
@@ -525,7 +565,8 @@ bool SharedTexts::resolve(std::string_view id, TextArena& texts, std::string_vie
         }
     }
     if (r->kind == Kind::Note) state.next = static_cast<std::size_t>(r - records_.data()) + 1;
-    ThreadState::Cached& slot = state.cache[static_cast<std::size_t>(r - records_.data()) % cacheSlots];
+    ThreadState::Cached& slot =
+        state.cache[static_cast<std::size_t>(r - records_.data()) % cacheSlots];
     if (slot.record != r) {
         std::string read;
         bool found = readText(state, *r, read);

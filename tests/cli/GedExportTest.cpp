@@ -89,7 +89,8 @@ TEST(GedExport, SharedNotesAndSourcesInEveryFormat) {
               "I2#Schmidt#Anna####F1#Geteilte Notiz über zwei Zeilen; Eigene \uFF03 Notiz#"
               "Standesamt Bonn#\r\n");
 
-    Result mdb = gedExport(dir, "--format mdb " + fields + "--output " + dir.file("f.mdb") + " " + fixture);
+    Result mdb =
+        gedExport(dir, "--format mdb " + fields + "--output " + dir.file("f.mdb") + " " + fixture);
     ASSERT_EQ(mdb.status, 0) << mdb.err;
     EXPECT_EQ(runCommand("/usr/bin/sqlite3 -batch " + dir.file("f.mdb") +
                          " 'select IndexNr, Vorname, TaufOrt, Beruf, Family, Notiz, Quelle from "
@@ -99,16 +100,19 @@ TEST(GedExport, SharedNotesAndSourcesInEveryFormat) {
               "Kirchenbuch St. Severin, Film # 1234567\n"
               "I2|Anna|||F1|Geteilte Notiz über zwei Zeilen; Eigene # Notiz|Standesamt Bonn\n");
 
-    Result xls = gedExport(dir, "--format xls " + fields + "--output " + dir.file("f.xls") + " " + fixture);
+    Result xls =
+        gedExport(dir, "--format xls " + fields + "--output " + dir.file("f.xls") + " " + fixture);
     ASSERT_EQ(xls.status, 0) << xls.err;
-    const std::string rows = "import sys, xlrd\n"
-                             "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
-                             "for r in range(s.nrows): print('|'.join(str(v) for v in s.row_values(r)))\n";
+    const std::string rows =
+        "import sys, xlrd\n"
+        "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+        "for r in range(s.nrows): print('|'.join(str(v) for v in s.row_values(r)))\n";
     writeFile(dir.file("rows.py"), rows);
-    EXPECT_EQ(runCommand("/usr/bin/python3 " + dir.file("rows.py") + " " + dir.file("f.xls")).output,
-              "Index|Nachname|Vorname|Taufdatum|Taufort|Beruf|Family-Index\n"
-              "I1|Müller|Johann|1850-03-03|Köln|Bäcker; Müller|F1; F2\n"
-              "I2|Schmidt|Anna||||F1\n");
+    EXPECT_EQ(
+        runCommand("/usr/bin/python3 " + dir.file("rows.py") + " " + dir.file("f.xls")).output,
+        "Index|Nachname|Vorname|Taufdatum|Taufort|Beruf|Family-Index\n"
+        "I1|Müller|Johann|1850-03-03|Köln|Bäcker; Müller|F1; F2\n"
+        "I2|Schmidt|Anna||||F1\n");
 }
 
 // --version answers alone, whatever else stands on the line: nothing is read

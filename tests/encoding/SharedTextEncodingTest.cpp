@@ -47,7 +47,8 @@ TEST(SharedTextEncoding, PointersResolveInEveryCharacterSet) {
         writeFile(dir.file("familie.ged"), c.bytes);
         ScriptedHost host;
         host.fields = FieldSelection();
-        for (int box : {1, 2, 9, 10}) host.fields.set(box);
+        for (int box : {1, 2, 9, 10})
+            host.fields.set(box);
         ExportPaths paths{dir.file("familie.ged"), dir.file("familie.txt")};
         TextTarget target(paths.ExportFilePath);
         EXPECT_EQ(runExport(host, paths, target), RunOutcome::Completed) << c.name;

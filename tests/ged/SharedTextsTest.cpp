@@ -1,8 +1,9 @@
-#include "ged/ParallelScan.h"
 #include "ged/SharedTexts.h"
-#include "runtime/LineReader.h"
+
 #include "CollectedRecords.h"
 #include "TempDir.h"
+#include "ged/ParallelScan.h"
+#include "runtime/LineReader.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -29,7 +30,8 @@ Collected scanResolved(const std::string& path, std::size_t blockSize = defaultB
 
 std::string withLineEnds(std::initializer_list<const char*> lines, const char* end) {
     std::string text;
-    for (const char* line : lines) text.append(line).append(end);
+    for (const char* line : lines)
+        text.append(line).append(end);
     return text;
 }
 
@@ -86,7 +88,8 @@ TEST(SharedTexts, PointersTakeTheTextOfTheirRecordWhereverItStands) {
         writeFile(dir.file("f.ged"), withLineEnds(sharedFamily, end));
         Collected got = scanResolved(dir.file("f.ged"));
         ASSERT_EQ(got.records.size(), 2u);
-        EXPECT_EQ(got.records[0].Notiz, "Vorher geschrieben; Taufe in Köln zweite Zeile; @geteilt; @N9@");
+        EXPECT_EQ(got.records[0].Notiz,
+                  "Vorher geschrieben; Taufe in Köln zweite Zeile; @geteilt; @N9@");
         EXPECT_EQ(got.records[0].Quelle, "Kirchenbuch St. Martin Bonn, S. 12; Standesamt; Urkunde; "
                                          "Eigene Zeile fortgesetzt; @S5@");
         EXPECT_EQ(got.records[1].Notiz, "Taufe in Köln zweite Zeile; eigene Notiz");
@@ -113,9 +116,8 @@ TEST(SharedTexts, FindsEveryRecordOfAFileOfManyPieces) {
     EXPECT_EQ(shared->size(), 30001u);
     Collected got = scanResolved(dir.file("f.ged"), 4096);
     ASSERT_EQ(got.records.size(), 1u);
-    EXPECT_EQ(got.records[0].Notiz,
-              "Notiz 0; Notiz 12345 " + std::string(12345 % 53, 'x') + "; Notiz 29999 " +
-                  std::string(29999 % 53, 'x'));
+    EXPECT_EQ(got.records[0].Notiz, "Notiz 0; Notiz 12345 " + std::string(12345 % 53, 'x') +
+                                        "; Notiz 29999 " + std::string(29999 % 53, 'x'));
     EXPECT_EQ(got.records[0].Quelle, "Letzte");
 }
 
