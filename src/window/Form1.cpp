@@ -288,6 +288,11 @@ void Form1::createCheckBoxes() {
         place(check, checkPlace(i));
         fitCaption(check);
         checks_[i - 1] = check;
+        if (i <= FieldSelection::BoxCount) {
+            checkedBoxes_.set(i, design.checked);
+            connect(check, &QCheckBox::toggled, this,
+                    [this, i](bool checked) { checkedBoxes_.set(i, checked); });
+        }
     }
 }
 

@@ -80,6 +80,9 @@ public:
     // Focuses the name box with its text selected, ready to be typed over.
     void focusNameBox() override;
     bool isChecked(int box) override;
+    // The boxes as their toggles left them: a run reads them for every
+    // record, and during a run the window takes no clicks.
+    FieldSelection checkedBoxes() override { return checkedBoxes_; }
     // The one way to a message box. An empty title shows "Quarnel".
     int messageBox(std::string_view text, int buttons, std::string_view title) override;
     void endProgram() override;
@@ -163,6 +166,7 @@ private:
     double dpi_ = 96;
     int statusHeight_ = 0;
     bool exporting_ = false;
+    FieldSelection checkedBoxes_;
     // The run focused the name box: the focus stays there when it ends.
     bool nameBoxFocusedByRun_ = false;
     bool ended_ = false;
