@@ -223,7 +223,12 @@ void KeyboardTest::listsShowTheirFocus() {
     auto* widget = form_->findChild<QWidget*>(list);
     QVERIFY(widget);
     form_->GEDText(1)->setFocus(Qt::TabFocusReason);
-    const QImage before = widget->grab().toImage();
+    // Where a list has a current entry, its focus mark is on that entry.
+    auto* view = qobject_cast<QListWidget*>(widget);
+    QRect area = widget->rect();
+    if (view && view->count() > 0 && view->currentIndex().isValid())
+        area = view->visualRect(view->currentIndex()).translated(view->viewport()->pos());
+    const QImage before = widget->grab(area).toImage();
 
     QWidget* previous = widget->previousInFocusChain();
     while (!(previous->focusPolicy() & Qt::TabFocus) || !previous->isEnabled())
@@ -231,10 +236,25 @@ void KeyboardTest::listsShowTheirFocus() {
     previous->setFocus(Qt::TabFocusReason);
     QTest::keyClick(previous, Qt::Key_Tab);
     QCOMPARE(focused(), widget);
-    const QImage after = widget->grab().toImage();
-    QVERIFY(before != after);
-    if (auto* view = qobject_cast<QListWidget*>(widget); view && view->count() > 0)
+    if (view && view->count() > 0) {
         QVERIFY(view->currentIndex().isValid());
+        area = view->visualRect(view->currentIndex()).translated(view->viewport()->pos());
+    }
+    const QImage after = widget->grab(area).toImage();
+    QVERIFY(before != after);
+    if (view && view->currentItem() && view->currentItem()->isSelected()) {
+        // On a selected entry the mark must stand out from the selection:
+        // dots in the colour of selected text along its top edge.
+        const QRgb dots = view->palette().color(QPalette::HighlightedText).rgb();
+        auto dotsOnTop = [&](const QImage& image) {
+            int count = 0;
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixel(x, 0) == dots;
+            return count;
+        };
+        QVERIFY2(dotsOnTop(after) > dotsOnTop(before) + 5,
+                 qPrintable(QString("%1 %2").arg(dotsOnTop(before)).arg(dotsOnTop(after))));
+    }
     QCOMPARE(form_->GEDFile()->fileName(), QString());
     QVERIFY(!form_->GEDButton(1)->isEnabled());
 }
