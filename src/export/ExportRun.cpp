@@ -61,8 +61,8 @@ void deleteFile(const std::string& path) {
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
-    struct stat first {
-    }, second{};
+    struct stat first {};
+    struct stat second {};
     return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
@@ -111,8 +111,8 @@ RunOutcome fail(ExportHost& host, ExportTarget& target, ProgressText& progress,
     return RunOutcome::Fatal;
 }
 
-// The existing-file question, the buttons and the new output file. False
-// when the user kept the file and the target does not run after that.
+// The existing-file question and the buttons. False when the user kept the
+// file and the target does not run after that.
 bool prepareOutput(ExportHost& host, const ExportPaths& paths, ExportTarget& target,
                    ExportSteps& steps) {
     refuseInputAsOutput(paths);
