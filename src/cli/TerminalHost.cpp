@@ -1,17 +1,17 @@
 #include "TerminalHost.h"
 
 #include <cstdlib>
-#include <string>
 #include <spawn.h>
+#include <string>
 #include <unistd.h>
 
 namespace quarnel {
 
 namespace {
 
-constexpr auto progressInterval = std::chrono::milliseconds(100);
-
-int buttonSet(int buttons) { return buttons & 7; }
+int buttonSet(int buttons) {
+    return buttons & 7;
+}
 
 } // namespace
 
@@ -23,9 +23,6 @@ TerminalHost::TerminalHost(Options options, std::FILE* out, std::FILE* err, std:
 
 void TerminalHost::setProgress(std::string_view text) {
     if (!options_.progress) return;
-    auto now = std::chrono::steady_clock::now();
-    if (now - lastProgress_ < progressInterval) return;
-    lastProgress_ = now;
     std::fprintf(err_, "\r%.*s\033[K", static_cast<int>(text.size()), text.data());
     std::fflush(err_);
     progressShown_ = true;
@@ -66,7 +63,8 @@ int TerminalHost::messageBox(std::string_view text, int buttons, std::string_vie
         bool ok = interactive_ && askTerminal("(o = OK, a = Abbrechen)", 'o');
         return ok ? mb::AnswerOK : mb::AnswerCancel;
     }
-    default: return mb::AnswerOK;
+    default:
+        return mb::AnswerOK;
     }
 }
 

@@ -3,7 +3,6 @@
 #include "export/ExportHost.h"
 #include "ged/FieldSelection.h"
 
-#include <chrono>
 #include <cstdio>
 #include <optional>
 
@@ -47,7 +46,6 @@ private:
     bool interactive_;
     bool progressShown_ = false;
     bool ended_ = false;
-    std::chrono::steady_clock::time_point lastProgress_{};
 };
 
 } // namespace quarnel

@@ -2,6 +2,8 @@
 
 #include "runtime/Text.h"
 
+#include <unistd.h>
+
 namespace quarnel {
 
 namespace {
@@ -68,12 +70,27 @@ AccessTarget::~AccessTarget() {
 }
 
 void AccessTarget::open(ExportSteps& steps) {
+    // The engine's own message for a wrong path names SQLite; the user gets
+    // the runtime's, as for the other formats.
+    probeNewOutput(path);
     jet::Workspace workspace;
     steps.run([&] {
         database =
             workspace.CreateDatabase(path, jet::GeneralLocale,
                                      jet::DatabaseOption::Version30 | jet::DatabaseOption::Encrypt);
     });
+    // A file made but not ready for rows is removed again: a failed open
+    // leaves nothing behind.
+    try {
+        prepareTable(workspace, steps);
+    } catch (...) {
+        close();
+        ::unlink(path.c_str());
+        throw;
+    }
+}
+
+void AccessTarget::prepareTable(jet::Workspace& workspace, ExportSteps& steps) {
     jet::TableDef table = defineTable(*database);
     steps.run([&] { database->TableDefs().Append(table); });
     // Replaces (and so releases) the database object of the creation.
@@ -84,8 +101,8 @@ void AccessTarget::open(ExportSteps& steps) {
     steps.run([&] { database->BeginTrans(); });
 }
 
-void AccessTarget::write(const RecordView& record, std::int32_t number, const FieldSelection& fields,
-                         ExportSteps& steps) {
+void AccessTarget::write(const RecordView& record, std::int32_t number,
+                         const FieldSelection& fields, ExportSteps& steps) {
     recordset->AddNew();
     *values[0] = number;
     for (std::size_t i = 1; i < columns.size(); ++i) {

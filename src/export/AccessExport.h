@@ -45,6 +45,8 @@ public:
     std::int64_t recordsKept() const override { return rowsKept; }
 
 private:
+    // The table, the database reopened for it, the recordset and the transaction.
+    void prepareTable(jet::Workspace& workspace, ExportSteps& steps);
     void requireTransaction();
     void close() noexcept;
 

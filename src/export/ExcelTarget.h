@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ExportHost.h"
+#include "ExportRun.h"
 #include "ExportTarget.h"
 
 #include <array>
@@ -47,8 +48,11 @@ public:
     bool readsNotesAndSources() const override { return false; }
     bool opensBeforeInput() const override { return true; }
 
-    // Creates the application, keeps it hidden and adds the workbook.
+    // Creates the application, keeps it hidden and adds the workbook. The
+    // file is written only by the save at the end; whether it can be made is
+    // found out now, before the first row.
     void open(ExportSteps&) override {
+        probeNewOutput(path_);
         AppExcel = create_();
         AppExcel->setVisible(false);
         AppExcel->workbooks().add();

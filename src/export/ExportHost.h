@@ -2,6 +2,7 @@
 
 #include "ged/FieldSelection.h"
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -33,12 +34,15 @@ public:
 
     // The status line GEDLabel(1): set the text and repaint it at once.
     virtual void setStatus(std::string_view text) = 0;
-    // The progress text of one record; a host may defer the repaint of
-    // frequent updates. By default the same as setStatus.
+    // The progress text of a record. The run sets it at most about 30 times
+    // a second (ProgressText), so a host shows each one at once. By default
+    // the same as setStatus.
     virtual void setProgress(std::string_view text) { setStatus(text); }
     // False when no progress text is shown at all (ged-export without a
     // terminal): the run then does not build them.
     virtual bool showsProgress() const { return true; }
+    // The clock the progress texts are timed by; a test steps its own.
+    virtual std::chrono::steady_clock::time_point now() { return std::chrono::steady_clock::now(); }
 
     virtual void setExportEnabled(bool enabled) = 0; // GEDButton(1) "Exportieren"
     virtual void setEndEnabled(bool enabled) = 0;    // GEDButton(2) "Ende"
@@ -50,7 +54,8 @@ public:
     // boxes cannot change during a run may answer without asking each.
     virtual FieldSelection checkedBoxes() {
         FieldSelection fields;
-        for (int box = 1; box <= FieldSelection::BoxCount; ++box) fields.set(box, isChecked(box));
+        for (int box = 1; box <= FieldSelection::BoxCount; ++box)
+            fields.set(box, isChecked(box));
         return fields;
     }
 

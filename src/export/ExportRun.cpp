@@ -1,11 +1,13 @@
 #include "ExportRun.h"
 
+#include "ProgressText.h"
 #include "ged/ParallelScan.h"
 #include "ged/SharedTexts.h"
 #include "runtime/LineReader.h"
 #include "runtime/NumberFormat.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,22 +18,22 @@ namespace {
 
 constexpr std::string_view OverwriteQuestion = "Existierende Datei überschreiben ?";
 constexpr std::string_view StatusPrefix = "Ausgabedatei : ";
-constexpr std::string_view ProgressPrefix = "Ausgabedatei : Exportiere Datensatz Nummer ";
 
 // Hands each finished record to the target, with the progress text first.
 class TargetFeed : public RecordHandler {
 public:
-    TargetFeed(ExportHost& host, ExportTarget& target, ExportSteps& steps)
-        : host_(host), target_(target), steps_(steps) {}
+    TargetFeed(ExportHost& host, ExportTarget& target, ExportSteps& steps, ProgressText& progress)
+        : host_(host), target_(target), steps_(steps), progress_(progress) {}
 
     void firstRecord() override { target_.begin(host_.checkedBoxes(), steps_); }
 
+    // The last record has no progress text of its own; the one held back
+    // for the record before it is shown first.
     void record(RecordView& record, std::int32_t number, bool last) override {
-        if (!last && host_.showsProgress()) {
-            progress_.assign(ProgressPrefix);
-            appendGrouped(progress_, number);
-            host_.setProgress(progress_);
-        }
+        if (last)
+            progress_.flush();
+        else
+            progress_.record(number);
         target_.write(record, number, host_.checkedBoxes(), steps_);
     }
 
@@ -39,7 +41,7 @@ private:
     ExportHost& host_;
     ExportTarget& target_;
     ExportSteps& steps_;
-    std::string progress_;
+    ProgressText& progress_;
 };
 
 std::string completionText(std::int64_t count) {
@@ -47,6 +49,12 @@ std::string completionText(std::int64_t count) {
     appendGrouped(text, count);
     text += " Datensätze exportiert";
     return text;
+}
+
+std::string errorMessage(const ExportTarget& target, const RuntimeError& e) {
+    std::string message = "Fehler Nummer " + std::to_string(e.number());
+    message.append(target.moduleText()).append(e.description());
+    return message;
 }
 
 void deleteFile(const std::string& path) {
@@ -63,11 +71,26 @@ std::unique_ptr<SharedTexts> sharedTexts(LineReader& input, const std::string& p
     return SharedTexts::index(path, input.encoding());
 }
 
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// Reading and writing one file at once would destroy it, or never end when
+// the run appends to what it reads.
+void refuseInputAsOutput(const ExportPaths& paths) {
+    if (sameFile(paths.ExportFilePath, paths.GEDFilePath))
+        throw RuntimeError(err::PathFileAccess, std::string(describeError(err::PathFileAccess)) +
+                                                    " (die Ausgabedatei ist die GED-Datei)");
+}
+
 // Reads the GED file through the scanner into the target.
 std::int32_t feedRecords(LineReader& input, const std::string& path, ExportHost& host,
-                         ExportTarget& target, ExportSteps& steps) {
+                         ExportTarget& target, ExportSteps& steps, ProgressText& progress) {
     std::unique_ptr<SharedTexts> shared = sharedTexts(input, path, host, target);
-    TargetFeed feed(host, target, steps);
+    TargetFeed feed(host, target, steps, progress);
     return scanRecords(input, feed, target.readsNotesAndSources(), shared.get());
 }
 
@@ -78,17 +101,62 @@ void endEarly(ExportHost& host, ExportTarget& target) {
     host.setStatus(completionText(target.recordsKept()));
 }
 
-// Any error but 70: its message, then every file closed and the program ended.
-RunOutcome fail(ExportHost& host, ExportTarget& target, const RuntimeError& e) {
-    std::string message = "Fehler Nummer " + std::to_string(e.number());
-    message.append(target.moduleText()).append(e.description());
-    host.messageBox(message, mb::Critical, ErrorTitle);
+// An error before any record was written: its message, and the host takes
+// over again, so that the user can correct the name.
+RunOutcome refuse(ExportHost& host, ExportTarget& target, const RuntimeError& e) {
+    host.messageBox(errorMessage(target, e), mb::Critical, ErrorTitle);
+    target.abandon();
+    host.setExportEnabled(true);
+    host.setEndEnabled(true);
+    host.focusNameBox();
+    return RunOutcome::Refused;
+}
+
+// Any other error but 70: its message, then every file closed and the
+// program ended.
+RunOutcome fail(ExportHost& host, ExportTarget& target, ProgressText& progress,
+                const RuntimeError& e) {
+    progress.flush();
+    host.messageBox(errorMessage(target, e), mb::Critical, ErrorTitle);
     target.abandon();
     host.endProgram();
     return RunOutcome::Fatal;
 }
 
+// The existing-file question and the buttons. False when the user kept the
+// file and the target does not run after that.
+bool prepareOutput(ExportHost& host, const ExportPaths& paths, ExportTarget& target,
+                   ExportSteps& steps) {
+    refuseInputAsOutput(paths);
+    if (Exist_File(paths.ExportFilePath)) {
+        if (host.messageBox(OverwriteQuestion, mb::YesNo, AppTitle) == mb::AnswerYes) {
+            steps.run([&] { deleteFile(paths.ExportFilePath); });
+        } else {
+            host.messageBox(target.keepFileWarning(), mb::OK, AppTitle);
+            host.focusNameBox();
+            if (!target.runsAfterNo()) return false;
+        }
+    }
+    host.setExportEnabled(false);
+    host.setEndEnabled(false);
+    return true;
+}
+
 } // namespace
+
+void probeNewOutput(const std::string& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        int error = errno;
+        struct stat st {};
+        if (error == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            error = EISDIR;
+        if (error == EEXIST) return;
+        throw errorFromErrno(error, path);
+    }
+    ::close(fd);
+    ::unlink(path.c_str());
+}
 
 bool Exist_File(const std::string& Datei) {
     struct stat st {};
@@ -96,26 +164,30 @@ bool Exist_File(const std::string& Datei) {
 }
 
 RunOutcome runExport(ExportHost& host, const ExportPaths& paths, ExportTarget& target) {
-    ExportSteps steps(host);
+    ProgressText progress(host);
+    ExportSteps steps(host, &progress);
+    // Until the output is open nothing is written: an error there is no
+    // reason to end the program.
+    ExportSteps opening(host, &progress, ExportSteps::Retry::Never);
     try {
-        if (Exist_File(paths.ExportFilePath)) {
-            if (host.messageBox(OverwriteQuestion, mb::YesNo, AppTitle) == mb::AnswerYes) {
-                steps.run([&] { deleteFile(paths.ExportFilePath); });
-            } else {
-                host.messageBox(target.keepFileWarning(), mb::OK, AppTitle);
-                host.focusNameBox();
-                if (!target.runsAfterNo()) return RunOutcome::NotRun;
+        try {
+            if (!prepareOutput(host, paths, target, opening)) return RunOutcome::NotRun;
+            // The database and the workbook are made before the GED file is
+            // opened; the text file after it.
+            if (target.opensBeforeInput()) target.open(opening);
+        } catch (const RuntimeError& e) {
+            return refuse(host, target, e);
+        }
+        std::optional<LineReader> input;
+        steps.run([&] { input.emplace(paths.GEDFilePath, paths.inputEncoding); });
+        if (!target.opensBeforeInput()) {
+            try {
+                target.open(opening);
+            } catch (const RuntimeError& e) {
+                return refuse(host, target, e);
             }
         }
-        host.setExportEnabled(false);
-        host.setEndEnabled(false);
-        // The database and the workbook are made before the GED file is
-        // opened; the text file after it.
-        std::optional<LineReader> input;
-        if (target.opensBeforeInput()) target.open(steps);
-        steps.run([&] { input.emplace(paths.GEDFilePath, paths.inputEncoding); });
-        if (!target.opensBeforeInput()) target.open(steps);
-        std::int32_t count = feedRecords(*input, paths.GEDFilePath, host, target, steps);
+        std::int32_t count = feedRecords(*input, paths.GEDFilePath, host, target, steps, progress);
         target.finish(steps);
         host.setEndEnabled(true);
         host.setStatus(completionText(count));
@@ -125,9 +197,9 @@ RunOutcome runExport(ExportHost& host, const ExportPaths& paths, ExportTarget& t
         endEarly(host, target);
         return RunOutcome::Cancelled;
     } catch (const std::bad_alloc&) {
-        return fail(host, target, RuntimeError(err::OutOfMemory));
+        return fail(host, target, progress, RuntimeError(err::OutOfMemory));
     } catch (const RuntimeError& e) {
-        return fail(host, target, e);
+        return fail(host, target, progress, e);
     }
 }
 

@@ -22,6 +22,9 @@ enum class RunOutcome {
     Completed, // every record written, "Ende" enabled, completion text shown
     Cancelled, // "Abbrechen" after error 70: what was written is kept
     NotRun,    // the user kept an existing file; nothing was touched
+    Refused,   // the output could not be made (wrong path, no right, the input
+               // itself): its error was shown, nothing was written, and the
+               // host takes input again with the name box focused
     Fatal,     // an error was shown and the host asked to end the program
 };
 
@@ -29,6 +32,13 @@ enum class RunOutcome {
 // buttons, the reading of the GED file through the record scanner, progress
 // and completion texts, and the error handling.
 RunOutcome runExport(ExportHost& host, const ExportPaths& paths, ExportTarget& target);
+
+// Makes the output file once and removes it again, so that a wrong folder, a
+// missing right or an impossible name shows before the first record, also
+// for a target that writes its file only at the end (the workbook). An
+// existing file is left alone: the target continues or replaces it itself.
+// Throws the RuntimeError of the failure.
+void probeNewOutput(const std::string& path);
 
 // True when a directory search for the path finds a file. Never throws.
 bool Exist_File(const std::string& Datei);

@@ -4,6 +4,7 @@
 #include "window/DirectoryCheck.h"
 
 #include <QDir>
+#include <QPainter>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
@@ -80,6 +81,20 @@ void DirList::refresh() {
     for (const QString& name : subdirectories)
         addEntry(name, dir.filePath(name), chain.size(), false);
     setCurrentRow(chain.size() - 1);
+}
+
+void DirList::paintEvent(QPaintEvent* event) {
+    QListWidget::paintEvent(event);
+    const QModelIndex current = currentIndex();
+    if (!hasFocus() || !current.isValid()) return;
+    QRect frame = visualRect(current);
+    frame.setLeft(frame.left() +
+                  fontMetrics().averageCharWidth() * current.data(DepthRole).toInt());
+    QPainter painter(viewport());
+    QPen pen(palette().color(QPalette::HighlightedText));
+    pen.setStyle(Qt::DotLine);
+    painter.setPen(pen);
+    painter.drawRect(frame.adjusted(0, 0, -1, -1));
 }
 
 QString DirList::entryPath(int row) const {

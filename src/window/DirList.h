@@ -30,6 +30,12 @@ signals:
     // Change: the path changed.
     void changed();
 
+protected:
+    // The open directory is always selected, so the style's focus frame,
+    // drawn in the selection's own colour, would not show on it: the list
+    // draws the frame itself, in the colour of selected text.
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void open(QListWidgetItem* item);
     void addEntry(const QString& name, const QString& path, int depth, bool opened);

@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
 
 namespace quarnel::window {
 
@@ -47,6 +49,23 @@ void FileList::list(const QString& keep) {
         setCurrentItem(kept.first());
     else
         setCurrentRow(-1);
+}
+
+void FileList::focusInEvent(QFocusEvent* event) {
+    if (!currentIndex().isValid() && count() > 0)
+        selectionModel()->setCurrentIndex(model()->index(0, 0), QItemSelectionModel::NoUpdate);
+    QListWidget::focusInEvent(event);
+}
+
+void FileList::paintEvent(QPaintEvent* event) {
+    QListWidget::paintEvent(event);
+    if (count() > 0 || !hasFocus()) return;
+    QPainter painter(viewport());
+    QStyleOptionFocusRect frame;
+    frame.initFrom(this);
+    frame.rect = QRect(0, 0, viewport()->width(), fontMetrics().height() + 2);
+    frame.state |= QStyle::State_KeyboardFocusChange | QStyle::State_HasFocus;
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
 }
 
 void FileList::keyPressEvent(QKeyEvent* event) {

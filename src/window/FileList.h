@@ -35,6 +35,11 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // The list shows its focus also while no file is selected: the first
+    // file is marked as current (not selected), and an empty list draws the
+    // focus frame where its first row would be.
+    void focusInEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void list(const QString& keep);

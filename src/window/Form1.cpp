@@ -6,25 +6,26 @@
 #include "runtime/RuntimeError.h"
 #include "runtime/Text.h"
 #include "settings/RegistrySettings.h"
+#include "window/DesktopOpener.h"
 #include "window/DirList.h"
 #include "window/DriveList.h"
 #include "window/FileList.h"
+#include "window/OptionGroup.h"
 #include "window/WindowIcon.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSignalBlocker>
-#include <QUrl>
 #include <climits>
 
 namespace quarnel::window {
@@ -37,6 +38,8 @@ constexpr auto MissingPathMessage =
     "Eingestellter Pfad existiert nicht mehr. Es wird der aktuelle Pfad verwendet."sv;
 constexpr auto StartupMessageTitle = "Fehlermeldung von Quarnel"sv;
 constexpr auto WrongNameMessage = "Falscher Dateiname !"sv;
+constexpr auto NoSpreadsheetProgramMessage =
+    "Kein Programm zum Öffnen von Excel-Dateien gefunden."sv;
 
 // The designed window: its inside area and the place of every control, in
 // twips; places inside a frame count from the frame's corner.
@@ -148,10 +151,9 @@ bool isInput(QEvent::Type type) {
 
 } // namespace
 
-// One export run: the window drops its input until the run ends, paints the
-// status text that was held back and only then takes input again. Events
-// that arrived meanwhile are delivered (and dropped) before the window opens
-// up, so a click made during a long export does not act after it.
+// One export run: the window drops its input until the run ends. Events that
+// arrived meanwhile are delivered (and dropped) before the window opens up,
+// so a click made during a long export does not act after it.
 class Form1::ExportSession : public QObject {
 public:
     explicit ExportSession(Form1& form) : form_(form) {
@@ -159,10 +161,6 @@ public:
         QCoreApplication::instance()->installEventFilter(this);
     }
     ~ExportSession() override {
-        if (form_.throttle_.held()) {
-            form_.paintStatus();
-            form_.throttle_.paintedAt(form_.clock_());
-        }
         QCoreApplication::processEvents();
         QCoreApplication::instance()->removeEventFilter(this);
         form_.exporting_ = false;
@@ -192,7 +190,9 @@ Form1::Form1(QWidget* parent)
     // designed sizes were made for.
     setFont(QFont("Liberation Sans", 8));
     dpi_ = logicalDpiX();
-    resize(pixels(DesignedWidth), pixels(DesignedHeight));
+    // A fixed size: no window manager offers to maximise or resize it, since
+    // the controls keep their designed places.
+    setFixedSize(pixels(DesignedWidth), pixels(DesignedHeight));
     createControls();
     connectHandlers();
     drive_->setFocus();
@@ -266,9 +266,11 @@ void Form1::createButtons() {
     for (int i = 1; i <= 2; ++i) {
         auto* button = new QPushButton(captions[i - 1], this);
         button->setObjectName(arrayName("GEDButton", i));
-        // Neither button reacts to Enter or Esc by itself.
+        // Neither button reacts to Enter or Esc by itself; Enter presses the
+        // button that has the focus, as Space does (eventFilter).
         button->setAutoDefault(false);
         button->setDefault(false);
+        button->installEventFilter(this);
         place(button, ButtonPlaces[i - 1]);
         fitCaption(button);
         buttons_[i - 1] = button;
@@ -286,6 +288,11 @@ void Form1::createCheckBoxes() {
         place(check, checkPlace(i));
         fitCaption(check);
         checks_[i - 1] = check;
+        if (i <= FieldSelection::BoxCount) {
+            checkedBoxes_.set(i, design.checked);
+            connect(check, &QCheckBox::toggled, this,
+                    [this, i](bool checked) { checkedBoxes_.set(i, checked); });
+        }
     }
 }
 
@@ -299,6 +306,7 @@ void Form1::createFormatOptions() {
         options_[i - 1] = option;
     }
     options_[0]->setChecked(true);
+    new OptionGroup({options_.begin(), options_.end()}, this);
 }
 
 // "GED-Format" and a second choice without caption: shown, never read.
@@ -313,6 +321,7 @@ void Form1::createImportOptions() {
     option1_->setObjectName("Option1");
     place(option1_, Option1Place);
     option1_->setEnabled(false);
+    new OptionGroup({options2_[0], option1_}, this);
 }
 
 // ---- Start-up
@@ -401,12 +410,11 @@ void Form1::paintStatus() {
 void Form1::setStatus(std::string_view text) {
     showStatusText(text);
     paintStatus();
-    throttle_.paintedAt(clock_());
 }
 
 void Form1::setProgress(std::string_view text) {
     showStatusText(text);
-    if (throttle_.due(clock_())) paintStatus();
+    paintStatus();
 }
 
 // ---- ExportHost
@@ -421,6 +429,8 @@ void Form1::setEndEnabled(bool enabled) {
 
 void Form1::focusNameBox() {
     texts_[0]->setFocus();
+    texts_[0]->selectAll();
+    if (exporting_) nameBoxFocusedByRun_ = true;
 }
 
 bool Form1::isChecked(int box) {
@@ -443,16 +453,18 @@ void Form1::endProgram() {
 }
 
 void Form1::openDocument(const std::string& path) {
-    if (opener_)
-        opener_(path);
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    const bool opened = opener_ ? opener_(path) : openWithDesktop(QString::fromStdString(path));
+    if (!opened) messageBox(NoSpreadsheetProgramMessage, mb::Exclamation, AppTitle);
 }
 
 void Form1::runExporter(const Exporter& exporter) {
     ExportPaths paths{GEDFilePath, ExportFilePath};
-    ExportSession session(*this);
-    exporter(*this, paths);
+    nameBoxFocusedByRun_ = false;
+    {
+        ExportSession session(*this);
+        exporter(*this, paths);
+    }
+    if (!ended_ && !nameBoxFocusedByRun_) file_->setFocus(Qt::OtherFocusReason);
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
@@ -610,6 +622,14 @@ void Form1::reportHandlerError(const RuntimeError& error) {
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == texts_[0] && event->type() == QEvent::FocusOut) nameChanged();
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        for (QPushButton* button : buttons_) {
+            if (watched != button || (key != Qt::Key_Return && key != Qt::Key_Enter)) continue;
+            if (button->isEnabled()) button->click();
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

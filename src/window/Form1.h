@@ -3,12 +3,12 @@
 #include "export/ExportHost.h"
 #include "export/ExportRun.h"
 #include "window/MessageBox.h"
-#include "window/RepaintThrottle.h"
 #include "window/Twips.h"
 
 #include <QHash>
 #include <QWidget>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,7 +34,8 @@ class FileList;
 //
 // Every message box of the program goes through messageBox. A test replaces
 // the modal box by a script with setMessageBoxAnswerer, the desktop's "open
-// this file" by setDocumentOpener and the clock of the status line by setClock.
+// this file" by setDocumentOpener and the clock of the progress texts by
+// setClock.
 class Form1 : public QWidget, public ExportHost {
     Q_OBJECT
 public:
@@ -70,22 +71,31 @@ public:
 
     // ExportHost.
     void setStatus(std::string_view text) override;
-    // Sets the text at once but paints it at most about 30 times a second; a
-    // text held back is painted when the export ends.
+    // The run hands over a progress text at most about 30 times a second;
+    // each is shown and painted at once.
     void setProgress(std::string_view text) override;
+    std::chrono::steady_clock::time_point now() override { return clock_(); }
     void setExportEnabled(bool enabled) override;
     void setEndEnabled(bool enabled) override;
+    // Focuses the name box with its text selected, ready to be typed over.
     void focusNameBox() override;
     bool isChecked(int box) override;
+    // The boxes as their toggles left them: a run reads them for every
+    // record, and during a run the window takes no clicks.
+    FieldSelection checkedBoxes() override { return checkedBoxes_; }
     // The one way to a message box. An empty title shows "Quarnel".
     int messageBox(std::string_view text, int buttons, std::string_view title) override;
     void endProgram() override;
+    // With the desktop's program for the file; where there is none, the
+    // user is told so.
     void openDocument(const std::string& path) override;
 
     // Runs an exporter (Export_Text and its like) with the paths of the
     // window's state. While it runs the window takes no input: clicks and keys
     // meant for it are dropped, and it cannot be closed except by the export
-    // ending the program; message boxes still answer.
+    // ending the program; message boxes still answer. Afterwards the focus is
+    // on the file list, for the next file, unless the run put it into the
+    // name box.
     using Exporter = std::function<void(ExportHost&, const ExportPaths&)>;
     void runExporter(const Exporter& exporter);
     bool isExporting() const { return exporting_; }
@@ -95,9 +105,10 @@ public:
     // Services a test replaces.
     using MessageBoxAnswerer = std::function<int(const MessageRequest&)>;
     void setMessageBoxAnswerer(MessageBoxAnswerer answerer) { answerer_ = std::move(answerer); }
-    using DocumentOpener = std::function<void(const std::string&)>;
+    // True when a program took the file.
+    using DocumentOpener = std::function<bool(const std::string&)>;
     void setDocumentOpener(DocumentOpener opener) { opener_ = std::move(opener); }
-    using Clock = std::function<RepaintThrottle::Clock::time_point()>;
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
     void setClock(Clock clock) { clock_ = std::move(clock); }
 
 protected:
@@ -154,8 +165,10 @@ private:
 
     double dpi_ = 96;
     int statusHeight_ = 0;
-    RepaintThrottle throttle_;
     bool exporting_ = false;
+    FieldSelection checkedBoxes_;
+    // The run focused the name box: the focus stays there when it ends.
+    bool nameBoxFocusedByRun_ = false;
     bool ended_ = false;
     // The directory last opened on each drive: where choosing that drive
     // again leads, as a drive's current directory would.
@@ -163,7 +176,7 @@ private:
 
     MessageBoxAnswerer answerer_;
     DocumentOpener opener_;
-    Clock clock_ = [] { return RepaintThrottle::Clock::now(); };
+    Clock clock_ = [] { return std::chrono::steady_clock::now(); };
 };
 
 } // namespace quarnel::window

@@ -200,40 +200,37 @@ struct LockedFolder {
 
 } // namespace
 
-TEST(TextExport, UnwritableFolderOkRetries) {
+// A folder without the right to make the file, before anything is written:
+// error 70 is a missing right here, not a file open elsewhere. Its message,
+// nothing written, and the window takes over again with the name box
+// focused; once the folder is writable the same export works.
+TEST(TextExport, UnwritableFolderReturnsToTheWindow) {
     LockedFolder locked;
-    locked.run.host.onMessage = [&](const ShownMessage&) { locked.repair(); };
-    locked.run.host.answers = {mb::AnswerOK};
     RunOutcome outcome;
+    {
+        AsOrdinaryUser user;
+        outcome = locked.run.go();
+    }
+    EXPECT_EQ(outcome, RunOutcome::Refused);
+    ASSERT_EQ(locked.run.host.messages.size(), 1u);
+    EXPECT_EQ(locked.run.host.messages[0].text,
+              "Fehler Nummer 70 in Modul Export_Text Zugriff verweigert");
+    EXPECT_EQ(locked.run.host.messages[0].buttons, mb::Critical);
+    EXPECT_EQ(locked.run.host.messages[0].title, "Fehler in Quarnel");
+    EXPECT_FALSE(locked.run.host.ended);
+    EXPECT_TRUE(locked.run.host.exportEnabled);
+    EXPECT_TRUE(locked.run.host.endEnabled);
+    EXPECT_EQ(locked.run.host.nameBoxFocused, 1);
+    EXPECT_TRUE(locked.run.host.statuses.empty());
+    EXPECT_FALSE(std::filesystem::exists(locked.run.paths.ExportFilePath));
+
+    locked.repair();
     {
         AsOrdinaryUser user;
         outcome = locked.run.go();
     }
     EXPECT_EQ(outcome, RunOutcome::Completed);
-    ASSERT_EQ(locked.run.host.messages.size(), 1u);
-    EXPECT_EQ(locked.run.host.messages[0].text,
-              "Die Exportdatei ist noch geöffnet. Bitte schließen Sie die Datei und klicken Sie "
-              "dann auf OK !");
-    EXPECT_EQ(locked.run.host.messages[0].buttons, mb::OKCancel + mb::Critical);
-    EXPECT_EQ(locked.run.host.messages[0].title, "Fehler in Quarnel");
     EXPECT_EQ(locked.run.output(), sampleDefault);
-    EXPECT_EQ(locked.run.host.lastStatus(), "Ausgabedatei : 5 Datensätze exportiert");
-}
-
-TEST(TextExport, UnwritableFolderCancelEndsCleanly) {
-    LockedFolder locked;
-    locked.run.host.answers = {mb::AnswerCancel};
-    RunOutcome outcome;
-    {
-        AsOrdinaryUser user;
-        outcome = locked.run.go();
-    }
-    EXPECT_EQ(outcome, RunOutcome::Cancelled);
-    EXPECT_FALSE(locked.run.host.ended);
-    EXPECT_TRUE(locked.run.host.endEnabled);
-    EXPECT_FALSE(locked.run.host.exportEnabled);
-    EXPECT_EQ(locked.run.host.lastStatus(), "Ausgabedatei : 0 Datensätze exportiert");
-    EXPECT_FALSE(std::filesystem::exists(locked.run.paths.ExportFilePath));
 }
 
 namespace {

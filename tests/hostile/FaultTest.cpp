@@ -381,5 +381,114 @@ INSTANTIATE_TEST_SUITE_P(Hostile, SettingsStoreUnwritable,
                                          StoreCase{"DiskFull", true}),
                          nameOf);
 
+
+// ---- the output cannot be made --------------------------------------------------
+
+// A wrong folder, a missing right, an impossible name or the GED file itself
+// as the output: before any record is written, so the error is shown and the
+// host takes over again (not the end of the program); nothing is written, the
+// name box has the focus, both buttons are enabled, and after the cause is gone
+// the same run works.
+struct RefusedCase {
+    const char* name;
+    Format format;
+    int number;
+    std::string description;
+};
+
+class OutputRefused : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(OutputRefused, ShowsTheErrorAndReturnsWithNothingWritten) {
+    const RefusedCase& c = GetParam();
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0777);
+    writeFile(dir.file("familie.ged"), individuals(3));
+    const std::string ged = dir.file("familie.ged");
+    const std::string name = "familie."s + extensionOf(c.format);
+    std::string output;
+    std::function<void()> repair = [] {};
+    switch (c.number) {
+    case err::PathNotFound:
+        output = dir.file("gibtsnicht/" + name);
+        repair = [&] {
+            fs::create_directory(dir.file("gibtsnicht"));
+            ::chmod(dir.file("gibtsnicht").c_str(), 0777);
+        };
+        break;
+    case err::PermissionDenied:
+        fs::create_directory(dir.file("aus"));
+        ::chmod(dir.file("aus").c_str(), 0555);
+        output = dir.file("aus/" + name);
+        repair = [&] { ::chmod(dir.file("aus").c_str(), 0777); };
+        break;
+    default:
+        if (c.description.find("GED-Datei") != std::string::npos) {
+            // A second name of the GED file that ends in the format's extension.
+            output = dir.file(name);
+            ASSERT_EQ(::link(ged.c_str(), output.c_str()), 0);
+            repair = [&] { fs::remove(output); };
+        } else {
+            output = dir.file(std::string(300, 'n') + "." + extensionOf(c.format));
+            repair = [&] { output = dir.file(name); };
+        }
+    }
+    const auto before = namesIn(dir.path());
+    const std::string gedBytes = readFile(ged);
+
+    FaultHost host;
+    host.answers = {mb::AnswerNo, mb::AnswerNo}; // never replace or open anything
+    RunOutcome outcome;
+    {
+        AsOrdinaryUser user;
+        auto target = makeTarget(c.format, host, output);
+        outcome = runExport(host, {ged, output}, *target);
+    }
+    EXPECT_EQ(outcome, RunOutcome::Refused);
+    ASSERT_EQ(texts(host.messages),
+              std::vector<std::string>{"Fehler Nummer " + std::to_string(c.number) +
+                                       moduleOf(c.format) + c.description});
+    EXPECT_EQ(host.messages[0].buttons, mb::Critical);
+    EXPECT_EQ(host.messages[0].title, "Fehler in Quarnel");
+    EXPECT_FALSE(host.ended);
+    EXPECT_TRUE(host.exportEnabled);
+    EXPECT_TRUE(host.endEnabled);
+    EXPECT_EQ(host.nameBoxFocused, 1);
+    EXPECT_TRUE(host.progress.empty());
+    EXPECT_EQ(namesIn(dir.path()), before);
+    if (fs::is_directory(dir.file("aus"))) {
+        EXPECT_EQ(namesIn(dir.file("aus")), std::vector<std::string>());
+    }
+    EXPECT_EQ(readFile(ged), gedBytes);
+
+    asOwner(repair);
+    FaultHost again;
+    again.answers = {mb::AnswerNo};
+    {
+        AsOrdinaryUser user;
+        auto target = makeTarget(c.format, again, output);
+        EXPECT_EQ(runExport(again, {ged, output}, *target), RunOutcome::Completed);
+    }
+    EXPECT_EQ(idsIn(c.format, output), idsUpTo(3));
+}
+
+std::vector<RefusedCase> refusedCases() {
+    std::vector<RefusedCase> cases;
+    for (Format format : {Format::Text, Format::Access, Format::Excel}) {
+        cases.push_back({"MissingFolder", format, err::PathNotFound, "Pfad nicht gefunden"});
+        cases.push_back({"NoRight", format, err::PermissionDenied, "Zugriff verweigert"});
+        cases.push_back({"NameTooLong", format, err::PathFileAccess,
+                         "Fehler beim Zugriff auf Pfad/Datei"});
+        cases.push_back({"TheGedFileItself", format, err::PathFileAccess,
+                         "Fehler beim Zugriff auf Pfad/Datei (die Ausgabedatei ist die GED-Datei)"});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, OutputRefused, testing::ValuesIn(refusedCases()),
+                         [](const auto& info) {
+                             return std::string(info.param.name) + "_" +
+                                    extensionOf(info.param.format);
+                         });
+
 } // namespace
 } // namespace quarnel::test

@@ -293,32 +293,29 @@ TEST(AccessExport, AnErrorMidwayEndsTheProgramAndKeepsTheRowsBefore) {
               "1|I1|Schmidt\n2|I2|Meier\n");
 }
 
-TEST(AccessExport, PermissionDeniedOnCreationOffersRetry) {
-    struct Case {
-        const char* name;
-        int answer;
-        RunOutcome outcome;
-        const char* rows;
-    };
-    for (const Case& c : {
-             Case{"OK tries again", mb::AnswerOK, RunOutcome::Completed, "5\n"},
-             Case{"Abbrechen ends the run", mb::AnswerCancel, RunOutcome::Cancelled, ""},
-         }) {
-        AccessRun run;
-        FailingDisk disk;
-        disk.failOpens(1, EACCES);
-        run.host.answers = {c.answer};
-        EXPECT_EQ(run.go(), c.outcome) << c.name;
-        ASSERT_EQ(run.host.messages.size(), 1u) << c.name;
-        EXPECT_EQ(run.host.messages[0].text, StillOpenMessage) << c.name;
-        EXPECT_EQ(run.host.messages[0].buttons, mb::OKCancel + mb::Critical) << c.name;
-        EXPECT_FALSE(run.host.ended) << c.name;
-        EXPECT_TRUE(run.host.endEnabled) << c.name;
-        if (c.outcome == RunOutcome::Completed)
-            EXPECT_EQ(run.query("SELECT count(*) FROM Genealogie;"), c.rows) << c.name;
-        else
-            EXPECT_EQ(run.host.lastStatus(), "Ausgabedatei : 0 Datensätze exportiert") << c.name;
-    }
+// The engine cannot open the new file: nothing is written yet, so the error
+// is shown and the run returns to the window, which can start it again.
+TEST(AccessExport, PermissionDeniedOnCreationReturnsToTheWindow) {
+    AccessRun run;
+    FailingDisk disk;
+    disk.failOpens(1, EACCES);
+    EXPECT_EQ(run.go(), RunOutcome::Refused);
+    ASSERT_EQ(run.host.messages.size(), 1u);
+    EXPECT_EQ(run.host.messages[0].text.rfind("Fehler Nummer 70 in Modul Export_Access Zugriff "
+                                              "verweigert",
+                                              0),
+              0u)
+        << run.host.messages[0].text;
+    EXPECT_EQ(run.host.messages[0].buttons, mb::Critical);
+    EXPECT_FALSE(run.host.ended);
+    EXPECT_TRUE(run.host.endEnabled);
+    EXPECT_TRUE(run.host.exportEnabled);
+    EXPECT_EQ(run.host.nameBoxFocused, 1);
+    EXPECT_TRUE(run.host.statuses.empty());
+    EXPECT_FALSE(std::filesystem::exists(run.paths.ExportFilePath));
+
+    EXPECT_EQ(run.go(), RunOutcome::Completed);
+    EXPECT_EQ(run.query("SELECT count(*) FROM Genealogie;"), "5\n");
 }
 
 TEST(AccessExport, AFailingDiskMidwayEndsTheProgramAndLeavesAValidFile) {

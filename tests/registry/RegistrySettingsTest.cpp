@@ -10,6 +10,9 @@
 #include "platform/registry/RegistryText.h"
 
 #include <algorithm>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -118,6 +121,28 @@ TEST_F(SettingsTest, MissingStoreReadsEmptyAndIsCreatedByTheKey) {
 
     EXPECT_EQ(readBytes(store), storeText(quarnelKeyLine, ""));
     EXPECT_EQ(lastPath(), RegValue());
+}
+
+// The lock that keeps writers apart is the store's folder itself: a write
+// leaves the store alone in it, and a writer waits while another holds it.
+TEST_F(SettingsTest, WritesLeaveNoLockFileAndWaitForTheFolderLock) {
+    Registry_CreateKey(HKEY_LOCAL_MACHINE, QuarnelKey);
+    Registry_SetValue(HKEY_LOCAL_MACHINE, QuarnelKey, LastPathValue, "/daten"s, REG_SZ);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>({"Quarnel.reg"}));
+
+    int held = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    std::thread writer(
+        [] { Registry_SetValue(HKEY_LOCAL_MACHINE, QuarnelKey, LastPathValue, "/neu"s, REG_SZ); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(lastPath(), RegValue("/daten\0"s)) << "written while the folder was locked";
+    ::close(held);
+    writer.join();
+    EXPECT_EQ(lastPath(), RegValue("/neu\0"s));
 }
 
 struct CorruptCase {
@@ -285,12 +310,12 @@ TEST_P(TwoWriters, LoseNoValueAndLeaveAParseableStore) {
         }
     }
     EXPECT_EQ(lostOrWrong, std::vector<std::string>());
-    // No temporary file is left behind.
+    // No temporary file and no lock file is left behind.
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, std::vector<std::string>({"Quarnel.reg", "Quarnel.reg.lock"}));
+    EXPECT_EQ(names, std::vector<std::string>({"Quarnel.reg"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, TwoWriters,

@@ -204,8 +204,9 @@ TEST_F(ExcelExport, MoreIndividualsThanRowsContinueOnASecondSheet) {
     EXPECT_EQ(host.lastStatus(), "Ausgabedatei : 65.555 Datensätze exportiert");
 }
 
-// An unwritable folder at the save is error 70: "OK" tries again (here after
-// the folder was made writable), "Abbrechen" ends the run with nothing saved.
+// A folder that turns unwritable after the start is error 70 at the save:
+// "OK" tries again (here after the folder was made writable), "Abbrechen" ends
+// the run with nothing saved.
 class ExcelExportLockedFolder : public ExcelExport {
 protected:
     ExcelExportLockedFolder() {
@@ -214,11 +215,18 @@ protected:
                                    perms::others_read | perms::others_exec;
         std::filesystem::permissions(dir.path(), passable);
         std::filesystem::create_directory(dir.file("out"));
-        std::filesystem::permissions(dir.file("out"), passable);
+        std::filesystem::permissions(dir.file("out"), std::filesystem::perms::all);
         xls = dir.file("out/familie.xls");
         writeFile(ged, ThreeIndividuals);
         std::filesystem::permissions(ged,
                                      perms::owner_all | perms::others_read | perms::group_read);
+        host.onProgressText = [this](const std::string&) { setFolder(passable); };
+    }
+
+    void setFolder(std::filesystem::perms perms) {
+        uid_t previous = static_cast<uid_t>(::setfsuid(0)); // as the folder's owner again
+        std::filesystem::permissions(dir.file("out"), perms);
+        ::setfsuid(previous);
     }
 
     RunOutcome runAsOrdinaryUser() {
@@ -231,10 +239,7 @@ protected:
 TEST_F(ExcelExportLockedFolder, OkRetriesTheSave) {
     host.answers = {mb::AnswerOK, mb::AnswerNo};
     host.onMessage = [&](const ShownMessage& m) {
-        if (m.text != StillOpenMessage) return;
-        uid_t previous = static_cast<uid_t>(::setfsuid(0)); // as the folder's owner again
-        std::filesystem::permissions(dir.file("out"), std::filesystem::perms::all);
-        ::setfsuid(previous);
+        if (m.text == StillOpenMessage) setFolder(std::filesystem::perms::all);
     };
     EXPECT_EQ(runAsOrdinaryUser(), RunOutcome::Completed);
     ASSERT_GE(host.messages.size(), 1u);
@@ -252,17 +257,19 @@ TEST_F(ExcelExportLockedFolder, CancelEndsWithNothingSaved) {
     EXPECT_FALSE(host.ended);
 }
 
-// Any other error at the save is fatal: its number, the module text and the
-// description, and the program ends.
-TEST_F(ExcelExport, SaveIntoAMissingFolderIsFatal) {
+// A missing folder is found before the first row, although the workbook is
+// written only at its end: the error is shown and the run returns, without
+// ending the program.
+TEST_F(ExcelExport, MissingFolderIsFoundBeforeTheFirstRow) {
     xls = dir.file("gone/familie.xls");
-    EXPECT_EQ(run(ThreeIndividuals), RunOutcome::Fatal);
-    ASSERT_FALSE(host.messages.empty());
-    EXPECT_EQ(host.messages.back().text,
-              "Fehler Nummer 76 in Modul Export_Excel Pfad nicht gefunden");
-    EXPECT_EQ(host.messages.back().buttons, mb::Critical);
-    EXPECT_EQ(host.messages.back().title, "Fehler in Quarnel");
-    EXPECT_TRUE(host.ended);
+    EXPECT_EQ(run(ThreeIndividuals), RunOutcome::Refused);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, "Fehler Nummer 76 in Modul Export_Excel Pfad nicht gefunden");
+    EXPECT_EQ(host.messages[0].buttons, mb::Critical);
+    EXPECT_EQ(host.messages[0].title, "Fehler in Quarnel");
+    EXPECT_TRUE(host.progress.empty());
+    EXPECT_FALSE(host.ended);
+    EXPECT_TRUE(host.exportEnabled);
 }
 
 } // namespace

@@ -139,11 +139,13 @@ TEST_F(ExcelTargetOrder, AnswerNoLeavesNoApplication) {
     EXPECT_EQ(target->AppExcel, nullptr);
 }
 
-// A failing call goes to the run's handler, which shows it and ends the
-// program without another call on the application.
+// A failing call goes to the run's handler, which shows it without another
+// call on the application. While the workbook is being made nothing is
+// written yet: the run returns to the window (Refused); later the program ends.
 struct FailingCall {
     const char* name;
     std::string call;
+    RunOutcome outcome = RunOutcome::Fatal;
 };
 
 void PrintTo(const FailingCall& f, std::ostream* os) {
@@ -155,24 +157,28 @@ class ExcelTargetFailure : public ExcelTargetOrder,
 
 TEST_P(ExcelTargetFailure, EndsTheRunWithoutAnotherCall) {
     log.failOn = GetParam().call;
-    ASSERT_EQ(run(), RunOutcome::Fatal);
+    const RunOutcome outcome = GetParam().outcome;
+    ASSERT_EQ(run(), outcome);
     auto failed = std::find_if(log.calls.begin(), log.calls.end(),
                                [&](const std::string& c) { return c.starts_with(log.failOn); });
     ASSERT_NE(failed, log.calls.end());
     // Dropping the reference is no call on the application.
     std::vector<std::string> after(failed + 1, log.calls.end());
     std::erase(after, "Set AppExcel = Nothing");
-    EXPECT_EQ(after, std::vector<std::string>{"MsgBox Fehler Nummer 1004 in Modul Export_Excel "
-                                              "Anwendungs- oder objektdefinierter Fehler"});
+    std::vector<std::string> expected{"MsgBox Fehler Nummer 1004 in Modul Export_Excel "
+                                      "Anwendungs- oder objektdefinierter Fehler"};
+    if (outcome == RunOutcome::Refused) expected.push_back("Ende an"); // back to the window
+    EXPECT_EQ(after, expected);
     EXPECT_EQ(host.messages.back().buttons, mb::Critical);
     EXPECT_EQ(host.messages.back().title, "Fehler in Quarnel");
-    EXPECT_TRUE(host.ended);
+    EXPECT_EQ(host.ended, outcome == RunOutcome::Fatal);
+    EXPECT_EQ(host.nameBoxFocused, outcome == RunOutcome::Refused ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, ExcelTargetFailure,
-    ::testing::Values(FailingCall{"Create", "Set AppExcel = CreateObject"},
-                      FailingCall{"AddWorkbook", "AppExcel.Workbooks.Add"},
+    ::testing::Values(FailingCall{"Create", "Set AppExcel = CreateObject", RunOutcome::Refused},
+                      FailingCall{"AddWorkbook", "AppExcel.Workbooks.Add", RunOutcome::Refused},
                       FailingCall{"TextFormat", "AppExcel.Selection.NumberFormat"},
                       FailingCall{"RecordCell", "AppExcel.Workbooks(1).Worksheets(1).Cells(3, 6)"},
                       FailingCall{"AutoFit", "AppExcel.Selection.Columns.AutoFit"},

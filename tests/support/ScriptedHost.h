@@ -6,6 +6,7 @@
 #include "export/ExportHost.h"
 #include "ged/FieldSelection.h"
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <string>
@@ -28,6 +29,13 @@ public:
     // Called before each answer is taken, e.g. to repair a folder.
     std::function<void(const ShownMessage&)> onMessage;
 
+    // Called with every progress text, e.g. to lock a folder mid-run.
+    std::function<void(const std::string&)> onProgressText;
+    // The host's clock moves on by `tick` at every look: by default far
+    // enough for every record to get its progress text.
+    std::chrono::steady_clock::duration tick = std::chrono::hours(1);
+    std::chrono::steady_clock::time_point clock{};
+
     std::vector<std::string> statuses;   // every setStatus
     std::vector<std::string> progress;   // every setProgress
     std::vector<ShownMessage> messages;
@@ -38,7 +46,11 @@ public:
     bool ended = false;
 
     void setStatus(std::string_view text) override { statuses.emplace_back(text); }
-    void setProgress(std::string_view text) override { progress.emplace_back(text); }
+    void setProgress(std::string_view text) override {
+        progress.emplace_back(text);
+        if (onProgressText) onProgressText(progress.back());
+    }
+    std::chrono::steady_clock::time_point now() override { return clock += tick; }
     void setExportEnabled(bool enabled) override { exportEnabled = enabled; }
     void setEndEnabled(bool enabled) override { endEnabled = enabled; }
     void focusNameBox() override { ++nameBoxFocused; }

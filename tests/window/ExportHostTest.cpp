@@ -58,8 +58,7 @@ private slots:
     void cleanup();
 
     void statusIsPaintedAtOnce();
-    void progressIsPaintedAtMostOncePerInterval();
-    void heldProgressIsPaintedWhenExportEnds();
+    void progressTextsComeAtMostOncePerInterval();
     void windowTakesNoInputDuringExport();
     void windowCannotBeClosedDuringExport();
     void hostOperationsReachTheControls();
@@ -76,7 +75,7 @@ private:
     std::unique_ptr<CurrentDirectory> current_;
     std::unique_ptr<Form1> form_;
     MessageScript messages_;
-    RepaintThrottle::Clock::time_point now_{};
+    std::chrono::steady_clock::time_point now_{};
 };
 
 void ExportHostTest::init() {
@@ -85,7 +84,7 @@ void ExportHostTest::init() {
     form_ = std::make_unique<Form1>();
     messages_ = {};
     messages_.attach(*form_);
-    now_ = RepaintThrottle::Clock::time_point(1h);
+    now_ = std::chrono::steady_clock::time_point(1h);
     form_->setClock([this] { return now_; });
     QVERIFY(form_->load());
     form_->show();
@@ -107,36 +106,32 @@ void ExportHostTest::statusIsPaintedAtOnce() {
     QCOMPARE(form_->GEDLabel(1)->width(), form_->GEDLabel(1)->sizeHint().width());
 }
 
-void ExportHostTest::progressIsPaintedAtMostOncePerInterval() {
-    PaintCounter paints(form_->GEDLabel(1));
-    form_->setProgress("Ausgabedatei : Exportiere Datensatz Nummer 1");
-    const int first = paints.count;
-    QVERIFY(first >= 1);
-
-    for (int n = 2; n <= 500; ++n) {
-        now_ += 10us;
-        form_->setProgress("Ausgabedatei : Exportiere Datensatz Nummer " + std::to_string(n));
-    }
-    QCOMPARE(paints.count, first);
-    // The text itself is always the latest.
-    QCOMPARE(form_->GEDLabel(1)->text(), QString("Ausgabedatei : Exportiere Datensatz Nummer 500"));
-
-    now_ += RepaintThrottle::Interval;
-    form_->setProgress("Ausgabedatei : Exportiere Datensatz Nummer 501");
-    QVERIFY(paints.count > first);
-}
-
-void ExportHostTest::heldProgressIsPaintedWhenExportEnds() {
-    PaintCounter paints(form_->GEDLabel(1));
-    int beforeEnd = 0;
-    form_->runExporter([&](ExportHost& host, const ExportPaths&) {
-        host.setProgress("Ausgabedatei : Exportiere Datensatz Nummer 1");
-        host.setProgress("Ausgabedatei : Exportiere Datensatz Nummer 2"); // held back
-        beforeEnd = paints.count;
+// The run hands the window a progress text at most about 30 times a second
+// of the window's clock, here one millisecond for every record: 2000
+// individuals give about 60 texts, not 2000, and the completion text last.
+void ExportHostTest::progressTextsComeAtMostOncePerInterval() {
+    QStringList ged{"0 HEAD"};
+    for (int i = 1; i <= 2000; ++i)
+        ged << QString("0 @I%1@ INDI").arg(i) << QString("1 NAME Anna /Name%1/").arg(i);
+    const QString in = current_->folder().filePath("viele.ged");
+    writeFile(in, ged);
+    form_->GEDFilePath = in.toStdString();
+    form_->ExportFilePath = current_->folder().filePath("viele.txt").toStdString();
+    form_->ExportExtension = "txt";
+    form_->GEDOption(2)->setChecked(true);
+    form_->setExportEnabled(true);
+    QStringList shown;
+    form_->setClock([&] {
+        if (form_->isExporting()) shown << form_->GEDLabel(1)->text();
+        return now_ += 1ms;
     });
-    QVERIFY(beforeEnd >= 1);
-    QVERIFY(paints.count > beforeEnd);
-    QCOMPARE(form_->GEDLabel(1)->text(), QString("Ausgabedatei : Exportiere Datensatz Nummer 2"));
+
+    QTest::mouseClick(form_->GEDButton(1), Qt::LeftButton);
+
+    QCOMPARE(form_->GEDLabel(1)->text(), QString("Ausgabedatei : 2.000 Datensätze exportiert"));
+    shown.removeDuplicates();
+    QVERIFY2(shown.size() >= 40 && shown.size() <= 70, qPrintable(QString::number(shown.size())));
+    QCOMPARE(shown[1], QString("Ausgabedatei : Exportiere Datensatz Nummer 1"));
 }
 
 // Keys, clicks and posted input meant for the window while an export runs are
@@ -152,7 +147,6 @@ void ExportHostTest::windowTakesNoInputDuringExport() {
         clickBox(beruf);
         QCoreApplication::postEvent(name, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, {}, "x"));
         answer = host.messageBox("Existierende Datei überschreiben ?", mb::YesNo, "Quarnel");
-        now_ += RepaintThrottle::Interval;
         host.setProgress("Ausgabedatei : Exportiere Datensatz Nummer 1"); // lets events through
     });
     QVERIFY(!form_->isExporting());
@@ -198,9 +192,22 @@ void ExportHostTest::hostOperationsReachTheControls() {
     QVERIFY(!host.isChecked(11));
 
     std::vector<std::string> opened;
-    form_->setDocumentOpener([&](const std::string& path) { opened.push_back(path); });
+    bool programFound = true;
+    form_->setDocumentOpener([&](const std::string& path) {
+        opened.push_back(path);
+        return programFound;
+    });
     host.openDocument("/tmp/familie.xls");
     QCOMPARE(opened, std::vector<std::string>{"/tmp/familie.xls"});
+    QCOMPARE(messages_.shown.size(), 0u);
+    // Without a program for workbooks the user is told so.
+    programFound = false;
+    host.openDocument("/tmp/familie.xls");
+    QCOMPARE(messages_.shown.size(), 1u);
+    QCOMPARE(messages_.shown[0].text,
+             std::string("Kein Programm zum Öffnen von Excel-Dateien gefunden."));
+    QCOMPARE(messages_.shown[0].buttons, mb::Exclamation);
+    QCOMPARE(messages_.shown[0].title, std::string("Quarnel"));
 }
 
 void ExportHostTest::messageBoxesGoThroughOneFunction() {

@@ -259,7 +259,10 @@ void HandlersTest::exportThroughWidgets() {
     QFETCH(int, format);
     QFETCH(QString, output);
     std::vector<std::string> opened;
-    form_->setDocumentOpener([&](const std::string& path) { opened.push_back(path); });
+    form_->setDocumentOpener([&](const std::string& path) {
+        opened.push_back(path);
+        return true;
+    });
     messages_.answer = mb::AnswerYes; // "Excel-Datei jetzt öffnen ?"
 
     clickOption(format);

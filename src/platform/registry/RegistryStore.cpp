@@ -217,12 +217,16 @@ long keepAsBad(const fs::path& store) {
     return ErrorSuccess;
 }
 
-// An exclusive lock on <store>.lock, held until destruction. flock locks belong
-// to the open file, so two threads of one process exclude each other as well.
+// An exclusive lock on the folder that holds the store, held until
+// destruction. The folder is there before the store and outlives every
+// rename of it, so no lock file is left beside the settings. flock locks
+// belong to the open file, so two threads of one process exclude each other
+// as well.
 class StoreLock {
 public:
     explicit StoreLock(const fs::path& store)
-        : fd(::open(besideStore(store, ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666)) {
+        : fd(::open(store.parent_path().empty() ? "." : store.parent_path().c_str(),
+                    O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
         if (!fd) {
             error = errno;
             return;

@@ -24,7 +24,7 @@ struct StoreSnapshot {
 StoreSnapshot readStore();
 
 // Reads the store, lets `change` edit it and writes it back, all under an
-// exclusive lock on <store>.lock, so that writers in other processes or threads
+// exclusive lock on the store's folder, so that writers in other processes or threads
 // never lose each other's changes. The text goes to a temporary file in the same
 // folder which then replaces the store by rename: a crash leaves the old store
 // or the new one, never half of one. A store that cannot be parsed is changed as
