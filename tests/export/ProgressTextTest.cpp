@@ -118,9 +118,10 @@ TEST(ProgressText, ARunShowsTheLastNumberBeforeItsEnd) {
 TEST(ProgressText, AFatalMessageFollowsTheLastNumber) {
     struct FailingHost : StillHost {
         int reads = 0;
-        // Read once for the header, then once for every record.
+        // Read once as the run starts (are notes or sources wanted?), once
+        // for the header, then once for every record.
         FieldSelection checkedBoxes() override {
-            if (++reads == 201) throw RuntimeError(err::DeviceIO);
+            if (++reads == 202) throw RuntimeError(err::DeviceIO);
             return StillHost::checkedBoxes();
         }
     };
