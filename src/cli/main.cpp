@@ -8,6 +8,7 @@
 #include "runtime/RuntimeError.h"
 
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -171,6 +172,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (args.verbose) reportEncoding(args);
+    // A reader of the output that has gone (ged-export … | head) is no reason
+    // to lose the export: a failed write to the terminal ends nothing.
+    std::signal(SIGPIPE, SIG_IGN);
     TerminalHost host(args.host, stdout, stderr, stdin);
     return runFormat(args, host) == RunOutcome::Completed ? 0 : 1;
 }

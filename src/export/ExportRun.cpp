@@ -123,11 +123,23 @@ RunOutcome fail(ExportHost& host, ExportTarget& target, ProgressText& progress,
     return RunOutcome::Fatal;
 }
 
+// Only a regular file is an existing output that may be replaced or added
+// to: a device, a FIFO or a socket would be removed by the replacement (as
+// root even /dev/null), or block the run.
+void refuseSpecialOutput(const ExportPaths& paths) {
+    struct stat st {};
+    if (::stat(paths.ExportFilePath.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
+        !S_ISDIR(st.st_mode))
+        throw RuntimeError(err::PathFileAccess, std::string(describeError(err::PathFileAccess)) +
+                                                    " (die Ausgabedatei ist keine gewöhnliche Datei)");
+}
+
 // The existing-file question and the buttons. False when the user kept the
 // file and the target does not run after that.
 bool prepareOutput(ExportHost& host, const ExportPaths& paths, ExportTarget& target,
                    ExportSteps& steps) {
     refuseInputAsOutput(paths);
+    refuseSpecialOutput(paths);
     if (Exist_File(paths.ExportFilePath)) {
         if (host.messageBox(OverwriteQuestion, mb::YesNo, AppTitle) == mb::AnswerYes) {
             steps.run([&] { deleteFile(paths.ExportFilePath); });

@@ -3,7 +3,10 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace quarnel::test;
 
@@ -130,4 +133,52 @@ TEST(GedExport, VersionIsTheProjectsAndExportsNothing) {
     }
     EXPECT_FALSE(std::filesystem::exists(dir.file("familie.txt")));
     EXPECT_FALSE(std::filesystem::exists(dir.file("familie.mdb")));
+}
+
+// Only a regular file is an existing output that may be replaced: a FIFO
+// and a link to a device stay as they are, in every format, and the run says
+// why.
+TEST(GedExport, AnOutputThatIsNoRegularFileIsRefused) {
+    TempDir dir;
+    writeFile(dir.file("familie.ged"), readFile(sample));
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/null", dir.file("null").c_str()), 0);
+    for (const char* format : {"txt", "mdb", "xls"})
+        for (const char* name : {"fifo", "null"}) {
+            Result r = gedExport(dir, std::string("--yes --format ") + format + " --output " +
+                                          dir.file(name) + " " + dir.file("familie.ged"));
+            EXPECT_EQ(r.status, 1) << format << " " << name;
+            EXPECT_NE(r.err.find("keine gewöhnliche Datei"), std::string::npos) << r.err;
+            struct stat st {};
+            ASSERT_EQ(::lstat(dir.file(name).c_str(), &st), 0) << format << " " << name;
+            EXPECT_TRUE(std::string(name) == "fifo" ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode));
+        }
+}
+
+// A reader of the output that is gone before the end (ged-export … | true)
+// costs no file: the workbook is saved and the run ends normally.
+TEST(GedExport, AGoneReaderOfTheOutputLosesNoWorkbook) {
+    TempDir dir;
+    writeFile(dir.file("familie.ged"), readFile(sample));
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]); // nobody reads
+    const std::string output = dir.file("familie.xls"), input = dir.file("familie.ged");
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int none = ::open("/dev/null", O_RDWR);
+        ::dup2(none, 0);
+        ::dup2(ends[1], 1);
+        ::dup2(none, 2);
+        ::execl(GED_EXPORT, "ged-export", "--format", "xls", "--yes", "--output", output.c_str(),
+                input.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(ends[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(std::filesystem::exists(output));
 }
