@@ -79,4 +79,8 @@ void TerminalHost::openDocument(const std::string& path) {
     std::fprintf(out_, "%s\n", path.c_str());
 }
 
+void TerminalHost::inputOpened(const EncodingChoice& encoding) {
+    if (options_.verbose) std::fprintf(err_, "ged-export: %s\n", describeEncoding(encoding).c_str());
+}
+
 } // namespace quarnel

@@ -17,6 +17,7 @@ public:
         FieldSelection fields = FieldSelection::defaults();
         std::optional<bool> answer; // --yes / --no
         bool progress = true;       // rewrite the progress text in place
+        bool verbose = false;       // name the character set read (--verbose)
     };
 
     TerminalHost(Options options, std::FILE* out, std::FILE* err, std::FILE* in);
@@ -32,6 +33,7 @@ public:
     int messageBox(std::string_view text, int buttons, std::string_view title) override;
     void endProgram() override { ended_ = true; }
     void openDocument(const std::string& path) override;
+    void inputOpened(const EncodingChoice& encoding) override;
 
     bool ended() const { return ended_; }
 

@@ -4,7 +4,6 @@
 #include "export/AccessExport.h"
 #include "export/ExcelExport.h"
 #include "export/TextExport.h"
-#include "runtime/LineReader.h"
 #include "runtime/RuntimeError.h"
 
 #include <charconv>
@@ -50,7 +49,6 @@ struct Arguments {
     std::string input;
     std::string output;
     std::optional<InputEncoding> encoding; // none: detected from the file
-    bool verbose = false;
     TerminalHost::Options host;
 };
 
@@ -101,7 +99,7 @@ Arguments parse(int argc, char** argv) {
         else if (arg == "--fields") a.host.fields = parseFields(valueOf(i));
         else if (arg == "--output") a.output = valueOf(i);
         else if (arg == "--encoding") a.encoding = parseEncoding(valueOf(i));
-        else if (arg == "--verbose") a.verbose = true;
+        else if (arg == "--verbose") a.host.verbose = true;
         else if (arg == "--yes") a.host.answer = true;
         else if (arg == "--no") a.host.answer = false;
         else if (arg.starts_with("-") && arg.size() > 1) throw UsageError{"Unbekannte Option: " + std::string(arg)};
@@ -121,16 +119,6 @@ Arguments parse(int argc, char** argv) {
     }
     if (a.output.empty()) a.output = outputName(a.input, a.format);
     return a;
-}
-
-// Names the character set the export will read the GED file in. A file that
-// cannot be read is left to the export run, which reports it.
-void reportEncoding(const Arguments& a) {
-    try {
-        LineReader probe(a.input, a.encoding);
-        std::fprintf(stderr, "ged-export: %s\n", describeEncoding(probe.encoding()).c_str());
-    } catch (const RuntimeError&) {
-    }
 }
 
 RunOutcome runFormat(const Arguments& a, TerminalHost& host) {
@@ -171,7 +159,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ged-export: %s\n\n%s", e.message.c_str(), usage.data());
         return 2;
     }
-    if (args.verbose) reportEncoding(args);
     // A reader of the output that has gone (ged-export … | head) is no reason
     // to lose the export: a failed write to the terminal ends nothing.
     std::signal(SIGPIPE, SIG_IGN);

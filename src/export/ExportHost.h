@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ged/FieldSelection.h"
+#include "runtime/EncodingDetection.h"
 
 #include <chrono>
 #include <string>
@@ -67,6 +68,10 @@ public:
 
     // Shows a saved file to the user with the desktop's program for it.
     virtual void openDocument(const std::string& path) = 0;
+
+    // The GED file is open, and read in this character set: told by the
+    // reader that exports, since a stream cannot be read twice.
+    virtual void inputOpened(const EncodingChoice&) {}
 };
 
 } // namespace quarnel

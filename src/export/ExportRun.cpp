@@ -191,7 +191,10 @@ RunOutcome runExport(ExportHost& host, const ExportPaths& paths, ExportTarget& t
             return refuse(host, target, e);
         }
         std::optional<LineReader> input;
-        steps.run([&] { input.emplace(paths.GEDFilePath, paths.inputEncoding); });
+        steps.run([&] {
+            input.emplace(paths.GEDFilePath, paths.inputEncoding);
+            host.inputOpened(input->encoding());
+        });
         if (!target.opensBeforeInput()) {
             try {
                 target.open(opening);

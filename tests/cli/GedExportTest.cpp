@@ -182,3 +182,30 @@ TEST(GedExport, AGoneReaderOfTheOutputLosesNoWorkbook) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(std::filesystem::exists(output));
 }
+
+// --verbose names the character set from the reader that exports: from a
+// FIFO, which cannot be read twice, every record still arrives (a second
+// reader would take the first block, or leave the export waiting for a
+// writer that is gone).
+TEST(GedExport, VerboseLosesNothingFromAFifo) {
+    TempDir dir;
+    std::string ged = "0 HEAD\n1 CHAR UTF-8\n";
+    for (int i = 1; i <= 30000; ++i)
+        ged += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Jörg /Müller/\n1 BIRT\n2 DATE 1850\n";
+    writeFile(dir.file("familie.ged"), ged);
+    ASSERT_EQ(::mkfifo(dir.file("strom.ged").c_str(), 0600), 0);
+    // Both sides under a time limit: a fault must fail the test, not hang it.
+    std::string command = "timeout 60 sh -c 'cat " + dir.file("familie.ged") + " > " +
+                          dir.file("strom.ged") + "' & timeout 60 " +
+                          GED_EXPORT + " --verbose --fields 1,2 --output " + dir.file("f.txt") +
+                          " " + dir.file("strom.ged") + " >" + dir.file("out") + " 2>" +
+                          dir.file("err") + " </dev/null; status=$?; wait; exit $status";
+    int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 0) << readFile(dir.file("err"));
+    EXPECT_EQ(readFile(dir.file("err")),
+              "ged-export: Zeichensatz: UTF-8 (laut Kopfzeile \"1 CHAR UTF-8\")\n");
+    EXPECT_EQ(readFile(dir.file("out")), "Ausgabedatei : 30.000 Datensätze exportiert\n");
+    std::string txt = readFile(dir.file("f.txt"));
+    EXPECT_EQ(txt.substr(0, txt.find("\r\n", 30)), "Index#Nachname#Vorname#\r\nI1#Müller#Jörg#");
+}
