@@ -55,6 +55,9 @@ RuntimeError errorFromErrno(int errnoValue, std::string_view path) {
         return RuntimeError(parentFolderExists(path) ? err::FileNotFound : err::PathNotFound);
     case ENOTDIR: return RuntimeError(err::PathNotFound);
     case EBADF: return RuntimeError(err::BadFileNumber);
+    case ENAMETOOLONG:
+        return RuntimeError(err::PathFileAccess, std::string(describeError(err::PathFileAccess)) +
+                                                     " (Dateiname zu lang)");
     default: return RuntimeError(err::PathFileAccess);
     }
 }

@@ -477,7 +477,7 @@ std::vector<RefusedCase> refusedCases() {
         cases.push_back({"MissingFolder", format, err::PathNotFound, "Pfad nicht gefunden"});
         cases.push_back({"NoRight", format, err::PermissionDenied, "Zugriff verweigert"});
         cases.push_back({"NameTooLong", format, err::PathFileAccess,
-                         "Fehler beim Zugriff auf Pfad/Datei"});
+                         "Fehler beim Zugriff auf Pfad/Datei (Dateiname zu lang)"});
         cases.push_back({"TheGedFileItself", format, err::PathFileAccess,
                          "Fehler beim Zugriff auf Pfad/Datei (die Ausgabedatei ist die GED-Datei)"});
     }

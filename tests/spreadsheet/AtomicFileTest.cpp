@@ -32,6 +32,29 @@ TEST(AtomicFile, CommitReplacesTheTarget) {
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"book.xls"});
 }
 
+// The temporary file has a short name of its own: a target of the longest
+// name a folder takes is written; one longer is refused with a clear text.
+TEST(AtomicFile, TheLongestNameIsWrittenALongerOneRefused) {
+    TempDir dir;
+    const std::string longest = dir.file(std::string(255 - 4, 'n') + ".xls");
+    AtomicFile file(longest);
+    spreadsheet::writeAll(file, "bytes");
+    file.commit();
+    EXPECT_EQ(readFile(longest), "bytes");
+
+    const std::string tooLong = dir.file(std::string(256 - 4, 'n') + ".xls");
+    try {
+        AtomicFile other(tooLong);
+        spreadsheet::writeAll(other, "bytes");
+        other.commit();
+        FAIL() << "a name of 256 bytes was taken";
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.number(), err::PathFileAccess);
+        EXPECT_NE(e.description().find("Dateiname zu lang"), std::string::npos) << e.description();
+    }
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{std::string(255 - 4, 'n') + ".xls"});
+}
+
 TEST(AtomicFile, AFailedWriteLeavesTheOldFileAndNoTrace) {
     TempDir dir;
     std::string target = dir.file("book.xls");

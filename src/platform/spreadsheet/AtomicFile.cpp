@@ -23,7 +23,9 @@ void giveDefaultPermissions(int fd) {
 } // namespace
 
 AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
-    temporary_ = target_ + ".tmp-XXXXXX";
+    // A short name of its own beside the target: the target's name with a
+    // suffix could pass the longest name the folder takes.
+    temporary_ = target_.substr(0, target_.rfind('/') + 1) + ".quarnel-XXXXXX";
     fd_ = ::mkstemp(temporary_.data());
     if (fd_ < 0) throw errorFromErrno(errno, target_);
     giveDefaultPermissions(fd_);

@@ -7,9 +7,9 @@
 namespace quarnel::spreadsheet {
 
 // A file that replaces its target only when complete: the bytes go to a
-// temporary file in the target's folder, and commit() renames it over the
-// target. Until then an existing target stays as it was; a file that is never
-// committed is removed again. Like every file Quarnel writes, it is not forced
+// temporary file in the target's folder (".quarnel-" and six letters), and
+// commit() renames it over the target. Until then an existing target stays
+// as it was; a file that is never committed is removed again. Like every file Quarnel writes, it is not forced
 // to the disk (no fsync): the rename guards against a failed save, not
 // against a power cut.
 class AtomicFile : public ByteSink {
