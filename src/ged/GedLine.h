@@ -59,6 +59,9 @@ inline std::string_view unescapedValue(std::string_view value) {
     return value.starts_with("@@") ? value.substr(1) : value;
 }
 
+// The id of GEDCOM 7's pointer to nothing, "@VOID@".
+inline constexpr std::string_view voidId = "VOID";
+
 // True for a value that is a pointer to a record, "@N4@", and not a text:
 // not "@@…", and no further @ inside.
 inline bool isPointer(std::string_view value) {

@@ -304,7 +304,7 @@ void RecordScanner::occupation(std::string_view value) {
 
 void RecordScanner::family(std::string_view value) {
     std::string_view id = TakeRecordId(value);
-    if (id != "VOID") addDistinct(record_->Family, id);
+    if (id != voidId) addDistinct(record_->Family, id);
 }
 
 // Every distinct non-empty value, in file order, joined by "; ".
@@ -335,7 +335,7 @@ bool RecordScanner::addText(std::string_view& field, std::string_view value) {
         return false;
     }
     std::string_view id = v.substr(1, v.size() - 2);
-    if (id == "VOID") return false;
+    if (id == voidId) return false;
     std::string_view text;
     if (shared_ && shared_->resolve(id, *texts_, text))
         field = field.empty() ? text : texts_->append(field, "; ", text);

@@ -149,9 +149,13 @@ bool mayBeLevelZero(const unsigned char* b, std::size_t i, std::size_t size) {
 template <class Found>
 void forEachLevelZero(const unsigned char* b, std::size_t from, std::size_t to, std::size_t size,
                       Found found) {
+    // The vector loop looks at the byte before each: the file's first byte
+    // has none.
     std::size_t i = from;
-    for (; i < to && i == 0; ++i)
-        if (mayBeLevelZero(b, i, size)) found(i);
+    if (i == 0 && i < to) {
+        if (mayBeLevelZero(b, 0, size)) found(0);
+        i = 1;
+    }
 #ifdef __SSE2__
     const __m128i zero = _mm_set1_epi8('0'), blank = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
     const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
@@ -513,7 +517,7 @@ const SharedTexts::Record* SharedTexts::find(std::string_view id, std::size_t ha
 
 // The first bytes of a record from one of the thread's windows, which are
 // read anew where none holds the record.
-std::string SharedTexts::headOf(ThreadState& state, const Record& r) const {
+std::string_view SharedTexts::headOf(ThreadState& state, const Record& r) const {
     ThreadState::Window* w = nullptr;
     for (ThreadState::Window& candidate : state.windows)
         if (r.offset >= candidate.at && r.offset < candidate.at + candidate.bytes.size())
@@ -527,11 +531,13 @@ std::string SharedTexts::headOf(ThreadState& state, const Record& r) const {
     }
     w->used = ++state.uses;
     std::size_t from = r.offset - w->at;
-    return w->bytes.substr(from, std::min(headSize, w->bytes.size() - from));
+    return std::string_view(w->bytes).substr(from, headSize);
 }
 
 bool SharedTexts::readText(ThreadState& state, const Record& r, std::string& text) const {
-    const std::string head = headOf(state, r);
+    // A view of the thread's window, which stays as it is until the thread
+    // asks for the next record.
+    const std::string_view head = headOf(state, r);
     LinesFrom lines(fd_, r.offset, encoding_.encoding, head);
     std::string_view line;
     if (!lines.next(line)) return false;

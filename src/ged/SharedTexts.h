@@ -76,7 +76,7 @@ private:
     const Record* find(std::string_view id, std::size_t hash) const;
     struct ThreadState;
     ThreadState& threadState() const;
-    std::string headOf(ThreadState& state, const Record& r) const;
+    std::string_view headOf(ThreadState& state, const Record& r) const;
     bool readText(ThreadState& state, const Record& r, std::string& text) const;
 
     int fd_;
