@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/jet/Database.h"
+#include "platform/sqlite/Database.h"
 
 #include <string>
 #include <string_view>
 
-namespace quarnel::jet {
+namespace quarnel::sqlite {
 
 // The locale text of the engine's general sort order.
 inline constexpr std::string_view GeneralLocale = ";LANGID=0x0409;CP=1252;COUNTRY=0";
@@ -39,4 +39,4 @@ public:
     Database OpenDatabase(const std::string& path, bool exclusive, bool readOnly);
 };
 
-} // namespace quarnel::jet
+} // namespace quarnel::sqlite

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/jet/JetError.h"
-#include "platform/jet/Recordset.h"
-#include "platform/jet/TableDef.h"
+#include "platform/sqlite/Recordset.h"
+#include "platform/sqlite/SqliteError.h"
+#include "platform/sqlite/TableDef.h"
 
 #include <memory>
 #include <string>
@@ -10,7 +10,7 @@
 
 struct sqlite3;
 
-namespace quarnel::jet {
+namespace quarnel::sqlite {
 
 class Database;
 
@@ -26,7 +26,7 @@ private:
 };
 
 // An open database file (one SQLite connection), from Workspace::CreateDatabase
-// or Workspace::OpenDatabase. Every failure raises a run-time error (JetError.h).
+// or Workspace::OpenDatabase. Every failure raises a run-time error (SqliteError.h).
 class Database {
 public:
     Database(Database&&) noexcept;
@@ -67,4 +67,4 @@ private:
     std::string filePath;
 };
 
-} // namespace quarnel::jet
+} // namespace quarnel::sqlite

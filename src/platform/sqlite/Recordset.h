@@ -9,7 +9,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace quarnel::jet {
+namespace quarnel::sqlite {
 
 // The value of no assignment: the column stays NULL.
 struct NullValue {};
@@ -108,4 +108,4 @@ private:
     std::int64_t current = 0;
 };
 
-} // namespace quarnel::jet
+} // namespace quarnel::sqlite

@@ -1,10 +1,10 @@
-#include "platform/jet/Database.h"
+#include "platform/sqlite/Database.h"
 
-#include "platform/jet/JetError.h"
+#include "platform/sqlite/SqliteError.h"
 
 #include <sqlite3.h>
 
-namespace quarnel::jet {
+namespace quarnel::sqlite {
 
 namespace {
 using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
@@ -127,4 +127,4 @@ void Database::Close() {
     connection.reset();
 }
 
-} // namespace quarnel::jet
+} // namespace quarnel::sqlite

@@ -1,10 +1,10 @@
-#include "platform/jet/Recordset.h"
+#include "platform/sqlite/Recordset.h"
 
-#include "platform/jet/JetError.h"
+#include "platform/sqlite/SqliteError.h"
 
 #include <sqlite3.h>
 
-namespace quarnel::jet {
+namespace quarnel::sqlite {
 
 void FieldValue::requireText() const {
     if (numeric) throw engineError(err::TypeMismatch, {});
@@ -134,4 +134,4 @@ void Recordset::Close() {
     adding = false;
 }
 
-} // namespace quarnel::jet
+} // namespace quarnel::sqlite

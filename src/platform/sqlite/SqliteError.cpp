@@ -1,10 +1,10 @@
-#include "platform/jet/JetError.h"
+#include "platform/sqlite/SqliteError.h"
 
 #include <cerrno>
 #include <sqlite3.h>
 #include <string>
 
-namespace quarnel::jet {
+namespace quarnel::sqlite {
 
 std::string_view describeEngineError(int number) {
     switch (number) {
@@ -111,4 +111,4 @@ RuntimeError engineError(int number, std::string_view detail) {
     return RuntimeError(number, std::move(description));
 }
 
-} // namespace quarnel::jet
+} // namespace quarnel::sqlite

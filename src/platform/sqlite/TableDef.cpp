@@ -1,10 +1,10 @@
-#include "platform/jet/TableDef.h"
+#include "platform/sqlite/TableDef.h"
 
-#include "platform/jet/JetError.h"
+#include "platform/sqlite/SqliteError.h"
 
 #include <algorithm>
 
-namespace quarnel::jet {
+namespace quarnel::sqlite {
 
 void FieldList::Append(Field field) {
     if (field.Name.empty()) throw engineError(err::InvalidArgument, "Feld ohne Namen");
@@ -66,4 +66,4 @@ std::string createTableSql(const TableDef& table) {
     return sql;
 }
 
-} // namespace quarnel::jet
+} // namespace quarnel::sqlite

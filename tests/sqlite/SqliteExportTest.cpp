@@ -1,4 +1,4 @@
-#include "export/AccessExport.h"
+#include "export/SqliteExport.h"
 
 #include "FailingDisk.h"
 #include "ScriptedHost.h"
@@ -33,19 +33,19 @@ FieldSelection boxes(std::initializer_list<int> selected) {
     return fields;
 }
 
-struct AccessRun {
+struct SqliteRun {
     TempDir dir;
     ScriptedHost host;
-    ExportPaths paths{sample, dir.file("familie.mdb")};
+    ExportPaths paths{sample, dir.file("familie.sqlite")};
     std::int64_t kept = -1;
 
-    AccessRun() = default;
-    explicit AccessRun(const std::string& ged) {
+    SqliteRun() = default;
+    explicit SqliteRun(const std::string& ged) {
         paths.GEDFilePath = dir.file("test.ged");
         writeFile(paths.GEDFilePath, ged);
     }
     RunOutcome go() {
-        AccessTarget target(paths.ExportFilePath);
+        SqliteTarget target(paths.ExportFilePath);
         RunOutcome outcome = runExport(host, paths, target);
         kept = target.recordsKept();
         return outcome;
@@ -60,9 +60,9 @@ const std::string fatalPrefix = "Fehler Nummer ";
 
 } // namespace
 
-TEST(AccessExport, WritesTheSampleInFileOrderWithItsStatusTexts) {
-    AccessRun run;
-    Export_Access(run.host, run.paths);
+TEST(SqliteExport, WritesTheSampleInFileOrderWithItsStatusTexts) {
+    SqliteRun run;
+    run.go();
     EXPECT_EQ(run.query("SELECT * FROM Genealogie;"),
               "1|I1|Müller|Johann Georg|1850-01-12|Köln|1850-01-14|Köln, St. Gereon|1921-03-03|"
               "Düsseldorf|NULL|NULL|F1|NULL|NULL\n"
@@ -84,9 +84,9 @@ TEST(AccessExport, WritesTheSampleInFileOrderWithItsStatusTexts) {
     EXPECT_FALSE(std::filesystem::exists(run.paths.ExportFilePath + "-journal"));
 }
 
-TEST(AccessExport, TableGenealogieHasItsFifteenColumnsInOrder) {
-    AccessRun run;
-    Export_Access(run.host, run.paths);
+TEST(SqliteExport, TableGenealogieHasItsFifteenColumnsInOrder) {
+    SqliteRun run;
+    run.go();
     EXPECT_EQ(run.query(".schema Genealogie"),
               "CREATE TABLE IF NOT EXISTS \"Genealogie\" (\n"
               "  \"DatensatzNr\" INTEGER,\n"
@@ -127,8 +127,8 @@ TEST(AccessExport, TableGenealogieHasItsFifteenColumnsInOrder) {
               "table Genealogie\n34\n");
 }
 
-TEST(AccessExport, ThreeIndividualsGiveRowsOneToThreeWithTheirOwnIds) {
-    AccessRun run(gedOf({"0 @I7@ INDI", "1 NAME Anna /Schmidt/", "0 @I12@ INDI",
+TEST(SqliteExport, ThreeIndividualsGiveRowsOneToThreeWithTheirOwnIds) {
+    SqliteRun run(gedOf({"0 @I7@ INDI", "1 NAME Anna /Schmidt/", "0 @I12@ INDI",
                          "1 NAME Karl /Meier/", "0 @F1@ FAM", "0 @I3@ INDI", "1 NAME Eva /Roth/"}));
     EXPECT_EQ(run.go(), RunOutcome::Completed);
     EXPECT_EQ(run.query("SELECT DatensatzNr, IndexNr, Nachname FROM Genealogie;"),
@@ -140,7 +140,7 @@ TEST(AccessExport, ThreeIndividualsGiveRowsOneToThreeWithTheirOwnIds) {
     EXPECT_EQ(run.kept, 3);
 }
 
-TEST(AccessExport, OnlyTheSelectedBoxesAreWrittenTheRestStaysNull) {
+TEST(SqliteExport, OnlyTheSelectedBoxesAreWrittenTheRestStaysNull) {
     const std::string ged =
         gedOf({"0 @I1@ INDI", "1 NAME Anna /Schmidt/", "1 SEX F", "1 BIRT", "2 DATE 3 MAR 1850",
                "2 PLAC Köln", "1 OCCU Näherin", "1 FAMS @F2@", "1 NOTE   Notiz mit Rand  ",
@@ -162,15 +162,15 @@ TEST(AccessExport, OnlyTheSelectedBoxesAreWrittenTheRestStaysNull) {
                   "'I1'|'Schmidt'|NULL|NULL|'Näherin'|'Weiblich'|NULL|'Notiz mit Rand'|"
                   "'Kirchenbuch Bonn'\n"},
          }) {
-        AccessRun run(ged);
+        SqliteRun run(ged);
         run.host.fields = c.fields;
         EXPECT_EQ(run.go(), RunOutcome::Completed) << c.name;
         EXPECT_EQ(run.query(sql), c.row) << c.name;
     }
 }
 
-TEST(AccessExport, ExistingFileAndNoLeaveItAndRunNothingUntilYes) {
-    AccessRun run;
+TEST(SqliteExport, ExistingFileAndNoLeaveItAndRunNothingUntilYes) {
+    SqliteRun run;
     writeFile(run.paths.ExportFilePath, "fremde Daten");
     run.host.answers = {mb::AnswerNo};
     EXPECT_EQ(run.go(), RunOutcome::NotRun);
@@ -197,8 +197,8 @@ TEST(AccessExport, ExistingFileAndNoLeaveItAndRunNothingUntilYes) {
     EXPECT_EQ(run.query("SELECT count(*) FROM Genealogie;"), "5\n");
 }
 
-TEST(AccessExport, AnEmptyNameOrIdIsStoredAsNull) {
-    AccessRun run(gedOf({"0 @I1@ INDI", "1 SEX M", "0 @I2@ INDI", "1 NAME Karl //", "0 @I3@ INDI",
+TEST(SqliteExport, AnEmptyNameOrIdIsStoredAsNull) {
+    SqliteRun run(gedOf({"0 @I1@ INDI", "1 SEX M", "0 @I2@ INDI", "1 NAME Karl //", "0 @I3@ INDI",
                          "1 NAME /Meier/"}));
     EXPECT_EQ(run.go(), RunOutcome::Completed);
     EXPECT_TRUE(run.host.messages.empty());
@@ -208,9 +208,9 @@ TEST(AccessExport, AnEmptyNameOrIdIsStoredAsNull) {
     // The scanner always finds an id; a record without one gets its row too.
     TempDir dir;
     ScriptedHost host;
-    std::string path = dir.file("leer.mdb");
+    std::string path = dir.file("leer.sqlite");
     {
-        AccessTarget target(path);
+        SqliteTarget target(path);
         ExportSteps steps(host);
         target.open(steps);
         GEDRecord record;
@@ -223,22 +223,22 @@ TEST(AccessExport, AnEmptyNameOrIdIsStoredAsNull) {
               "1|NULL|NULL|Ohne Nummer\n");
 }
 
-TEST(AccessExport, ValuesLongerThanTheirColumnAreStoredWhole) {
+TEST(SqliteExport, ValuesLongerThanTheirColumnAreStoredWhole) {
     const std::string longId = "I123456789012345678901234567890";
     const std::string longPlace(120, 'K');
-    AccessRun run(gedOf({"0 @" + longId + "@ INDI", "1 NAME Anna /Schmidt/", "1 BIRT",
+    SqliteRun run(gedOf({"0 @" + longId + "@ INDI", "1 NAME Anna /Schmidt/", "1 BIRT",
                          "2 PLAC " + longPlace, "1 FAMS @F98765432109876@"}));
     EXPECT_EQ(run.go(), RunOutcome::Completed);
     EXPECT_EQ(run.query("SELECT IndexNr, GebOrt, Family FROM Genealogie;"),
               longId + "|" + longPlace + "|F98765432109876\n");
 }
 
-TEST(AccessExport, ValuesThatLookLikeSqlAreStoredExactly) {
+TEST(SqliteExport, ValuesThatLookLikeSqlAreStoredExactly) {
     const std::string given = "Robert'); DROP TABLE Genealogie;--";
     const std::string surname = "O'Brien \"Bobby\"";
     const std::string place = "; DROP TABLE Genealogie";
     const std::string note = "?1 :name @p $x %s \\' '' \"";
-    AccessRun run(gedOf({"0 @I1@ INDI", "1 NAME " + given + " /" + surname + "/", "1 BIRT",
+    SqliteRun run(gedOf({"0 @I1@ INDI", "1 NAME " + given + " /" + surname + "/", "1 BIRT",
                          "2 PLAC " + place, "1 NOTE " + note}));
     run.host.fields = boxes({1, 2, 3, 9});
     EXPECT_EQ(run.go(), RunOutcome::Completed);
@@ -250,9 +250,9 @@ TEST(AccessExport, ValuesThatLookLikeSqlAreStoredExactly) {
     const std::string junk("\x01\x02\x7f\x80\x9f\xfe\xff\xc3(", 9);
     TempDir dir;
     ScriptedHost host;
-    std::string path = dir.file("junk.mdb");
+    std::string path = dir.file("junk.sqlite");
     {
-        AccessTarget target(path);
+        SqliteTarget target(path);
         ExportSteps steps(host);
         target.open(steps);
         GEDRecord record;
@@ -266,7 +266,7 @@ TEST(AccessExport, ValuesThatLookLikeSqlAreStoredExactly) {
               hexOf(junk) + "|" + hexOf(junk) + "|" + hexOf(junk) + "\n");
 }
 
-TEST(AccessExport, AnErrorMidwayEndsTheProgramAndKeepsTheRowsBefore) {
+TEST(SqliteExport, AnErrorMidwayEndsTheProgramAndKeepsTheRowsBefore) {
     // The run-time error comes from the host while it shows the progress of
     // record 3, after rows 1 and 2 were added.
     struct FailingHost : ScriptedHost {
@@ -275,11 +275,11 @@ TEST(AccessExport, AnErrorMidwayEndsTheProgramAndKeepsTheRowsBefore) {
             if (progress.size() == 3) throw RuntimeError(quarnel::err::InvalidCall);
         }
     };
-    AccessRun run(
+    SqliteRun run(
         gedOf({"0 @I1@ INDI", "1 NAME Anna /Schmidt/", "0 @I2@ INDI", "1 NAME Karl /Meier/",
                "0 @I3@ INDI", "1 NAME Eva /Roth/", "0 @I4@ INDI", "0 @I5@ INDI"}));
     FailingHost host;
-    AccessTarget target(run.paths.ExportFilePath);
+    SqliteTarget target(run.paths.ExportFilePath);
     EXPECT_EQ(runExport(host, run.paths, target), RunOutcome::Fatal);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text,
@@ -295,8 +295,8 @@ TEST(AccessExport, AnErrorMidwayEndsTheProgramAndKeepsTheRowsBefore) {
 
 // The engine cannot open the new file: nothing is written yet, so the error
 // is shown and the run returns to the window, which can start it again.
-TEST(AccessExport, PermissionDeniedOnCreationReturnsToTheWindow) {
-    AccessRun run;
+TEST(SqliteExport, PermissionDeniedOnCreationReturnsToTheWindow) {
+    SqliteRun run;
     FailingDisk disk;
     disk.failOpens(1, EACCES);
     EXPECT_EQ(run.go(), RunOutcome::Refused);
@@ -318,7 +318,7 @@ TEST(AccessExport, PermissionDeniedOnCreationReturnsToTheWindow) {
     EXPECT_EQ(run.query("SELECT count(*) FROM Genealogie;"), "5\n");
 }
 
-TEST(AccessExport, AFailingDiskMidwayEndsTheProgramAndLeavesAValidFile) {
+TEST(SqliteExport, AFailingDiskMidwayEndsTheProgramAndLeavesAValidFile) {
     // About 5 MB of rows: more than SQLite's page cache holds, so pages go to
     // the disk while rows are still being added.
     const int individuals = 8000;
@@ -355,7 +355,7 @@ TEST(AccessExport, AFailingDiskMidwayEndsTheProgramAndLeavesAValidFile) {
                   "Datenbankmodul hat sie nach einem Fehler des Datenträgers mit allen "
                   "Datensätzen dieses Exports verworfen"},
          }) {
-        AccessRun run(ged);
+        SqliteRun run(ged);
         run.host.fields = boxes({1, 2, 9});
         FailingDisk disk;
         disk.failWritesAfter(256 * 1024, c.resultCode, c.errnoValue);
@@ -378,14 +378,15 @@ TEST(AccessExport, AFailingDiskMidwayEndsTheProgramAndLeavesAValidFile) {
 }
 
 #ifdef GED_EXPORT
-TEST(AccessExport, GedExportWritesTheSampleDatabaseNextToItsInput) {
+TEST(SqliteExport, GedExportWritesTheSampleDatabaseNextToItsInput) {
     TempDir dir;
     writeFile(dir.file("familie.ged"), readFile(sample));
-    std::string command = std::string(GED_EXPORT) + " --format mdb " + dir.file("familie.ged") +
+    std::string command = std::string(GED_EXPORT) + " --format sqlite " + dir.file("familie.ged") +
                           " >" + dir.file("out") + " 2>&1 </dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0) << readFile(dir.file("out"));
     EXPECT_EQ(readFile(dir.file("out")), "Ausgabedatei : 5 Datensätze exportiert\n");
-    EXPECT_EQ(sqliteShell(dir.file("familie.mdb"), "SELECT DatensatzNr, IndexNr FROM Genealogie;"),
-              "1|I1\n2|I2\n3|I3\n4|I4\n5|I5\n");
+    EXPECT_EQ(
+        sqliteShell(dir.file("familie.sqlite"), "SELECT DatensatzNr, IndexNr FROM Genealogie;"),
+        "1|I1\n2|I2\n3|I3\n4|I4\n5|I5\n");
 }
 #endif

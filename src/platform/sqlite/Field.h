@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace quarnel::jet {
+namespace quarnel::sqlite {
 
 // The column types the engine offers, with the codes of the object interface.
 // SQLite declares them as INTEGER, VARCHAR(Size) and TEXT.
@@ -37,4 +37,4 @@ struct Field {
     bool AllowZeroLength = false;
 };
 
-} // namespace quarnel::jet
+} // namespace quarnel::sqlite

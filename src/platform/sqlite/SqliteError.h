@@ -6,7 +6,7 @@
 
 struct sqlite3;
 
-namespace quarnel::jet {
+namespace quarnel::sqlite {
 
 // Numbers of the engine's own run-time errors. A failure of the disk below the
 // engine takes the runtime's numbers instead, so that the export run decides on
@@ -58,4 +58,4 @@ RuntimeError engineError(sqlite3* connection, int resultCode, std::string_view p
 // An engine error of our own number with a detail after its description.
 RuntimeError engineError(int number, std::string_view detail);
 
-} // namespace quarnel::jet
+} // namespace quarnel::sqlite

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/jet/Field.h"
+#include "platform/sqlite/Field.h"
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace quarnel::jet {
+namespace quarnel::sqlite {
 
 // The Fields of a table definition, in the order they were appended.
 class FieldList {
@@ -42,4 +42,4 @@ std::string createTableSql(const TableDef& table);
 // name in double quotes, inner double quotes doubled: an SQL identifier.
 std::string quoteIdentifier(std::string_view name);
 
-} // namespace quarnel::jet
+} // namespace quarnel::sqlite

@@ -1,12 +1,12 @@
-#include "platform/jet/Workspace.h"
+#include "platform/sqlite/Workspace.h"
 
-#include "platform/jet/JetError.h"
+#include "platform/sqlite/SqliteError.h"
 
 #include <charconv>
 #include <sqlite3.h>
 #include <string>
 
-namespace quarnel::jet {
+namespace quarnel::sqlite {
 
 namespace {
 
@@ -101,4 +101,4 @@ Database Workspace::OpenDatabase(const std::string& path, bool exclusive, bool r
     return database;
 }
 
-} // namespace quarnel::jet
+} // namespace quarnel::sqlite
