@@ -17,8 +17,9 @@ namespace quarnel {
 // The workbook export: a header row, one row per individual, one column per
 // selected field of boxes 1 to 8, every value as text. At the end the used
 // area gets Arial 8, fitted column widths and rows 12 points high, and becomes
-// the print area; the panes freeze at B2. After the completion text the
-// workbook is saved under ExportFilePath and the user may open it.
+// the print area; the panes freeze at B2. The
+// workbook is then saved under ExportFilePath, and after the completion text
+// the user may open it.
 //
 // The target drives a spreadsheet application through its object model, in
 // the order the application expects (see the member functions). `App` is the
@@ -47,6 +48,8 @@ public:
     bool runsAfterNo() const override { return false; }
     bool readsNotesAndSources() const override { return false; }
     bool opensBeforeInput() const override { return true; }
+    // The save writes a new file and renames it over the old one.
+    bool replacesWhenComplete() const override { return true; }
 
     // Creates the application, keeps it hidden and adds the workbook. The
     // file is written only by the save at the end; whether it can be made is
@@ -84,7 +87,7 @@ public:
 
     // The finish of every sheet that has rows; with several sheets each is
     // activated for its turn, and the first is active at the end.
-    void finish(ExportSteps&) override {
+    void finish(ExportSteps& steps) override {
         bool several = sheets_.size() > 1;
         for (std::size_t i = 0; i < sheets_.size(); ++i) {
             int sheet = static_cast<int>(i) + 1;
@@ -92,13 +95,15 @@ public:
             finishSheet(sheet, sheets_[i]);
         }
         if (several) AppExcel->workbooks(1).worksheets(1).activate();
-    }
-
-    // Saves, closes and quits; then offers to open the saved file.
-    void afterCompletion(ExportHost& host, ExportSteps& steps) override {
+        // Saved before the completion text, so that the text never reports
+        // rows that a failed save lost.
         AppExcel->application().setDisplayAlerts(false);
         steps.run([&] { AppExcel->activeWorkbook().saveAs(path_); });
         saved_ = true;
+    }
+
+    // Closes and quits; then offers to open the saved file.
+    void afterCompletion(ExportHost& host, ExportSteps&) override {
         AppExcel->activeWorkbook().close();
         AppExcel->application().quit();
         AppExcel.reset();

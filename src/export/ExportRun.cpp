@@ -142,7 +142,8 @@ bool prepareOutput(ExportHost& host, const ExportPaths& paths, ExportTarget& tar
     refuseSpecialOutput(paths);
     if (Exist_File(paths.ExportFilePath)) {
         if (host.messageBox(OverwriteQuestion, mb::YesNo, AppTitle) == mb::AnswerYes) {
-            steps.run([&] { deleteFile(paths.ExportFilePath); });
+            if (!target.replacesWhenComplete())
+                steps.run([&] { deleteFile(paths.ExportFilePath); });
         } else {
             host.messageBox(target.keepFileWarning(), mb::OK, AppTitle);
             host.focusNameBox();

@@ -34,6 +34,10 @@ public:
     // True when the target is opened before the GED file (database,
     // spreadsheet); false when after it (text).
     virtual bool opensBeforeInput() const = 0;
+    // True when the target writes a file of its own and puts it in the
+    // output's place only when complete: a Yes to the overwrite question then
+    // only agrees, and the old file stays whole until the new one is done.
+    virtual bool replacesWhenComplete() const { return false; }
 
     virtual void open(ExportSteps& steps) = 0;
     // Start action, at the first record start (the header).
@@ -44,7 +48,7 @@ public:
     // End action after the last record: close or finish the target.
     virtual void finish(ExportSteps& steps) = 0;
     // After "Ende" is enabled and the completion text is shown: the
-    // spreadsheet saves here and offers to open the file.
+    // spreadsheet offers to open the saved file here.
     virtual void afterCompletion(ExportHost& /*host*/, ExportSteps& /*steps*/) {}
     // The run ends early ("Abbrechen" after error 70, or a fatal error): keep
     // what was written, close, never throw.

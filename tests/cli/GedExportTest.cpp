@@ -2,8 +2,8 @@
 #include "TempDir.h"
 
 #include <cstdlib>
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,7 +23,8 @@ Result gedExport(const TempDir& dir, const std::string& args) {
     std::string command = std::string(GED_EXPORT) + " " + args + " >" + dir.file("out") + " 2>" +
                           dir.file("err") + " </dev/null";
     int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir.file("out")), readFile(dir.file("err"))};
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir.file("out")),
+            readFile(dir.file("err"))};
 }
 
 const std::string sample = std::string(QUARNEL_SOURCE_DIR) + "/samples/familie.ged";
@@ -58,14 +59,15 @@ TEST(GedExport, RunTimeErrorExitsWithOne) {
     TempDir dir;
     Result r = gedExport(dir, dir.file("fehlt.ged"));
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Fehler Nummer 53 in Modul Export_Text Datei nicht gefunden"), std::string::npos)
+    EXPECT_NE(r.err.find("Fehler Nummer 53 in Modul Export_Text Datei nicht gefunden"),
+              std::string::npos)
         << r.err;
 }
 
 TEST(GedExport, BadArgumentsExitWithTwoAndTheUsage) {
     TempDir dir;
-    for (const char* args : {"", "--format csv x.ged", "--fields 1,11 x.ged", "--output", "--bunt x.ged",
-                             "a.ged b.ged"}) {
+    for (const char* args : {"", "--format csv x.ged", "--fields 1,11 x.ged", "--output",
+                             "--bunt x.ged", "a.ged b.ged"}) {
         Result r = gedExport(dir, args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.err.find("Aufruf: ged-export"), std::string::npos) << args;
@@ -196,10 +198,10 @@ TEST(GedExport, VerboseLosesNothingFromAFifo) {
     ASSERT_EQ(::mkfifo(dir.file("strom.ged").c_str(), 0600), 0);
     // Both sides under a time limit: a fault must fail the test, not hang it.
     std::string command = "timeout 60 sh -c 'cat " + dir.file("familie.ged") + " > " +
-                          dir.file("strom.ged") + "' & timeout 60 " +
-                          GED_EXPORT + " --verbose --fields 1,2 --output " + dir.file("f.txt") +
-                          " " + dir.file("strom.ged") + " >" + dir.file("out") + " 2>" +
-                          dir.file("err") + " </dev/null; status=$?; wait; exit $status";
+                          dir.file("strom.ged") + "' & timeout 60 " + GED_EXPORT +
+                          " --verbose --fields 1,2 --output " + dir.file("f.txt") + " " +
+                          dir.file("strom.ged") + " >" + dir.file("out") + " 2>" + dir.file("err") +
+                          " </dev/null; status=$?; wait; exit $status";
     int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), 0) << readFile(dir.file("err"));
@@ -208,4 +210,19 @@ TEST(GedExport, VerboseLosesNothingFromAFifo) {
     EXPECT_EQ(readFile(dir.file("out")), "Ausgabedatei : 30.000 Datensätze exportiert\n");
     std::string txt = readFile(dir.file("f.txt"));
     EXPECT_EQ(txt.substr(0, txt.find("\r\n", 30)), "Index#Nachname#Vorname#\r\nI1#Müller#Jörg#");
+}
+
+// Yes to the overwrite question only agrees to the replacement: a run that
+// fails before its file is complete leaves the old file whole.
+TEST(GedExport, AFailedRunKeepsTheFileItWasToReplace) {
+    TempDir dir;
+    for (const char* format : {"xls"}) {
+        const std::string output = dir.file(std::string("alt.") + format);
+        writeFile(output, "old");
+        Result r = gedExport(dir, std::string("--yes --format ") + format + " --output " + output +
+                                      " " + dir.file("fehlt.ged"));
+        EXPECT_EQ(r.status, 1) << format;
+        EXPECT_NE(r.err.find("Fehler Nummer 53"), std::string::npos) << r.err;
+        EXPECT_EQ(readFile(output), "old") << format;
+    }
 }

@@ -3,7 +3,7 @@
 #include "FailingSink.h"
 #include "TempDir.h"
 #include "WorkbookCheck.h"
-#include "platform/spreadsheet/AtomicFile.h"
+#include "runtime/AtomicFile.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ TEST_P(CompoundFileSizes, OlefileReadsTheStreamBack) {
     std::string path = dir.file("book.xls");
     std::string stream = patterned(GetParam().size);
     {
-        spreadsheet::AtomicFile file(path);
+        AtomicFile file(path);
         cfb::writeCompoundFile(file, u"Workbook", stream);
         file.commit();
     }

@@ -114,10 +114,10 @@ TEST_F(ExcelTargetOrder, DefaultSelectionMakesTheOperationsInOrder) {
             sheet + ".Range(\"A1\").Select",                // 12
             sheet + ".Range(\"B2\").Select",                // 13
             "AppExcel.ActiveWindow.FreezePanes = True",     // 14
-            "Ende an",
-            "Status: Ausgabedatei : 3 Datensätze exportiert",
             "AppExcel.Application.DisplayAlerts = False",               // 15
             "AppExcel.ActiveWorkbook.SaveAs filename:=\"" + xls + "\"", // 16
+            "Ende an",
+            "Status: Ausgabedatei : 3 Datensätze exportiert",
             "AppExcel.ActiveWorkbook.Close",                            // 17
             "AppExcel.Application.Quit",                                // 18
             "Set AppExcel = Nothing",                                   // 19

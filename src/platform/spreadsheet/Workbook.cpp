@@ -2,7 +2,7 @@
 
 #include "Application.h"
 #include "ApplicationError.h"
-#include "AtomicFile.h"
+#include "runtime/AtomicFile.h"
 #include "biff8/WorkbookStream.h"
 #include "cfb/CompoundFile.h"
 

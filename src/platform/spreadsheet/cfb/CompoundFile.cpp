@@ -1,6 +1,6 @@
 #include "CompoundFile.h"
 
-#include "platform/spreadsheet/AtomicFile.h"
+#include "runtime/AtomicFile.h"
 #include "runtime/RuntimeError.h"
 
 #include <cstdint>

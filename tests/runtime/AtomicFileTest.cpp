@@ -1,4 +1,4 @@
-#include "platform/spreadsheet/AtomicFile.h"
+#include "runtime/AtomicFile.h"
 
 #include "FileSizeLimit.h"
 #include "TempDir.h"
@@ -6,11 +6,12 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace quarnel::test {
 namespace {
-
-using spreadsheet::AtomicFile;
 
 std::vector<std::string> entries(const std::string& folder) {
     std::vector<std::string> names;
@@ -25,7 +26,7 @@ TEST(AtomicFile, CommitReplacesTheTarget) {
     std::string target = dir.file("book.xls");
     writeFile(target, "old");
     AtomicFile file(target);
-    spreadsheet::writeAll(file, "new bytes");
+    writeAll(file, "new bytes");
     EXPECT_EQ(readFile(target), "old") << "replaced before commit";
     file.commit();
     EXPECT_EQ(readFile(target), "new bytes");
@@ -38,14 +39,14 @@ TEST(AtomicFile, TheLongestNameIsWrittenALongerOneRefused) {
     TempDir dir;
     const std::string longest = dir.file(std::string(255 - 4, 'n') + ".xls");
     AtomicFile file(longest);
-    spreadsheet::writeAll(file, "bytes");
+    writeAll(file, "bytes");
     file.commit();
     EXPECT_EQ(readFile(longest), "bytes");
 
     const std::string tooLong = dir.file(std::string(256 - 4, 'n') + ".xls");
     try {
         AtomicFile other(tooLong);
-        spreadsheet::writeAll(other, "bytes");
+        writeAll(other, "bytes");
         other.commit();
         FAIL() << "a name of 256 bytes was taken";
     } catch (const RuntimeError& e) {
@@ -62,7 +63,7 @@ TEST(AtomicFile, AFailedWriteLeavesTheOldFileAndNoTrace) {
     try {
         AtomicFile file(target);
         FileSizeLimit limit(1000);
-        spreadsheet::writeAll(file, std::string(5000, 'x'));
+        writeAll(file, std::string(5000, 'x'));
         file.commit();
         FAIL() << "the write past the limit went unnoticed";
     } catch (const RuntimeError& e) {
@@ -76,9 +77,58 @@ TEST(AtomicFile, AnUncommittedFileIsRemoved) {
     TempDir dir;
     {
         AtomicFile file(dir.file("book.xls"));
-        spreadsheet::writeAll(file, "half");
+        writeAll(file, "half");
     }
     EXPECT_TRUE(entries(dir.path()).empty());
+}
+
+// A writer killed at any moment before the rename leaves the old file whole
+// and no file of its own in the folder.
+TEST(AtomicFile, AKilledWriterLeavesTheOldFileAndNoTrace) {
+    TempDir dir;
+    std::string target = dir.file("book.xls");
+    writeFile(target, "old");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        AtomicFile file(target);
+        writeAll(file, std::string(1 << 20, 'x'));
+        char done = 1;
+        (void)!::write(ready[1], &done, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char done = 0;
+    ASSERT_EQ(::read(ready[0], &done, 1), 1);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(readFile(target), "old");
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"book.xls"});
+}
+
+// A replaced file keeps its permissions: a write-protected file stays
+// write-protected, a private one private.
+TEST(AtomicFile, TheReplacementKeepsThePermissionsOfTheOldFile) {
+    TempDir dir;
+    for (mode_t mode : {0444, 0600, 0640}) {
+        std::string target = dir.file("book.xls");
+        writeFile(target, "old");
+        ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+        AtomicFile file(target);
+        writeAll(file, "new");
+        file.commit();
+        struct stat st {};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        EXPECT_EQ(readFile(target), "new");
+        ::unlink(target.c_str());
+    }
 }
 
 struct OpenFailure {
