@@ -404,13 +404,44 @@ TEST_P(JetWriterCatalogue, MatchesTheEngineMadeReference) {
                                               verify + "/node_modules");
 
     const std::string db = dir.file("out.mdb");
-    writeDatabase(db, generatedPeople(GetParam()));
+    if (GetParam() < 0) {
+        // A database closed before any table was made: the catalogue alone.
+        int fd = ::open(db.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        JetWriter(fd).finish();
+        ::close(fd);
+        EXPECT_EQ(commandOutput("mdb-tables -1 '" + db + "'"), "");
+    } else {
+        writeDatabase(db, generatedPeople(GetParam()));
+    }
     CommandResult diff = runCommand("JETPROBE_VERIFY='" + verify + "' python3 " + sharedJet4 +
                                     "/catalog_diff.py '" + reference + "' '" + db + "'");
     EXPECT_EQ(diff.status, 0) << diff.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, JetWriterCatalogue, testing::Values(0, 600));
+INSTANTIATE_TEST_SUITE_P(Rows, JetWriterCatalogue, testing::Values(-1, 0, 600));
+
+// Page 1's first map marks every page from the end of the file up to page 511
+// as free, and no page of the file; its second map (released pages) is empty.
+TEST(JetWriter, GlobalMapsMarkThePagesPastTheEndAsFree) {
+    for (int people : {0, 600, 6000}) {
+        TempDir dir;
+        const std::string db = dir.file("maps.mdb");
+        writeDatabase(db, generatedPeople(people));
+        const std::string file = readBytes(db);
+        const std::size_t pages = file.size() / 4096;
+        ASSERT_EQ(u32(file, 4096 + 4), 1u) << "page 1 belongs to no table";
+        const std::string freeMap = pageRow(file, 1, 0);
+        const std::string released = pageRow(file, 1, 1);
+        ASSERT_EQ(freeMap.size(), 69u);
+        ASSERT_EQ(released.size(), 69u);
+        EXPECT_EQ(freeMap.substr(0, 5), std::string(5, '\0'));
+        for (std::size_t page = 0; page < 512; ++page) {
+            const bool free = static_cast<std::uint8_t>(freeMap[5 + page / 8]) >> (page % 8) & 1;
+            EXPECT_EQ(free, page >= pages) << people << " people, page " << page;
+        }
+        EXPECT_EQ(released, std::string(69, '\0'));
+    }
+}
 
 // The key bytes of the engine's catalogue names, as its own index pages hold
 // them, must be what our encoder writes.
@@ -498,6 +529,18 @@ TEST(JetWriter, EveryCatalogueRowIsReachableThroughBothIndexes) {
         EXPECT_TRUE(byParentName.count(std::string(key.begin(), key.end()) + pointer))
             << "row " << r;
         names.insert(std::string(name.begin(), name.end()));
+        if (name == u"Genealogie") {
+            // Its properties (LvProp, variable column 8) are a long value on a
+            // long-value page (flag 0x40), not kept inside the row.
+            const std::size_t propStart = u16(row, trailer - 2 * 9);
+            const std::size_t propEnd = u16(row, trailer - 2 * 10);
+            ASSERT_EQ(propEnd - propStart, 12u);
+            EXPECT_EQ(u32(row, propStart) >> 30, 1u);
+            const std::uint32_t pointer = u32(row, propStart + 4);
+            EXPECT_EQ(file.substr(std::size_t{pointer >> 8} * 4096 + 4, 4), "LVAL");
+            EXPECT_EQ(pageRow(file, pointer >> 8, pointer & 0xFF).substr(0, 4),
+                      std::string("MR2\0", 4));
+        }
     }
     EXPECT_TRUE(names.count("Genealogie"));
     EXPECT_TRUE(names.count("MSysObjects"));
