@@ -123,6 +123,19 @@ Arguments parse(int argc, char** argv) {
     return a;
 }
 
+// Every value the database cut to 255 characters, one line each on stderr,
+// so that the user can find it in the GED file.
+void reportCutValues(const AccessTarget& target) {
+    for (const CutValue& cut : target.cutValues())
+        std::fprintf(stderr, "ged-export: Datensatz %d, Spalte %.*s: auf 255 Zeichen gekürzt\n",
+                     static_cast<int>(cut.record), static_cast<int>(cut.column.size()),
+                     cut.column.data());
+    auto listed = static_cast<std::int64_t>(target.cutValues().size());
+    if (target.cutCount() > listed)
+        std::fprintf(stderr, "ged-export: %lld weitere Werte auf 255 Zeichen gekürzt\n",
+                     static_cast<long long>(target.cutCount() - listed));
+}
+
 RunOutcome runFormat(const Arguments& a, TerminalHost& host) {
     ExportPaths paths{a.input, a.output, a.encoding};
     if (a.format == "txt") {
@@ -131,7 +144,9 @@ RunOutcome runFormat(const Arguments& a, TerminalHost& host) {
     }
     if (a.format == "mdb") {
         AccessTarget target(paths.ExportFilePath);
-        return runExport(host, paths, target);
+        RunOutcome outcome = runExport(host, paths, target);
+        reportCutValues(target);
+        return outcome;
     }
     if (a.format == "sqlite") {
         SqliteTarget target(paths.ExportFilePath);

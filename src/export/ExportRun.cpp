@@ -44,10 +44,11 @@ private:
     ProgressText& progress_;
 };
 
-std::string completionText(std::int64_t count) {
+std::string completionText(std::int64_t count, const ExportTarget& target) {
     std::string text(StatusPrefix);
     appendGrouped(text, count);
     text += " Datensätze exportiert";
+    text += target.completionNote();
     return text;
 }
 
@@ -98,7 +99,7 @@ std::int32_t feedRecords(LineReader& input, const std::string& path, ExportHost&
 void endEarly(ExportHost& host, ExportTarget& target) {
     target.abandon();
     host.setEndEnabled(true);
-    host.setStatus(completionText(target.recordsKept()));
+    host.setStatus(completionText(target.recordsKept(), target));
 }
 
 // An error before any record was written: its message, and the host takes
@@ -206,7 +207,7 @@ RunOutcome runExport(ExportHost& host, const ExportPaths& paths, ExportTarget& t
         std::int32_t count = feedRecords(*input, paths.GEDFilePath, host, target, steps, progress);
         target.finish(steps);
         host.setEndEnabled(true);
-        host.setStatus(completionText(count));
+        host.setStatus(completionText(count, target));
         target.afterCompletion(host, steps);
         return RunOutcome::Completed;
     } catch (const RunCancelled&) {

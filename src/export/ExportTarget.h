@@ -5,6 +5,7 @@
 #include "ged/GEDRecord.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace quarnel {
@@ -55,6 +56,9 @@ public:
     virtual void abandon() noexcept = 0;
     // Records that reached the target and stay there.
     virtual std::int64_t recordsKept() const = 0;
+    // What the completion text adds after "… Datensätze exportiert" (the
+    // database: how many values were cut); empty for most targets.
+    virtual std::string completionNote() const { return {}; }
 };
 
 } // namespace quarnel
