@@ -416,6 +416,35 @@ TEST(AccessExport, AKilledRunLeavesTheOldFileOrNothingAndNoStrayFile) {
     }
 }
 
+// The engine's own catalogue, as in the empty database the engine itself
+// makes, plus the table Genealogie: with no individual and with the sample.
+TEST(AccessExport, TheCatalogueIsTheEnginesWithAndWithoutRows) {
+    const std::string shared =
+        std::filesystem::path(QUARNEL_SOURCE_DIR).parent_path().string() + "/shared/jet4";
+    const std::string reference = shared + "/reference/emptyJet4.mdb";
+    if (!std::filesystem::exists(reference) ||
+        !std::filesystem::exists(shared + "/verify/catalog.mjs"))
+        GTEST_SKIP() << "no " << shared;
+    TempDir tools;
+    // catalog_diff runs verify/catalog.mjs beside a node_modules with mdb-reader.
+    const std::string verify = tools.file("verify");
+    std::filesystem::create_directory(verify);
+    std::filesystem::copy_file(shared + "/verify/catalog.mjs", verify + "/catalog.mjs");
+    std::filesystem::create_directory_symlink(std::string(QUARNEL_SOURCE_DIR) +
+                                                  "/tests/jet/reader/node_modules",
+                                              verify + "/node_modules");
+    for (const std::string& ged : {gedOf({"0 @F1@ FAM"}), readFile(sample)}) {
+        AccessRun run(ged);
+        ASSERT_EQ(run.go(), RunOutcome::Completed);
+        CommandResult diff =
+            runCommand("JETPROBE_VERIFY=" + shellQuoted(verify) + " /usr/bin/python3 " +
+                       shellQuoted(shared + "/catalog_diff.py") + " " + shellQuoted(reference) +
+                       " " + shellQuoted(run.paths.ExportFilePath));
+        EXPECT_EQ(diff.status, 0) << run.kept << " rows\n" << diff.output;
+        EXPECT_NE(diff.output.find("Genealogie"), std::string::npos) << diff.output;
+    }
+}
+
 #ifdef GED_EXPORT
 TEST(AccessExport, GedExportWritesTheDatabaseAndNamesEveryCutValueOnStderr) {
     TempDir dir;
