@@ -3,6 +3,7 @@
 #include "ProgressText.h"
 #include "ged/ParallelScan.h"
 #include "ged/SharedTexts.h"
+#include "runtime/FileLock.h"
 #include "runtime/LineReader.h"
 #include "runtime/NumberFormat.h"
 
@@ -52,9 +53,7 @@ std::string completionText(std::int64_t count) {
 }
 
 std::string errorMessage(const ExportTarget& target, const RuntimeError& e) {
-    std::string message = "Fehler Nummer " + std::to_string(e.number());
-    message.append(target.moduleText()).append(e.description());
-    return message;
+    return errorText(target.moduleText(), e);
 }
 
 void deleteFile(const std::string& path) {
@@ -130,16 +129,20 @@ void refuseSpecialOutput(const ExportPaths& paths) {
     struct stat st {};
     if (::stat(paths.ExportFilePath.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
         !S_ISDIR(st.st_mode))
-        throw RuntimeError(err::PathFileAccess, std::string(describeError(err::PathFileAccess)) +
-                                                    " (die Ausgabedatei ist keine gewöhnliche Datei)");
+        throw RuntimeError(err::PathFileAccess,
+                           std::string(describeError(err::PathFileAccess)) +
+                               " (die Ausgabedatei ist keine gewöhnliche Datei)");
 }
 
 // The existing-file question and the buttons. False when the user kept the
 // file and the target does not run after that.
 bool prepareOutput(ExportHost& host, const ExportPaths& paths, ExportTarget& target,
-                   ExportSteps& steps) {
+                   ExportSteps& steps, FileLock& lock) {
     refuseInputAsOutput(paths);
     refuseSpecialOutput(paths);
+    // Held before the question: another run's file is neither asked about
+    // nor touched.
+    steps.run([&] { lock.hold(paths.ExportFilePath); });
     if (Exist_File(paths.ExportFilePath)) {
         if (host.messageBox(OverwriteQuestion, mb::YesNo, AppTitle) == mb::AnswerYes) {
             if (!target.replacesWhenComplete())
@@ -178,16 +181,23 @@ bool Exist_File(const std::string& Datei) {
 
 RunOutcome runExport(ExportHost& host, const ExportPaths& paths, ExportTarget& target) {
     ProgressText progress(host);
-    ExportSteps steps(host, &progress);
+    ExportSteps steps(host, &progress, ExportSteps::Retry::OnError70, target.moduleText());
     // Until the output is open nothing is written: an error there is no
     // reason to end the program.
-    ExportSteps opening(host, &progress, ExportSteps::Retry::Never);
+    ExportSteps opening(host, &progress, ExportSteps::Retry::Never, target.moduleText());
+    // The output, from the question on until the run ends; a file the target
+    // makes is held as soon as it is there.
+    FileLock lock;
+    auto openTarget = [&] {
+        target.open(opening);
+        opening.run([&] { lock.hold(paths.ExportFilePath); });
+    };
     try {
         try {
-            if (!prepareOutput(host, paths, target, opening)) return RunOutcome::NotRun;
+            if (!prepareOutput(host, paths, target, opening, lock)) return RunOutcome::NotRun;
             // The database and the workbook are made before the GED file is
             // opened; the text file after it.
-            if (target.opensBeforeInput()) target.open(opening);
+            if (target.opensBeforeInput()) openTarget();
         } catch (const RuntimeError& e) {
             return refuse(host, target, e);
         }
@@ -198,7 +208,7 @@ RunOutcome runExport(ExportHost& host, const ExportPaths& paths, ExportTarget& t
         });
         if (!target.opensBeforeInput()) {
             try {
-                target.open(opening);
+                openTarget();
             } catch (const RuntimeError& e) {
                 return refuse(host, target, e);
             }

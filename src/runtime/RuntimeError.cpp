@@ -8,17 +8,28 @@ namespace quarnel {
 
 std::string_view describeError(int number) {
     switch (number) {
-    case err::InvalidCall: return "Ungültiger Prozeduraufruf oder ungültiges Argument";
-    case err::Overflow: return "Überlauf";
-    case err::OutOfMemory: return "Nicht genügend Speicher";
-    case err::BadFileNumber: return "Dateiname oder -nummer falsch";
-    case err::FileNotFound: return "Datei nicht gefunden";
-    case err::DeviceIO: return "Geräte-E/A-Fehler";
-    case err::DiskFull: return "Datenträger voll";
-    case err::PermissionDenied: return "Zugriff verweigert";
-    case err::PathFileAccess: return "Fehler beim Zugriff auf Pfad/Datei";
-    case err::PathNotFound: return "Pfad nicht gefunden";
-    default: return "Anwendungs- oder objektdefinierter Fehler";
+    case err::InvalidCall:
+        return "Ungültiger Prozeduraufruf oder ungültiges Argument";
+    case err::Overflow:
+        return "Überlauf";
+    case err::OutOfMemory:
+        return "Nicht genügend Speicher";
+    case err::BadFileNumber:
+        return "Dateiname oder -nummer falsch";
+    case err::FileNotFound:
+        return "Datei nicht gefunden";
+    case err::DeviceIO:
+        return "Geräte-E/A-Fehler";
+    case err::DiskFull:
+        return "Datenträger voll";
+    case err::PermissionDenied:
+        return "Zugriff verweigert";
+    case err::PathFileAccess:
+        return "Fehler beim Zugriff auf Pfad/Datei";
+    case err::PathNotFound:
+        return "Pfad nicht gefunden";
+    default:
+        return "Anwendungs- oder objektdefinierter Fehler";
     }
 }
 
@@ -40,25 +51,43 @@ bool parentFolderExists(std::string_view path) {
     return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// "Zugriff verweigert (keine Berechtigung für „/pfad/datei“)".
+RuntimeError accessError(std::string_view cause, std::string_view path) {
+    std::string text(describeError(err::PermissionDenied));
+    if (path.empty()) return RuntimeError(err::PermissionDenied, text);
+    text.append(" (").append(cause).append(" „").append(path).append("“)");
+    return RuntimeError(err::PermissionDenied, std::move(text));
+}
+
 } // namespace
+
+FileInUse::FileInUse(std::string_view path)
+    : RuntimeError(accessError("von einem anderen Programm geöffnet:", path)) {}
 
 RuntimeError errorFromErrno(int errnoValue, std::string_view path) {
     switch (errnoValue) {
     case EACCES:
     case EPERM:
-    case EROFS: return RuntimeError(err::PermissionDenied);
+        return accessError("keine Berechtigung für", path);
+    case EROFS:
+        return accessError("schreibgeschützter Datenträger:", path);
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return RuntimeError(err::DiskFull);
-    case EIO: return RuntimeError(err::DeviceIO);
+    case EFBIG:
+        return RuntimeError(err::DiskFull);
+    case EIO:
+        return RuntimeError(err::DeviceIO);
     case ENOENT:
         return RuntimeError(parentFolderExists(path) ? err::FileNotFound : err::PathNotFound);
-    case ENOTDIR: return RuntimeError(err::PathNotFound);
-    case EBADF: return RuntimeError(err::BadFileNumber);
+    case ENOTDIR:
+        return RuntimeError(err::PathNotFound);
+    case EBADF:
+        return RuntimeError(err::BadFileNumber);
     case ENAMETOOLONG:
         return RuntimeError(err::PathFileAccess, std::string(describeError(err::PathFileAccess)) +
                                                      " (Dateiname zu lang)");
-    default: return RuntimeError(err::PathFileAccess);
+    default:
+        return RuntimeError(err::PathFileAccess);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -224,5 +225,25 @@ TEST(GedExport, AFailedRunKeepsTheFileItWasToReplace) {
         EXPECT_EQ(r.status, 1) << format;
         EXPECT_NE(r.err.find("Fehler Nummer 53"), std::string::npos) << r.err;
         EXPECT_EQ(readFile(output), "old") << format;
+    }
+}
+
+// A second ged-export on the path another run holds changes nothing: it says
+// the file is open elsewhere and ends with status 1.
+TEST(GedExport, ASecondRunOnAHeldOutputChangesNothing) {
+    TempDir dir;
+    writeFile(dir.file("familie.ged"), readFile(sample));
+    for (const char* format : {"txt", "mdb", "xls"}) {
+        const std::string output = dir.file(std::string("familie.") + format);
+        writeFile(output, "the other run's");
+        int held = ::open(output.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        Result r =
+            gedExport(dir, std::string("--yes --format ") + format + " " + dir.file("familie.ged"));
+        ::close(held);
+        EXPECT_EQ(r.status, 1) << format;
+        EXPECT_NE(r.err.find("Die Exportdatei ist noch geöffnet."), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("überschreiben"), std::string::npos) << "asked about a held file";
+        EXPECT_EQ(readFile(output), "the other run's") << format;
     }
 }

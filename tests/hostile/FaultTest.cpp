@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +35,19 @@ std::vector<std::string> texts(const std::vector<ShownMessage>& messages) {
     for (const auto& m : messages)
         out.push_back(m.text);
     return out;
+}
+
+// The database engine's own text for a journal it may not create.
+const std::string DatabaseDenied =
+    "Fehler Nummer 70 in Modul Export_Access Zugriff verweigert (SQLite: attempt to write a "
+    "readonly database)";
+
+// The message of a missing right to the output: error 70, naming the file.
+const std::string Denied = "{denied}";
+
+std::string deniedText(Format format, const std::string& path) {
+    return "Fehler Nummer 70" + moduleOf(format) + "Zugriff verweigert (keine Berechtigung für „" +
+           path + "“)";
 }
 
 constexpr auto nameOf = [](const auto& info) { return std::string(info.param.name); };
@@ -80,7 +94,11 @@ TEST_P(FolderTurnsReadOnly, MidRun) {
     asOwner([&] { ::chmod(folder.c_str(), 0777); });
 
     EXPECT_EQ(outcome, c.outcome);
-    EXPECT_EQ(texts(host.messages), c.messages);
+    std::vector<std::string> expected = c.messages;
+    for (auto& text : expected)
+        if (text == Denied) text = deniedText(c.format, paths.ExportFilePath);
+    EXPECT_EQ(texts(host.messages), expected);
+    EXPECT_EQ(host.statuses.size(), 1u) << "one completion text";
     EXPECT_EQ(host.lastStatus(), completion(static_cast<std::size_t>(c.recordsKept)));
     EXPECT_EQ(namesIn(folder), c.filesLeft);
     if (!c.filesLeft.empty()) {
@@ -107,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Hostile, FolderTurnsReadOnly,
                                                     1,
                                                     mb::AnswerOK,
                                                     RunOutcome::Completed,
-                                                    {StillOpen},
+                                                    {DatabaseDenied},
                                                     20,
                                                     {"familie.mdb"}},
                                          FolderCase{"DatabaseBeforeItsFirstRowAbbrechen",
@@ -115,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Hostile, FolderTurnsReadOnly,
                                                     1,
                                                     mb::AnswerCancel,
                                                     RunOutcome::Cancelled,
-                                                    {StillOpen},
+                                                    {DatabaseDenied},
                                                     0,
                                                     {"familie.mdb"}},
                                          FolderCase{"DatabaseAfterItsFirstRow",
@@ -131,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Hostile, FolderTurnsReadOnly,
                                                     2,
                                                     mb::AnswerOK,
                                                     RunOutcome::Completed,
-                                                    {StillOpen, "Excel-Datei jetzt öffnen ?"},
+                                                    {Denied, "Excel-Datei jetzt öffnen ?"},
                                                     20,
                                                     {"familie.xls"}},
                                          FolderCase{"WorkbookAbbrechen",
@@ -139,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Hostile, FolderTurnsReadOnly,
                                                     2,
                                                     mb::AnswerCancel,
                                                     RunOutcome::Cancelled,
-                                                    {StillOpen},
+                                                    {Denied},
                                                     0,
                                                     {}}),
                          nameOf);
@@ -381,7 +399,6 @@ INSTANTIATE_TEST_SUITE_P(Hostile, SettingsStoreUnwritable,
                                          StoreCase{"DiskFull", true}),
                          nameOf);
 
-
 // ---- the output cannot be made --------------------------------------------------
 
 // A wrong folder, a missing right, an impossible name or the GED file itself
@@ -444,9 +461,12 @@ TEST_P(OutputRefused, ShowsTheErrorAndReturnsWithNothingWritten) {
         outcome = runExport(host, {ged, output}, *target);
     }
     EXPECT_EQ(outcome, RunOutcome::Refused);
+    std::string description = c.description;
+    if (auto at = description.find("{out}"); at != std::string::npos)
+        description.replace(at, 5, output);
     ASSERT_EQ(texts(host.messages),
               std::vector<std::string>{"Fehler Nummer " + std::to_string(c.number) +
-                                       moduleOf(c.format) + c.description});
+                                       moduleOf(c.format) + description});
     EXPECT_EQ(host.messages[0].buttons, mb::Critical);
     EXPECT_EQ(host.messages[0].title, "Fehler in Quarnel");
     EXPECT_FALSE(host.ended);
@@ -475,11 +495,13 @@ std::vector<RefusedCase> refusedCases() {
     std::vector<RefusedCase> cases;
     for (Format format : {Format::Text, Format::Access, Format::Excel}) {
         cases.push_back({"MissingFolder", format, err::PathNotFound, "Pfad nicht gefunden"});
-        cases.push_back({"NoRight", format, err::PermissionDenied, "Zugriff verweigert"});
+        cases.push_back({"NoRight", format, err::PermissionDenied,
+                         "Zugriff verweigert (keine Berechtigung für „{out}“)"});
         cases.push_back({"NameTooLong", format, err::PathFileAccess,
                          "Fehler beim Zugriff auf Pfad/Datei (Dateiname zu lang)"});
-        cases.push_back({"TheGedFileItself", format, err::PathFileAccess,
-                         "Fehler beim Zugriff auf Pfad/Datei (die Ausgabedatei ist die GED-Datei)"});
+        cases.push_back(
+            {"TheGedFileItself", format, err::PathFileAccess,
+             "Fehler beim Zugriff auf Pfad/Datei (die Ausgabedatei ist die GED-Datei)"});
     }
     return cases;
 }
@@ -489,6 +511,98 @@ INSTANTIATE_TEST_SUITE_P(Hostile, OutputRefused, testing::ValuesIn(refusedCases(
                              return std::string(info.param.name) + "_" +
                                     extensionOf(info.param.format);
                          });
+
+// ---- two runs on one output ----------------------------------------------------
+
+// Another run (here: the test) holds the output: the run says the file is
+// still open and touches nothing; after "OK" with the file released it goes
+// on to the question and replaces the file.
+class HeldOutput : public testing::TestWithParam<Format> {};
+
+TEST_P(HeldOutput, IsNeitherAskedAboutNorTouched) {
+    const Format format = GetParam();
+    TempDir dir;
+    writeFile(dir.file("familie.ged"), individuals(3));
+    const ExportPaths paths{dir.file("familie.ged"), dir.file("familie."s + extensionOf(format))};
+    writeFile(paths.ExportFilePath, "old");
+    int other = ::open(paths.ExportFilePath.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+
+    FaultHost cancelled;
+    cancelled.answers = {mb::AnswerCancel};
+    auto target = makeTarget(format, cancelled, paths.ExportFilePath);
+    EXPECT_EQ(runExport(cancelled, paths, *target), RunOutcome::Cancelled);
+    EXPECT_EQ(texts(cancelled.messages), std::vector<std::string>{StillOpen});
+    EXPECT_EQ(cancelled.messages[0].buttons, mb::OKCancel + mb::Critical);
+    EXPECT_EQ(readFile(paths.ExportFilePath), "old");
+    EXPECT_EQ(namesIn(dir.path()),
+              (std::vector<std::string>{"familie.ged",
+                                        paths.ExportFilePath.substr(dir.path().size() + 1)}));
+
+    FaultHost released;
+    released.answers = {mb::AnswerOK, mb::AnswerYes, mb::AnswerNo};
+    released.onMessage = [&](const ShownMessage& m) {
+        if (m.text == StillOpen) ::close(other);
+    };
+    target = makeTarget(format, released, paths.ExportFilePath);
+    EXPECT_EQ(runExport(released, paths, *target), RunOutcome::Completed);
+    EXPECT_EQ(idsIn(format, paths.ExportFilePath), idsUpTo(3));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, HeldOutput,
+                         testing::Values(Format::Text, Format::Access, Format::Excel),
+                         [](const auto& info) { return std::string(extensionOf(info.param)); });
+
+// While a run writes, its output is held: the lock another run would take is
+// refused, for a new text file and for a workbook that replaces an old one.
+TEST(Hostile, ARunHoldsItsOutputUntilItEnds) {
+    for (Format format : {Format::Text, Format::Excel}) {
+        TempDir dir;
+        writeFile(dir.file("familie.ged"), individuals(5));
+        const ExportPaths paths{dir.file("familie.ged"),
+                                dir.file("familie."s + extensionOf(format))};
+        if (format == Format::Excel) writeFile(paths.ExportFilePath, "old");
+        FaultHost host;
+        host.answers = {mb::AnswerYes, mb::AnswerNo};
+        int refusals = 0;
+        host.onProgress = [&](int n) {
+            if (n != 2) return;
+            int fd = ::open(paths.ExportFilePath.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0) << format;
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ++refusals;
+            ::close(fd);
+        };
+        auto target = makeTarget(format, host, paths.ExportFilePath);
+        EXPECT_EQ(runExport(host, paths, *target), RunOutcome::Completed);
+        EXPECT_EQ(refusals, 1) << format;
+        int fd = ::open(paths.ExportFilePath.c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0) << "released at the end: " << format;
+        ::close(fd);
+    }
+}
+
+// A GED file the user may not read: error 70 names it, and is no file held
+// elsewhere; "Abbrechen" ends the run with one completion text.
+TEST(Hostile, AnUnreadableInputIsNamedAsAMissingRight) {
+    for (Format format : {Format::Text, Format::Access, Format::Excel}) {
+        TempDir dir;
+        ::chmod(dir.path().c_str(), 0777);
+        writeFile(dir.file("familie.ged"), individuals(3));
+        ::chmod(dir.file("familie.ged").c_str(), 0600);
+        const ExportPaths paths{dir.file("familie.ged"),
+                                dir.file("familie."s + extensionOf(format))};
+        FaultHost host;
+        host.answers = {mb::AnswerCancel};
+        {
+            AsOrdinaryUser user;
+            auto target = makeTarget(format, host, paths.ExportFilePath);
+            EXPECT_EQ(runExport(host, paths, *target), RunOutcome::Cancelled) << format;
+        }
+        EXPECT_EQ(texts(host.messages),
+                  std::vector<std::string>{deniedText(format, paths.GEDFilePath)});
+        EXPECT_EQ(host.statuses, std::vector<std::string>{completion(0)});
+    }
+}
 
 } // namespace
 } // namespace quarnel::test
