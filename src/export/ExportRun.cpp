@@ -111,13 +111,20 @@ RunOutcome refuse(ExportHost& host, ExportTarget& target, const RuntimeError& e)
     return RunOutcome::Refused;
 }
 
-// Any other error but 70: its message, then every file closed and the
-// program ended.
+// Any other error but 70: every file closed, its message, and the program
+// ended.
 RunOutcome fail(ExportHost& host, ExportTarget& target, ProgressText& progress,
                 const RuntimeError& e) {
     progress.flush();
-    host.messageBox(errorMessage(target, e), mb::Critical, ErrorTitle);
     target.abandon();
+    std::string message = errorMessage(target, e);
+    // On a full disk the user needs to know what the file holds now.
+    if (e.number() == err::DiskFull) {
+        message += " (die Ausgabedatei enthält ";
+        appendGrouped(message, target.recordsKept());
+        message += " vollständige Datensätze)";
+    }
+    host.messageBox(message, mb::Critical, ErrorTitle);
     host.endProgram();
     return RunOutcome::Fatal;
 }

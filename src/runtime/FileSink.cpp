@@ -2,8 +2,10 @@
 
 #include "RuntimeError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quarnel {
@@ -35,6 +37,14 @@ void FileSink::close() {
     fd_ = -1;
     // close() is where network and some local file systems report a full disk.
     if (::close(fd) != 0 && errno != EINTR) throw errorFromErrno(errno, path_);
+}
+
+void FileSink::cutBack(std::size_t bytes) {
+    struct stat st {};
+    if (fd_ < 0 || bytes == 0 || ::fstat(fd_, &st) != 0) return;
+    off_t size = st.st_size - static_cast<off_t>(std::min<std::size_t>(bytes, st.st_size));
+    // A shorter file needs no room: this works on a full disk too.
+    if (::ftruncate(fd_, size) != 0) throw errorFromErrno(errno, path_);
 }
 
 } // namespace quarnel

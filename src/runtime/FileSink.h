@@ -19,6 +19,7 @@ public:
 
     std::size_t write(std::string_view data) override;
     void close() override;
+    void cutBack(std::size_t bytes) override;
 
 private:
     std::string path_;

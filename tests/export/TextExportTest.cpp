@@ -258,6 +258,8 @@ std::size_t countLines(const std::string& s) {
 
 } // namespace
 
+// The device took 100,000 bytes; a line it took only in part is taken back,
+// so the file ends with its last whole line.
 TEST(TextExport, DeviceRefusingMidRunCancelKeepsWhatWasWritten) {
     TempDir dir;
     ScriptedHost host;
@@ -266,7 +268,8 @@ TEST(TextExport, DeviceRefusingMidRunCancelKeepsWhatWasWritten) {
     host.answers = {mb::AnswerCancel};
     TextTarget target(sink);
     EXPECT_EQ(runExport(host, paths, target), RunOutcome::Cancelled);
-    EXPECT_EQ(sink.bytes.size(), 100000u);
+    EXPECT_GT(sink.bytes.size(), 99000u);
+    EXPECT_TRUE(sink.bytes.ends_with("#\r\n"));
     ASSERT_GT(countLines(sink.bytes), 1u);
     // The status counts the data lines that reached the device whole.
     EXPECT_EQ(host.lastStatus(), "Ausgabedatei : " + formatGrouped(countLines(sink.bytes) - 1) +
@@ -283,8 +286,11 @@ TEST(TextExport, DiskFullIsFatalAndKeepsWhatWasWritten) {
     TextTarget target(sink);
     EXPECT_EQ(runExport(host, paths, target), RunOutcome::Fatal);
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].text, "Fehler Nummer 61 in Modul Export_Text Datenträger voll");
     EXPECT_TRUE(host.ended);
-    EXPECT_EQ(sink.bytes.size(), 100000u);
+    EXPECT_GT(sink.bytes.size(), 99000u);
+    EXPECT_TRUE(sink.bytes.ends_with("#\r\n"));
+    EXPECT_EQ(host.messages[0].text,
+              "Fehler Nummer 61 in Modul Export_Text Datenträger voll (die Ausgabedatei enthält " +
+                  formatGrouped(countLines(sink.bytes) - 1) + " vollständige Datensätze)");
     EXPECT_EQ(sink.bytes.substr(0, 6), "Index#");
 }

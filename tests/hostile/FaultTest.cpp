@@ -215,6 +215,13 @@ TEST_P(DiskFills, OnASmallFileSystem) {
         EXPECT_GT(ids.size(), 0u);
         EXPECT_LT(ids.size(), static_cast<std::size_t>(manyIndividuals));
         EXPECT_EQ(ids, idsUpTo(static_cast<int>(ids.size())));
+        // No torn line at the end, and the message counts the lines it holds.
+        EXPECT_TRUE(bytes.ends_with("#\r\n"));
+        EXPECT_NE(host.messages.back().text.find(
+                      "(die Ausgabedatei enthält " +
+                      formatGrouped(static_cast<std::int64_t>(ids.size())) + " vollständige"),
+                  std::string::npos)
+            << host.messages.back().text;
         break;
     }
     case Format::Access:
@@ -253,9 +260,13 @@ TEST(Hostile, DeviceFullAfterNBytesKeepsTheCompleteLinesBeforeIt) {
     TextTarget target(sink);
     EXPECT_EQ(runExport(host, paths, target), RunOutcome::Fatal);
 
-    EXPECT_EQ(host.messages.back().text, "Fehler Nummer 61 in Modul Export_Text Datenträger voll");
-    EXPECT_EQ(sink.bytes, roomy.bytes.substr(0, 70000));
+    // Cut back to the last line end before the full device.
+    EXPECT_EQ(sink.bytes, roomy.bytes.substr(0, roomy.bytes.rfind("\r\n", 70000 - 2) + 2));
     std::vector<std::string> ids = idsInText(sink.bytes);
+    EXPECT_EQ(host.messages.back().text,
+              "Fehler Nummer 61 in Modul Export_Text Datenträger voll (die Ausgabedatei enthält " +
+                  formatGrouped(static_cast<std::int64_t>(ids.size())) +
+                  " vollständige Datensätze)");
     EXPECT_EQ(ids, idsUpTo(static_cast<int>(ids.size())));
     EXPECT_EQ(target.recordsKept(), static_cast<std::int64_t>(ids.size()));
 }
