@@ -18,6 +18,7 @@ public:
         std::optional<bool> answer; // --yes / --no
         bool progress = true;       // rewrite the progress text in place
         bool verbose = false;       // name the character set read (--verbose)
+        bool open = false;          // open the saved workbook (--open)
     };
 
     TerminalHost(Options options, std::FILE* out, std::FILE* err, std::FILE* in);
@@ -34,6 +35,7 @@ public:
     void endProgram() override { ended_ = true; }
     void openDocument(const std::string& path) override;
     void inputOpened(const EncodingChoice& encoding) override;
+    void valueCut(std::int64_t record, std::string_view column, std::size_t limit) override;
 
     bool ended() const { return ended_; }
 

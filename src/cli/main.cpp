@@ -21,7 +21,8 @@ namespace {
 
 constexpr std::string_view usage =
     "Aufruf: ged-export [--format txt|mdb|xls] [--fields 1,2,3,4,5,8] [--output DATEI]\n"
-    "                  [--encoding ZEICHENSATZ] [--verbose] [--yes|--no] DATEI.ged\n"
+    "                  [--encoding ZEICHENSATZ] [--verbose] [--yes|--no] [--open]\n"
+    "                  DATEI.ged\n"
     "\n"
     "Exportiert die Personen einer GEDCOM-Datei.\n"
     "  --format   txt: Text-Datei mit # als Trenner (Vorgabe), mdb: Datenbank,\n"
@@ -39,6 +40,7 @@ constexpr std::string_view usage =
     "  --verbose  nennt den erkannten oder gewählten Zeichensatz (auf stderr)\n"
     "  --yes/--no die Antwort auf Fragen (ob eine vorhandene Datei ersetzt wird);\n"
     "             ohne sie wird am Terminal gefragt, ohne Terminal gilt Nein\n"
+    "  --open     öffnet die gespeicherte Excel-Arbeitsmappe (sonst nie)\n"
     "  --help     diese Hilfe\n"
     "  --version  die Version von ged-export\n"
     "\n"
@@ -95,16 +97,28 @@ Arguments parse(int argc, char** argv) {
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view arg = args[i];
-        if (arg == "--format") a.format = valueOf(i);
-        else if (arg == "--fields") a.host.fields = parseFields(valueOf(i));
-        else if (arg == "--output") a.output = valueOf(i);
-        else if (arg == "--encoding") a.encoding = parseEncoding(valueOf(i));
-        else if (arg == "--verbose") a.host.verbose = true;
-        else if (arg == "--yes") a.host.answer = true;
-        else if (arg == "--no") a.host.answer = false;
-        else if (arg.starts_with("-") && arg.size() > 1) throw UsageError{"Unbekannte Option: " + std::string(arg)};
-        else if (a.input.empty()) a.input = arg;
-        else throw UsageError{"Nur eine GED-Datei"};
+        if (arg == "--format")
+            a.format = valueOf(i);
+        else if (arg == "--fields")
+            a.host.fields = parseFields(valueOf(i));
+        else if (arg == "--output")
+            a.output = valueOf(i);
+        else if (arg == "--encoding")
+            a.encoding = parseEncoding(valueOf(i));
+        else if (arg == "--verbose")
+            a.host.verbose = true;
+        else if (arg == "--yes")
+            a.host.answer = true;
+        else if (arg == "--no")
+            a.host.answer = false;
+        else if (arg == "--open")
+            a.host.open = true;
+        else if (arg.starts_with("-") && arg.size() > 1)
+            throw UsageError{"Unbekannte Option: " + std::string(arg)};
+        else if (a.input.empty())
+            a.input = arg;
+        else
+            throw UsageError{"Nur eine GED-Datei"};
     }
     if (a.input.empty()) throw UsageError{"Keine GED-Datei angegeben"};
     if (a.format != "txt" && a.format != "mdb" && a.format != "xls")

@@ -223,7 +223,7 @@ RunOutcome runExport(ExportHost& host, const ExportPaths& paths, ExportTarget& t
         std::int32_t count = feedRecords(*input, paths.GEDFilePath, host, target, steps, progress);
         target.finish(steps);
         host.setEndEnabled(true);
-        host.setStatus(completionText(count));
+        host.setStatus(completionText(count) + target.reportCutValues(host));
         target.afterCompletion(host, steps);
         return RunOutcome::Completed;
     } catch (const RunCancelled&) {

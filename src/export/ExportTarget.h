@@ -5,6 +5,7 @@
 #include "ged/GEDRecord.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace quarnel {
@@ -53,6 +54,10 @@ public:
     // The run ends early ("Abbrechen" after error 70, or a fatal error): keep
     // what was written, close, never throw.
     virtual void abandon() noexcept = 0;
+    // After a completed run: names each value cut to the format's limit to
+    // the host, and returns what the completion text adds for them
+    // (", 2 Zellen auf 32.767 Zeichen gekürzt"), or nothing.
+    virtual std::string reportCutValues(ExportHost& /*host*/) const { return {}; }
     // Records that reached the target and stay there.
     virtual std::int64_t recordsKept() const = 0;
 };

@@ -247,3 +247,62 @@ TEST(GedExport, ASecondRunOnAHeldOutputChangesNothing) {
         EXPECT_EQ(readFile(output), "the other run's") << format;
     }
 }
+
+// A text longer than a cell holds (32,767 UTF-16 units) costs the workbook
+// nothing: the cell is cut without splitting a character, the completion
+// text counts the cut cells, stderr names each; the text file keeps it whole.
+TEST(GedExport, ACellTooLongForTheWorkbookIsCutAndNamed) {
+    TempDir dir;
+    const std::string longName(32768, 'a');
+    const std::string pairAtTheEdge = std::string(32766, 'b') + "\xF0\x9F\x98\x80"; // 32,768 units
+    std::string ged = "0 HEAD\n1 CHAR UTF-8\n";
+    for (int i = 1; i <= 50; ++i) {
+        std::string surname = i == 7   ? longName
+                              : i == 9 ? pairAtTheEdge
+                                       : "Name" + std::to_string(i);
+        ged += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Vorname /" + surname + "/\n";
+    }
+    writeFile(dir.file("lang.ged"), ged);
+
+    Result xls = gedExport(dir, "--format xls " + dir.file("lang.ged"));
+    EXPECT_EQ(xls.status, 0) << xls.err;
+    EXPECT_EQ(xls.out,
+              "Ausgabedatei : 50 Datensätze exportiert, 2 Zellen auf 32.767 Zeichen gekürzt\n");
+    EXPECT_EQ(xls.err, "ged-export: Datensatz 7, Spalte Nachname: auf 32.767 Zeichen gekürzt\n"
+                       "ged-export: Datensatz 9, Spalte Nachname: auf 32.767 Zeichen gekürzt\n");
+    // Read back by xlrd: every row there, the two long cells cut where they must be.
+    const std::string script =
+        "import sys, xlrd\n"
+        "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+        "print(s.nrows, len(s.cell_value(7, 1)), len(s.cell_value(9, 1).encode('utf-16-le')) // 2,"
+        " s.cell_value(50, 1))\n";
+    writeFile(dir.file("check.py"), script);
+    std::string command = "/usr/bin/python3 " + dir.file("check.py") + " " + dir.file("lang.xls") +
+                          " >" + dir.file("xlrd") + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << readFile(dir.file("xlrd"));
+    EXPECT_EQ(readFile(dir.file("xlrd")), "51 32767 32766 Name50\n");
+
+    Result txt = gedExport(dir, "--fields 1,2 " + dir.file("lang.ged"));
+    EXPECT_EQ(txt.out, "Ausgabedatei : 50 Datensätze exportiert\n");
+    EXPECT_NE(readFile(dir.file("lang.txt")).find("I7#" + longName + "#Vorname#"),
+              std::string::npos);
+}
+
+// --yes answers the overwrite question only; the workbook is opened when
+// --open asks for it (without a desktop its path is shown instead).
+TEST(GedExport, OnlyOpenOpensTheWorkbook) {
+    TempDir dir;
+    writeFile(dir.file("familie.ged"), readFile(sample));
+    const std::string xls = dir.file("familie.xls");
+    writeFile(xls, "old");
+    Result yes = gedExport(dir, "--format xls --yes " + dir.file("familie.ged"));
+    EXPECT_EQ(yes.status, 0) << yes.err;
+    EXPECT_EQ(yes.out, "Ausgabedatei : 5 Datensätze exportiert\n");
+    EXPECT_EQ(yes.err.find("öffnen"), std::string::npos) << yes.err;
+
+    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(GED_EXPORT) +
+                          " --format xls --yes --open " + dir.file("familie.ged") + " >" +
+                          dir.file("out") + " 2>" + dir.file("err") + " </dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << readFile(dir.file("err"));
+    EXPECT_EQ(readFile(dir.file("out")), "Ausgabedatei : 5 Datensätze exportiert\n" + xls + "\n");
+}
