@@ -2,6 +2,7 @@
 
 #include "runtime/NumberFormat.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <spawn.h>
 #include <string>
@@ -86,6 +87,29 @@ void TerminalHost::openDocument(const std::string& path) {
 void TerminalHost::inputOpened(const EncodingChoice& encoding) {
     if (options_.verbose)
         std::fprintf(err_, "ged-export: %s\n", describeEncoding(encoding).c_str());
+}
+
+namespace {
+
+volatile std::sig_atomic_t caughtSignal = 0;
+
+void noteStop(int signal) {
+    caughtSignal = signal;
+}
+
+} // namespace
+
+void TerminalHost::catchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = noteStop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND; // the second signal takes its default course
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+int TerminalHost::stopSignal() {
+    return caughtSignal;
 }
 
 void TerminalHost::valueCut(std::int64_t record, std::string_view column, std::size_t limit) {

@@ -36,6 +36,13 @@ public:
     void openDocument(const std::string& path) override;
     void inputOpened(const EncodingChoice& encoding) override;
     void valueCut(std::int64_t record, std::string_view column, std::size_t limit) override;
+    bool stopRequested() override { return stopSignal() != 0; }
+
+    // SIGINT and SIGTERM ask the run to stop instead of killing the program
+    // in the middle of a file; a second one ends it at once.
+    static void catchStopSignals();
+    // The signal that asked to stop, or 0.
+    static int stopSignal();
 
     bool ended() const { return ended_; }
 

@@ -176,6 +176,13 @@ int main(int argc, char** argv) {
     // A reader of the output that has gone (ged-export … | head) is no reason
     // to lose the export: a failed write to the terminal ends nothing.
     std::signal(SIGPIPE, SIG_IGN);
+    TerminalHost::catchStopSignals();
     TerminalHost host(args.host, stdout, stderr, stdin);
-    return runFormat(args, host) == RunOutcome::Completed ? 0 : 1;
+    RunOutcome outcome = runFormat(args, host);
+    if (int signal = TerminalHost::stopSignal()) {
+        std::fprintf(stderr, "ged-export: durch %s abgebrochen, wie mit „Abbrechen“\n",
+                     signal == SIGINT ? "SIGINT (Strg+C)" : "SIGTERM");
+        return 128 + signal;
+    }
+    return outcome == RunOutcome::Completed ? 0 : 1;
 }

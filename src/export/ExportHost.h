@@ -77,6 +77,10 @@ public:
     // The GED file is open, and read in this character set: told by the
     // reader that exports, since a stream cannot be read twice.
     virtual void inputOpened(const EncodingChoice&) {}
+    // True once the user asked the program to stop (ged-export: SIGINT or
+    // SIGTERM): the run then ends before the next record as after
+    // "Abbrechen". Asked once per record.
+    virtual bool stopRequested() { return false; }
     // The value of record `record` in column `column` was longer than the
     // format holds and was cut to `limit` characters. The completion text
     // counts such values; ged-export names each one.

@@ -31,6 +31,7 @@ public:
     // The last record has no progress text of its own; the one held back
     // for the record before it is shown first.
     void record(RecordView& record, std::int32_t number, bool last) override {
+        if (host_.stopRequested()) throw RunCancelled();
         if (last)
             progress_.flush();
         else

@@ -1,8 +1,11 @@
 #include "CommandOutput.h"
 #include "TempDir.h"
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -305,4 +308,79 @@ TEST(GedExport, OnlyOpenOpensTheWorkbook) {
                           dir.file("out") + " 2>" + dir.file("err") + " </dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << readFile(dir.file("err"));
     EXPECT_EQ(readFile(dir.file("out")), "Ausgabedatei : 5 Datensätze exportiert\n" + xls + "\n");
+}
+
+namespace {
+
+std::string individualsFrom(int first, int last) {
+    std::string ged;
+    for (int i = first; i <= last; ++i)
+        ged +=
+            "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Anna /Schmidt" + std::to_string(i) + "/\n";
+    return ged;
+}
+
+} // namespace
+
+// SIGINT and SIGTERM end a run as "Abbrechen" does: the text file keeps its
+// whole lines, a workbook is not saved and the old one stays; a German line
+// says so, and the exit status is 128 + the signal.
+TEST(GedExport, AStopSignalEndsTheRunAsAbbrechenDoes) {
+    std::signal(SIGPIPE, SIG_IGN); // the child may be gone while we write
+    for (auto [format, signal] : {std::pair{"txt", SIGTERM}, std::pair{"xls", SIGINT}}) {
+        TempDir dir;
+        const std::string fifo = dir.file("strom.ged"),
+                          output = dir.file(std::string("aus.") + format);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        writeFile(output, "old");
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int out = ::open(dir.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int err = ::open(dir.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(out, 1);
+            ::dup2(err, 2);
+            ::execl(GED_EXPORT, "ged-export", "--yes", "--format", format, "--output",
+                    output.c_str(), fifo.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // The open returns once ged-export reads, its handlers in place.
+        int feed = ::open(fifo.c_str(), O_WRONLY);
+        ASSERT_GE(feed, 0);
+        auto send = [&](const std::string& bytes) {
+            (void)!::write(feed, bytes.data(), bytes.size());
+        };
+        send("0 HEAD\n1 CHAR UTF-8\n" + individualsFrom(1, 3000));
+        ::kill(child, signal);
+        send(individualsFrom(3001, 3100)); // wakes a reader that waits for input
+        ::close(feed);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << format << ": ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal) << format;
+        std::string err = readFile(dir.file("err"));
+        EXPECT_TRUE(err.ends_with(std::string("\nged-export: durch ") +
+                                  (signal == SIGINT ? "SIGINT (Strg+C)" : "SIGTERM") +
+                                  " abgebrochen, wie mit „Abbrechen“\n"))
+            << err;
+        std::string out = readFile(dir.file("out"));
+        ASSERT_TRUE(out.starts_with("Ausgabedatei : ")) << out;
+        if (std::string(format) == "txt") {
+            std::string text = readFile(output);
+            EXPECT_TRUE(text.ends_with("#\r\n"));
+            std::size_t lines = std::count(text.begin(), text.end(), '\n');
+            EXPECT_LT(lines - 1, 3100u);
+            EXPECT_EQ(out,
+                      "Ausgabedatei : " + std::to_string(lines - 1) + " Datensätze exportiert\n");
+        } else {
+            EXPECT_EQ(readFile(output), "old");
+            EXPECT_EQ(out, "Ausgabedatei : 0 Datensätze exportiert\n");
+        }
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{std::string("aus.") + format, "err", "out",
+                                                   "strom.ged"}));
+    }
 }
