@@ -112,6 +112,11 @@ int TerminalHost::stopSignal() {
     return caughtSignal;
 }
 
+void TerminalHost::noIndividuals(std::string_view text) {
+    clearProgress();
+    std::fprintf(err_, "ged-export: %.*s\n", static_cast<int>(text.size()), text.data());
+}
+
 void TerminalHost::valueCut(std::int64_t record, std::string_view column, std::size_t limit) {
     std::string line = "ged-export: Datensatz ";
     appendGrouped(line, record);

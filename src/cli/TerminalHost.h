@@ -36,6 +36,7 @@ public:
     void openDocument(const std::string& path) override;
     void inputOpened(const EncodingChoice& encoding) override;
     void valueCut(std::int64_t record, std::string_view column, std::size_t limit) override;
+    void noIndividuals(std::string_view text) override;
     bool stopRequested() override { return stopSignal() != 0; }
 
     // SIGINT and SIGTERM ask the run to stop instead of killing the program

@@ -155,6 +155,12 @@ void AccessTarget::abandon() noexcept {
     close();
 }
 
+void AccessTarget::discardEmpty() noexcept {
+    // The file is this run's own: an existing one was removed at the question.
+    close();
+    if (rowsKept == 0) ::unlink(path.c_str());
+}
+
 void AccessTarget::close() noexcept {
     if (recordset) recordset->Close();
     if (database) database->Close();

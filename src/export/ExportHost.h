@@ -77,6 +77,9 @@ public:
     // The GED file is open, and read in this character set: told by the
     // reader that exports, since a stream cannot be read twice.
     virtual void inputOpened(const EncodingChoice&) {}
+    // The GED file held no individual, and nothing was exported: by default
+    // the status line says so.
+    virtual void noIndividuals(std::string_view text) { setStatus(text); }
     // True once the user asked the program to stop (ged-export: SIGINT or
     // SIGTERM): the run then ends before the next record as after
     // "Abbrechen". Asked once per record.

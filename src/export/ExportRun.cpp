@@ -19,6 +19,7 @@ namespace {
 
 constexpr std::string_view OverwriteQuestion = "Existierende Datei überschreiben ?";
 constexpr std::string_view StatusPrefix = "Ausgabedatei : ";
+constexpr std::string_view NoIndividualsText = "Keine Personen (0 @…@ INDI) in der Datei gefunden";
 
 // Hands each finished record to the target, with the progress text first.
 class TargetFeed : public RecordHandler {
@@ -222,6 +223,14 @@ RunOutcome runExport(ExportHost& host, const ExportPaths& paths, ExportTarget& t
             }
         }
         std::int32_t count = feedRecords(*input, paths.GEDFilePath, host, target, steps, progress);
+        if (count == 0) {
+            // Not GEDCOM, empty, or only other records: an empty output would
+            // look like a successful export.
+            target.discardEmpty();
+            host.setEndEnabled(true);
+            host.noIndividuals(NoIndividualsText);
+            return RunOutcome::NoIndividuals;
+        }
         target.finish(steps);
         host.setEndEnabled(true);
         host.setStatus(completionText(count) + target.reportCutValues(host));

@@ -58,6 +58,9 @@ public:
     // the host, and returns what the completion text adds for them
     // (", 2 Zellen auf 32.767 Zeichen gekürzt"), or nothing.
     virtual std::string reportCutValues(ExportHost& /*host*/) const { return {}; }
+    // The GED file held no individual: instead of finish, leave no output
+    // behind (a file this run made is removed, one it added to is as it was).
+    virtual void discardEmpty() noexcept { abandon(); }
     // Records that reached the target and stay there.
     virtual std::int64_t recordsKept() const = 0;
 };

@@ -206,6 +206,10 @@ void TextTarget::abandon() noexcept {
     }
 }
 
+void TextTarget::discardEmpty() noexcept {
+    if (ownSink_) ownSink_->revert();
+}
+
 std::int64_t TextTarget::recordsKept() const {
     if (!writer_) return 0;
     std::int64_t lines = writer_->linesWritten();

@@ -384,3 +384,33 @@ TEST(GedExport, AStopSignalEndsTheRunAsAbbrechenDoes) {
                                                    "strom.ged"}));
     }
 }
+
+// A file without individuals (no GEDCOM, empty, binary, only a header)
+// exports nothing and says so: status 1, no empty output left, and an
+// existing text file that was to be added to is as it was.
+TEST(GedExport, AFileWithoutIndividualsLeavesNoOutput) {
+    TempDir dir;
+    const std::vector<std::pair<const char*, std::string>> inputs = {
+        {"leer", ""},
+        {"kopf", "0 HEAD\n1 CHAR UTF-8\n0 @F1@ FAM\n0 TRLR\n"},
+        {"binaer", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+        {"text", "Liebe Tante Erna,\nanbei die Ahnenliste.\n"},
+    };
+    for (const auto& [name, bytes] : inputs)
+        for (const char* format : {"txt", "mdb", "xls"}) {
+            writeFile(dir.file(std::string(name) + ".ged"), bytes);
+            Result r = gedExport(dir, std::string("--format ") + format + " " +
+                                          dir.file(std::string(name) + ".ged"));
+            EXPECT_EQ(r.status, 1) << name << " " << format;
+            EXPECT_EQ(r.out, "") << name << " " << format;
+            EXPECT_EQ(r.err, "ged-export: Keine Personen (0 @…@ INDI) in der Datei gefunden\n")
+                << name << " " << format;
+            EXPECT_FALSE(std::filesystem::exists(dir.file(std::string(name) + "." + format)))
+                << name << " " << format;
+        }
+    writeFile(dir.file("alt.txt"), "I1#Alt#\r\n");
+    Result kept =
+        gedExport(dir, "--no --output " + dir.file("alt.txt") + " " + dir.file("kopf.ged"));
+    EXPECT_EQ(kept.status, 1);
+    EXPECT_EQ(readFile(dir.file("alt.txt")), "I1#Alt#\r\n");
+}

@@ -142,10 +142,10 @@ TEST(TextExport, OneIndividualAndNone) {
     TextRun none;
     writeFile(none.dir.file("leer.ged"), "0 HEAD\n0 TRLR\n");
     none.paths.GEDFilePath = none.dir.file("leer.ged");
-    EXPECT_EQ(none.go(), RunOutcome::Completed);
-    EXPECT_TRUE(std::filesystem::exists(none.paths.ExportFilePath));
-    EXPECT_EQ(none.output(), "");
-    EXPECT_EQ(none.host.lastStatus(), "Ausgabedatei : 0 Datensätze exportiert");
+    EXPECT_EQ(none.go(), RunOutcome::NoIndividuals);
+    EXPECT_FALSE(std::filesystem::exists(none.paths.ExportFilePath)) << "an empty file looks done";
+    EXPECT_EQ(none.host.lastStatus(), "Keine Personen (0 @…@ INDI) in der Datei gefunden");
+    EXPECT_TRUE(none.host.endEnabled);
 }
 
 TEST(TextExport, ExistingFileYesReplacesIt) {

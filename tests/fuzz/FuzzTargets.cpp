@@ -168,16 +168,18 @@ bool runTarget(ExportTarget& target, test::ScriptedHost& host, const Records& re
     }
 }
 
-// UTF-16 units of valid UTF-8 text: one per character, two for those beyond
-// U+FFFF (four bytes in UTF-8).
-std::size_t utf16Length(std::string_view s) {
+// A cell's text: valid UTF-8 cut to at most 32,767 UTF-16 units, never
+// inside a character.
+std::string_view cellText(std::string_view s) {
     std::size_t units = 0;
-    for (char c : s) {
-        auto u = static_cast<unsigned char>(c);
-        if ((u & 0xC0) != 0x80) ++units;
-        if (u >= 0xF0) ++units;
+    for (std::size_t i = 0; i < s.size();) {
+        auto lead = static_cast<unsigned char>(s[i]);
+        std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        units += length == 4 ? 2 : 1;
+        if (units > 32767) return s.substr(0, i);
+        i += length;
     }
-    return units;
+    return s;
 }
 
 // ---- scanner ---------------------------------------------------------------
@@ -228,7 +230,7 @@ std::string expectedCells(const Records& records) {
         for (int box = 1; box <= 8; ++box)
             if (records.fields.has(box))
                 for (RecordField field : fieldsOf(box))
-                    row.push_back(view.*field);
+                    row.push_back(cellText(view.*field));
     }
     std::string json = "{\"sheet\": \"Tabelle1\", \"rows\": [";
     for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -311,7 +313,8 @@ void blockScan(Input data) {
         RecordScanner scanner(lineByLine, withNotes);
         LineReader reader(file.path());
         std::string_view line;
-        while (reader.next(line)) scanner.line(line);
+        while (reader.next(line))
+            scanner.line(line);
         scanner.finish();
     }
     Collected inBlocks;
@@ -427,7 +430,8 @@ void textExport(Input data) {
             if (records.fields.has(box))
                 for (RecordField field : fieldsOf(box)) {
                     // A # inside a value would shift the columns: U+FF03.
-                    for (char c : view.*field) c == '#' ? expected += "\uFF03" : expected += c;
+                    for (char c : view.*field)
+                        c == '#' ? expected += "\uFF03" : expected += c;
                     expected += '#';
                 }
         expected += "\r\n";
@@ -500,17 +504,8 @@ void excelExport(Input data) {
     fs::remove(path);
     test::ScriptedHost host;
     auto target = excelTarget(host, path.string());
-    if (!runTarget(*target, host, records)) {
-        // Only a text longer than a cell holds may stop the workbook.
-        bool tooLong = false;
-        for (const GEDRecord& record : records.list)
-            for (int box = 1; box <= 8; ++box)
-                if (records.fields.has(box))
-                    for (RecordField field : fieldsOf(box))
-                        tooLong = tooLong || utf16Length(viewOf(record).*field) > 32767;
-        require(tooLong, "workbook export failed");
-        return;
-    }
+    // A text longer than a cell holds is cut, and stops nothing.
+    require(runTarget(*target, host, records), "workbook export failed");
     require(fs::file_size(path) > 0, "workbook not saved");
     if (const char* keep = std::getenv("QUARNEL_FUZZ_OUTPUTS")) {
         static std::atomic<int> counter = 0;

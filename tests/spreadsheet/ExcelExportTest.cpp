@@ -158,12 +158,12 @@ TEST_F(ExcelExport, ExistingFileAnswerYesReplacesIt) {
     EXPECT_TRUE(holds(DefaultRows, DefaultTextColumns));
 }
 
-// Without any individual the workbook keeps its one empty sheet.
-TEST_F(ExcelExport, NoIndividualSavesAnEmptySheet) {
-    EXPECT_EQ(run(NoIndividual), RunOutcome::Completed);
-    EXPECT_TRUE(workbookMatches(xls, {{{"Tabelle1", {}, {}, false}}, 0}));
-    EXPECT_EQ(host.lastStatus(), "Ausgabedatei : 0 Datensätze exportiert");
-    EXPECT_EQ(host.messages.back().text, "Excel-Datei jetzt öffnen ?");
+// Without any individual nothing is saved, and the status line says why.
+TEST_F(ExcelExport, NoIndividualSavesNothing) {
+    EXPECT_EQ(run(NoIndividual), RunOutcome::NoIndividuals);
+    EXPECT_FALSE(std::filesystem::exists(xls));
+    EXPECT_EQ(host.lastStatus(), "Keine Personen (0 @…@ INDI) in der Datei gefunden");
+    EXPECT_TRUE(host.messages.empty());
 }
 
 std::string individual(int n) {
