@@ -58,6 +58,12 @@ std::string errorMessage(const ExportTarget& target, const RuntimeError& e) {
     return errorText(target.moduleText(), e);
 }
 
+std::optional<mode_t> modeOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return st.st_mode & 07777;
+}
+
 void deleteFile(const std::string& path) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw errorFromErrno(errno, path);
 }
@@ -146,7 +152,7 @@ void refuseSpecialOutput(const ExportPaths& paths) {
 // The existing-file question and the buttons. False when the user kept the
 // file and the target does not run after that.
 bool prepareOutput(ExportHost& host, const ExportPaths& paths, ExportTarget& target,
-                   ExportSteps& steps, FileLock& lock) {
+                   ExportSteps& steps, FileLock& lock, std::optional<mode_t>& replacedMode) {
     refuseInputAsOutput(paths);
     refuseSpecialOutput(paths);
     // Held before the question: another run's file is neither asked about
@@ -154,8 +160,10 @@ bool prepareOutput(ExportHost& host, const ExportPaths& paths, ExportTarget& tar
     steps.run([&] { lock.hold(paths.ExportFilePath); });
     if (Exist_File(paths.ExportFilePath)) {
         if (host.messageBox(OverwriteQuestion, mb::YesNo, AppTitle) == mb::AnswerYes) {
-            if (!target.replacesWhenComplete())
+            if (!target.replacesWhenComplete()) {
+                replacedMode = modeOf(paths.ExportFilePath);
                 steps.run([&] { deleteFile(paths.ExportFilePath); });
+            }
         } else {
             host.messageBox(target.keepFileWarning(), mb::OK, AppTitle);
             host.focusNameBox();
@@ -197,13 +205,18 @@ RunOutcome runExport(ExportHost& host, const ExportPaths& paths, ExportTarget& t
     // The output, from the question on until the run ends; a file the target
     // makes is held as soon as it is there.
     FileLock lock;
+    // A file replaced by a new one passes its permissions on: a
+    // write-protected file stays so.
+    std::optional<mode_t> replacedMode;
     auto openTarget = [&] {
         target.open(opening);
+        if (replacedMode) ::chmod(paths.ExportFilePath.c_str(), *replacedMode);
         opening.run([&] { lock.hold(paths.ExportFilePath); });
     };
     try {
         try {
-            if (!prepareOutput(host, paths, target, opening, lock)) return RunOutcome::NotRun;
+            if (!prepareOutput(host, paths, target, opening, lock, replacedMode))
+                return RunOutcome::NotRun;
             // The database and the workbook are made before the GED file is
             // opened; the text file after it.
             if (target.opensBeforeInput()) openTarget();

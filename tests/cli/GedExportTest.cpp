@@ -414,3 +414,24 @@ TEST(GedExport, AFileWithoutIndividualsLeavesNoOutput) {
     EXPECT_EQ(kept.status, 1);
     EXPECT_EQ(readFile(dir.file("alt.txt")), "I1#Alt#\r\n");
 }
+
+// A file replaced after Yes keeps its permissions in every format: a
+// write-protected export stays write-protected, a private one private.
+TEST(GedExport, AReplacedFileKeepsItsPermissions) {
+    TempDir dir;
+    writeFile(dir.file("familie.ged"), readFile(sample));
+    for (const char* format : {"txt", "mdb", "xls"})
+        for (mode_t mode : {0444, 0640}) {
+            const std::string output = dir.file(std::string("familie.") + format);
+            writeFile(output, "old");
+            ASSERT_EQ(::chmod(output.c_str(), mode), 0);
+            Result r = gedExport(dir, std::string("--yes --format ") + format + " " +
+                                          dir.file("familie.ged"));
+            EXPECT_EQ(r.status, 0) << format << " " << r.err;
+            EXPECT_NE(readFile(output), "old") << format;
+            struct stat st {};
+            ASSERT_EQ(::stat(output.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, mode) << format;
+            std::filesystem::remove(output);
+        }
+}
