@@ -44,7 +44,8 @@ constexpr std::string_view usage =
     "  --help     diese Hilfe\n"
     "  --version  die Version von ged-export\n"
     "\n"
-    "Exit-Status: 0 fertig, 1 Laufzeitfehler oder nicht exportiert, 2 falscher Aufruf.\n";
+    "Exit-Status: 0 fertig, 1 Laufzeitfehler, keine Personen oder nicht exportiert,\n"
+    "2 falscher Aufruf, 130/143 durch SIGINT/SIGTERM abgebrochen.\n";
 
 struct Arguments {
     std::string format = "txt";
