@@ -19,6 +19,12 @@ void LineWriter::flush() {
     linesWritten_ += static_cast<std::int64_t>(pendingLines_);
     pendingLines_ = 0;
     buffer_.clear();
+    // A line of a long note made the buffer grow: its memory is not kept for
+    // the short lines after it.
+    if (buffer_.capacity() > 16 * flushAt) {
+        std::string().swap(buffer_);
+        buffer_.reserve(flushAt + 4096);
+    }
 }
 
 } // namespace quarnel

@@ -15,6 +15,7 @@ std::string_view describeError(int number) {
     case err::FileNotFound: return "Datei nicht gefunden";
     case err::DeviceIO: return "Geräte-E/A-Fehler";
     case err::DiskFull: return "Datenträger voll";
+    case err::InputPastEnd: return "Einlesen hinter Dateiende";
     case err::PermissionDenied: return "Zugriff verweigert";
     case err::PathFileAccess: return "Fehler beim Zugriff auf Pfad/Datei";
     case err::PathNotFound: return "Pfad nicht gefunden";
