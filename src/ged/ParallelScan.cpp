@@ -52,10 +52,14 @@ class Numbering {
 public:
     explicit Numbering(RecordHandler& out) : out_(out) {}
 
-    // Hands on records[0..count), all but the last, of which it keeps a
-    // copy: the block it refers to is read over before the record goes.
+    // Hands on records[0..count), all but the last, which it holds as it
+    // is: its slot is not read into before the next block is handed on.
     void take(RecordView* records, std::size_t count) {
-        if (count == 0) return;
+        if (count == 0) {
+            // Its slot takes the next block before another record comes.
+            detach();
+            return;
+        }
         if (count_ == 0) out_.firstRecord();
         handHeld(false);
         for (std::size_t i = 0; i + 1 < count; ++i) {
@@ -63,9 +67,17 @@ public:
             out_.record(records[i], count_, false);
         }
         countOne();
-        heldCopy_ = copyOf(records[count - 1]);
-        held_ = viewOf(heldCopy_);
+        held_ = records[count - 1];
         holding_ = true;
+        detached_ = false;
+    }
+
+    // A copy of the record held, for when its slot goes.
+    void detach() {
+        if (!holding_ || detached_) return;
+        heldCopy_ = copyOf(held_);
+        held_ = viewOf(heldCopy_);
+        detached_ = true;
     }
 
     // Hands on a record whose views stay valid while it is handed on, and
@@ -99,6 +111,7 @@ private:
     GEDRecord heldCopy_;
     RecordView held_;
     bool holding_ = false;
+    bool detached_ = false; // held_ is a view of heldCopy_
     std::int32_t count_ = 0; // records handed on or held
 };
 
@@ -169,8 +182,9 @@ public:
         for (std::uint64_t next = 0;; ++next) {
             // Every free slot takes the next block, as long as the blocks
             // read ahead stay small: a file of records of many megabytes
-            // must not fill all slots with them.
-            while (more && read - next < slots_.size() && (read == next || ahead_ < maxAhead))
+            // must not fill all slots with them. The slot of the block
+            // handed on last is not free: the numbering holds its last record.
+            while (more && read - next < slots_.size() - 1 && (read == next || ahead_ < maxAhead))
                 if ((more = fill(read))) ++read;
             if (next == read) return !long_;
             handOn(next);
@@ -188,6 +202,9 @@ private:
     // Reads block n into its slot; false when no block follows.
     bool fill(std::uint64_t n) {
         Slot& s = slot(n);
+        // A block of one long record does not keep its memory, once its
+        // records, which refer to it, are handed on.
+        if (s.text.size() > 4 * blockSize_ + (1 << 20)) std::vector<char>().swap(s.text);
         LineReader::Block got;
         try {
             got = input_.nextBlock(s.text, s.length, blockSize_);
@@ -221,9 +238,6 @@ private:
         if (s.error) std::rethrow_exception(std::exchange(s.error, nullptr));
         numbering_.take(s.records.data(), s.count);
         input_.countLines(s.lines);
-        // A block of one long record does not keep its memory, once its
-        // records, which refer to it, are handed on.
-        if (s.text.size() > 4 * blockSize_ + (1 << 20)) std::vector<char>().swap(s.text);
     }
 
     void work() {
@@ -281,6 +295,7 @@ std::int32_t scanRecords(LineReader& input, RecordHandler& handler, bool withNot
         // stays with the others when the rest cannot be read.
         if (pipeline.readFailed()) numbering.finish();
         pipeline.rethrowReadError();
+        numbering.detach();
     }
     if (!whole) {
         Forward forward(numbering);

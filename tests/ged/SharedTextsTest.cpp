@@ -4,6 +4,7 @@
 #include "TempDir.h"
 #include "ged/ParallelScan.h"
 #include "runtime/LineReader.h"
+#include "runtime/RuntimeError.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -126,4 +127,43 @@ TEST(SharedTexts, AFifoHasNoIndex) {
     std::string fifo = dir.file("f.ged");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(SharedTexts::index(fifo, EncodingChoice{}), nullptr);
+}
+
+// A note record on one line of many reads comes back whole; one longer
+// than a line may be is an error that names the record.
+TEST(SharedTexts, ALongNoteRecordLineIsReadWholeUpToTheLimit) {
+    struct Case {
+        const char* name;
+        std::size_t length;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"some megabytes", 5u << 20, ""},
+        {"over the limit", LineReader::maxLineLength + (1u << 20),
+         "Nicht genügend Speicher (eine Zeile des Datensatzes @N1@ der GED-Datei ist länger als 64 "
+         "MiB)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string note(c.length, 'n');
+        writeFile(dir.file("f.ged"), "0 HEAD\n0 @I1@ INDI\n1 NOTE @N1@\n0 @N1@ NOTE " + note +
+                                         "\n1 CONC Ende\n0 TRLR\n");
+        LineReader reader(dir.file("f.ged"));
+        std::unique_ptr<SharedTexts> shared =
+            SharedTexts::index(dir.file("f.ged"), reader.encoding());
+        ASSERT_NE(shared, nullptr);
+        TextArena texts;
+        std::string_view text;
+        std::string error;
+        try {
+            EXPECT_TRUE(shared->resolve("N1", texts, text));
+        } catch (const RuntimeError& e) {
+            error = e.description();
+        }
+        EXPECT_EQ(error, c.error);
+        if (c.error.empty()) {
+            EXPECT_TRUE(text == note + "Ende") << "the note changed";
+        }
+    }
 }
