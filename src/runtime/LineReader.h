@@ -82,16 +82,16 @@ public:
     // Bytes consumed so far, after transcoding (for progress and tests).
     std::size_t bytesRead() const { return consumed_; }
 
-    // Decides from the start of a line that is longer than the buffer
-    // whether the whole line is needed. Given at least the first
-    // `lineHeadSize` bytes of the line (fewer only at the end of the
-    // input). For a line it declines, next() hands out only these bytes, as
-    // if the line ended there, and reads past the rest without keeping it.
+    // Decides from the start of a line that is longer than the buffer (or
+    // the limit) whether the whole line is needed; it is given the line's
+    // first `lineHeadSize` bytes, as they stand in the file. For a line it
+    // declines, next() hands out only these bytes, as if the line ended
+    // there, and reads past the rest without keeping it.
     using LineCheck = std::function<bool(std::string_view head)>;
     static constexpr std::size_t lineHeadSize = 4u << 10;
     void skipUnneeded(LineCheck needed) { needed_ = std::move(needed); }
 
-    // The longest line next() hands out whole (tests lower it).
+    // The longest line next() hands out whole, instead of maxLineLength.
     void setLineLimit(std::size_t bytes) { lineLimit_ = bytes; }
 
     // The number of the line next() handed out last, counting from 1;
