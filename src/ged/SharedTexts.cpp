@@ -51,11 +51,18 @@ std::size_t hashOf(std::string_view id) {
     return std::hash<std::string_view>{}(id);
 }
 
-std::size_t readAt(int fd, void* into, std::size_t size, std::uint64_t offset) {
+// Up to `size` bytes at `offset` of a file that had `fileSize` bytes when it
+// was indexed: fewer mean it was cut short since, and the texts of the
+// records in the lost part would be missing without a word.
+std::size_t readAt(int fd, void* into, std::size_t size, std::uint64_t offset,
+                   std::uint64_t fileSize) {
     for (;;) {
         ssize_t got = ::pread(fd, into, size, static_cast<off_t>(offset));
-        if (got >= 0) return static_cast<std::size_t>(got);
-        if (errno != EINTR) throw RuntimeError(err::DeviceIO);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw RuntimeError(err::DeviceIO);
+        auto n = static_cast<std::size_t>(got);
+        if (n < size && offset + n < fileSize) throw LineReader::cutShort();
+        return n;
     }
 }
 
@@ -186,9 +193,9 @@ class LinesFrom {
 public:
     // `head`: the first bytes from `offset` on, read already; `id`: the
     // record's, to name it when one of its lines is too long to hold.
-    LinesFrom(int fd, std::uint64_t offset, InputEncoding encoding, std::string_view head,
-              std::string_view id)
-        : fd_(fd), offset_(offset), decoder_(encoding), head_(head), id_(id) {
+    LinesFrom(int fd, std::uint64_t fileSize, std::uint64_t offset, InputEncoding encoding,
+              std::string_view head, std::string_view id)
+        : fd_(fd), fileSize_(fileSize), offset_(offset), decoder_(encoding), head_(head), id_(id) {
         if (isUtf16(encoding)) utf16_.emplace(encoding == InputEncoding::Utf16Be);
     }
 
@@ -248,7 +255,7 @@ private:
         std::size_t got = head_.size();
         if (head_.empty()) {
             // A record longer than its head: reads that grow.
-            got = readAt(fd_, piece_.data(), readSize_, offset_);
+            got = readAt(fd_, piece_.data(), readSize_, offset_, fileSize_);
             piece = piece_.data();
             readSize_ = std::min(2 * readSize_, piece_.size());
         }
@@ -294,6 +301,7 @@ private:
     }
 
     int fd_;
+    std::uint64_t fileSize_;
     std::uint64_t offset_;
     TextDecoder decoder_;
     std::optional<Utf16Transcoder> utf16_;
@@ -428,6 +436,7 @@ void SharedTexts::scan() {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) throw RuntimeError(err::DeviceIO);
     const auto size = static_cast<std::uint64_t>(st.st_size);
+    size_ = size;
     switch (encoding_.encoding) {
     case InputEncoding::Utf16Le:
         return scanHalves<Units<2, false>>(size);
@@ -484,7 +493,7 @@ void SharedTexts::scanPart(std::uint64_t begin, std::uint64_t end, Part& part) c
     auto atFirstLine = [&](std::ptrdiff_t p) { return base + p == encoding_.markLength; };
     for (;;) {
         while (have < buf.size() && !eof) {
-            std::size_t got = readAt(fd_, buf.data() + have, buf.size() - have, base + have);
+            std::size_t got = readAt(fd_, buf.data() + have, buf.size() - have, base + have, size_);
             eof = got == 0;
             have += got;
         }
@@ -567,7 +576,7 @@ std::string_view SharedTexts::headOf(ThreadState& state, const Record& r) const 
         w = &*std::min_element(state.windows.begin(), state.windows.end(),
                                [](const auto& a, const auto& b) { return a.used < b.used; });
         w->bytes.resize(windowSize);
-        w->bytes.resize(readAt(fd_, w->bytes.data(), windowSize, r.offset));
+        w->bytes.resize(readAt(fd_, w->bytes.data(), windowSize, r.offset, size_));
         w->at = r.offset;
     }
     w->used = ++state.uses;
@@ -579,7 +588,7 @@ bool SharedTexts::readText(ThreadState& state, const Record& r, std::string& tex
     // A view of the thread's window, which stays as it is until the thread
     // asks for the next record.
     const std::string_view head = headOf(state, r);
-    LinesFrom lines(fd_, r.offset, encoding_.encoding, head, idOf(r));
+    LinesFrom lines(fd_, size_, r.offset, encoding_.encoding, head, idOf(r));
     std::string_view line;
     if (!lines.next(line)) return false;
     // Taken by noteText and sourceText before they read the next line.

@@ -94,8 +94,12 @@ std::size_t LineReader::readSome(char* into, std::size_t size) {
 // be missing from an export that looks complete.
 void LineReader::checkWhole() {
     if (sizeAtOpen_ < 0 || rawRead_ >= static_cast<std::uint64_t>(sizeAtOpen_)) return;
-    throw RuntimeError(err::InputPastEnd, std::string(describeError(err::InputPastEnd)) +
-                                              " (die GED-Datei wurde während des Lesens gekürzt)");
+    throw cutShort();
+}
+
+RuntimeError LineReader::cutShort() {
+    return RuntimeError(err::InputPastEnd, std::string(describeError(err::InputPastEnd)) +
+                                               " (die GED-Datei wurde während des Lesens gekürzt)");
 }
 
 void LineReader::lineTooLong() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EncodingDetection.h"
+#include "RuntimeError.h"
 #include "TextDecoder.h"
 #include "Utf16Transcoder.h"
 
@@ -90,6 +91,10 @@ public:
     using LineCheck = std::function<bool(std::string_view head)>;
     static constexpr std::size_t lineHeadSize = 4u << 10;
     void skipUnneeded(LineCheck needed) { needed_ = std::move(needed); }
+
+    // Error 62 for a file that was cut short while it was read; also for
+    // the other readers of the file.
+    static RuntimeError cutShort();
 
     // The longest line next() hands out whole, instead of maxLineLength.
     void setLineLimit(std::size_t bytes) { lineLimit_ = bytes; }
