@@ -130,7 +130,10 @@ void LineReader::refillBytes() {
         return;
     }
     compact();
-    if (end_ == buf_.size()) buf_.resize(buf_.size() * 2); // one line longer than the buffer
+    if (end_ == buf_.size()) { // one line longer than the buffer
+        buf_.resize(buf_.size() * 2);
+        grown_ = true;
+    }
     std::size_t got = readSome(buf_.data() + end_, buf_.size() - end_);
     if (got == 0) eof_ = true;
     end_ += got;
@@ -141,7 +144,10 @@ void LineReader::refillBytes() {
 void LineReader::refillTranscoded() {
     if (eof_) return;
     compact();
-    if (buf_.size() - end_ < Utf16Transcoder::minRoom) buf_.resize(buf_.size() * 2);
+    if (buf_.size() - end_ < Utf16Transcoder::minRoom) {
+        buf_.resize(buf_.size() * 2);
+        grown_ = true;
+    }
     for (;;) {
         std::size_t pending = rawEnd_ - rawStart_;
         if (pending >= 2) {
