@@ -161,6 +161,9 @@ void TextTarget::write(const RecordView& record, std::int32_t, const FieldSelect
         size += (record.*field).size();
     std::string& line = writer_->line();
     std::size_t at = line.size();
+    // With room for the line end: a line of a long note is not moved to a
+    // buffer twice its size for the last two bytes.
+    line.reserve(at + size + 2);
     line.resize(at + size);
     char* out = line.data() + at;
     for (RecordField field : list) {

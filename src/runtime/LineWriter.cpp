@@ -24,6 +24,12 @@ void LineWriter::flush() {
     pendingLines_ = 0;
     torn_ = 0;
     buffer_.clear();
+    // A line of a long note made the buffer grow: its memory is not kept for
+    // the short lines after it.
+    if (buffer_.capacity() > 16 * flushAt) {
+        std::string().swap(buffer_);
+        buffer_.reserve(flushAt + 4096);
+    }
 }
 
 } // namespace quarnel

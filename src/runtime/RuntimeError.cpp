@@ -8,28 +8,18 @@ namespace quarnel {
 
 std::string_view describeError(int number) {
     switch (number) {
-    case err::InvalidCall:
-        return "Ungültiger Prozeduraufruf oder ungültiges Argument";
-    case err::Overflow:
-        return "Überlauf";
-    case err::OutOfMemory:
-        return "Nicht genügend Speicher";
-    case err::BadFileNumber:
-        return "Dateiname oder -nummer falsch";
-    case err::FileNotFound:
-        return "Datei nicht gefunden";
-    case err::DeviceIO:
-        return "Geräte-E/A-Fehler";
-    case err::DiskFull:
-        return "Datenträger voll";
-    case err::PermissionDenied:
-        return "Zugriff verweigert";
-    case err::PathFileAccess:
-        return "Fehler beim Zugriff auf Pfad/Datei";
-    case err::PathNotFound:
-        return "Pfad nicht gefunden";
-    default:
-        return "Anwendungs- oder objektdefinierter Fehler";
+    case err::InvalidCall: return "Ungültiger Prozeduraufruf oder ungültiges Argument";
+    case err::Overflow: return "Überlauf";
+    case err::OutOfMemory: return "Nicht genügend Speicher";
+    case err::BadFileNumber: return "Dateiname oder -nummer falsch";
+    case err::FileNotFound: return "Datei nicht gefunden";
+    case err::DeviceIO: return "Geräte-E/A-Fehler";
+    case err::DiskFull: return "Datenträger voll";
+    case err::InputPastEnd: return "Einlesen hinter Dateiende";
+    case err::PermissionDenied: return "Zugriff verweigert";
+    case err::PathFileAccess: return "Fehler beim Zugriff auf Pfad/Datei";
+    case err::PathNotFound: return "Pfad nicht gefunden";
+    default: return "Anwendungs- oder objektdefinierter Fehler";
     }
 }
 

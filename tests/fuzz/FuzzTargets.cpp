@@ -10,6 +10,7 @@
 #include "ged/ParallelScan.h"
 #include "ged/RecordScanner.h"
 #include "runtime/LineReader.h"
+#include "runtime/RuntimeError.h"
 #include "runtime/Text.h"
 #include "runtime/TextDecoder.h"
 
@@ -286,20 +287,43 @@ void lineReader(Input data) {
     std::string_view line;
     std::size_t lines = 0;
     std::size_t lastBytesRead = 0;
+    std::vector<std::string> all;
     while (reader.next(line)) {
         require(line.find_first_of("\r\n") == std::string_view::npos, "line end inside a line");
         require(isValidUtf8(line), "line is not UTF-8");
         require(reader.bytesRead() >= lastBytesRead, "bytesRead went back");
         lastBytesRead = reader.bytesRead();
         require(++lines <= bytes.size() + 1, "more lines than bytes");
+        require(reader.lineNumber() == lines, "line number differs");
         if (lines > 1) joined += '\n';
         joined += line;
+        all.emplace_back(line);
     }
     require(!reader.next(line), "a line after the end");
     if (isPlainAscii(bytes)) {
         std::string expected = normalisedLineEnds(bytes);
         if (!expected.empty() && expected.back() == '\n') expected.pop_back();
         require(joined == expected, "ASCII text changed on the way");
+    }
+
+    // With a limit of a few bytes: the lines up to it come as before, a
+    // longer one that is not needed (here: level 3) as its head, and one
+    // that is needed ends the reading with error 7.
+    LineReader limited(file.path());
+    const std::size_t limit = bytes.empty() ? 1 : 1 + static_cast<unsigned char>(bytes[0]) % 32;
+    limited.setLineLimit(limit);
+    limited.skipUnneeded([](std::string_view head) { return !head.starts_with("3 "); });
+    std::size_t n = 0;
+    try {
+        while (limited.next(line)) {
+            require(n < all.size(), "more lines with a limit");
+            if (all[n].size() <= limit) require(line == all[n], "a line changed with a limit");
+            ++n;
+        }
+        require(n == all.size(), "fewer lines with a limit");
+    } catch (const RuntimeError& e) {
+        require(e.number() == err::OutOfMemory, "another error than a line too long");
+        require(n < all.size(), "a line too long after the last");
     }
 }
 

@@ -310,30 +310,34 @@ TEST_P(InputChangesWhileRead, AtTheSecondRecord) {
                        c.change == InputChange::Emptied ? 0 : static_cast<off_t>(ged.size() / 2));
     };
     auto target = makeTarget(c.format, host, paths.ExportFilePath);
-    EXPECT_EQ(runExport(host, paths, *target), RunOutcome::Completed);
+    RunOutcome outcome = runExport(host, paths, *target);
     target.reset();
 
-    // No error: the reader meets an end of file where the file now ends, and
-    // reads a removed file to its end through the open handle. Only the
-    // workbook asks whether to open it.
-    EXPECT_EQ(host.messages.size(), c.format == Format::Excel ? 1u : 0u);
-    std::vector<std::string> ids = idsIn(c.format, paths.ExportFilePath);
-    EXPECT_EQ(host.lastStatus(), completion(ids.size()));
+    // Rows reach a workbook only with its save, which an error skips.
+    const bool workbookLost = c.format == Format::Excel && c.change != InputChange::Removed;
+    EXPECT_EQ(fs::exists(paths.ExportFilePath), !workbookLost);
+    std::vector<std::string> ids =
+        workbookLost ? std::vector<std::string>{} : idsIn(c.format, paths.ExportFilePath);
     EXPECT_EQ(ids, idsUpTo(static_cast<int>(ids.size())));
-    switch (c.change) {
-    case InputChange::Removed:
+    if (c.change == InputChange::Removed) {
+        // A removed file is read to its end through the open handle. Only
+        // the workbook asks whether to open it.
+        EXPECT_EQ(outcome, RunOutcome::Completed);
+        EXPECT_EQ(host.messages.size(), c.format == Format::Excel ? 1u : 0u);
+        EXPECT_EQ(host.lastStatus(), completion(ids.size()));
         EXPECT_EQ(ids.size(), static_cast<std::size_t>(inputIndividuals));
-        break;
-    // Every individual whose first line lies in the first half.
-    case InputChange::CutInHalf:
-        EXPECT_EQ(ids.size(), count(std::string_view(ged).substr(0, ged.size() / 2), "@ INDI"));
-        break;
-    // What the reader had taken in before the change.
-    case InputChange::Emptied:
-        EXPECT_GE(ids.size(), 2u);
-        EXPECT_LT(ids.size(), count(std::string_view(ged).substr(0, ged.size() / 2), "@ INDI"));
-        break;
+        return;
     }
+    // A file cut short is no complete export: the run ends with the error,
+    // and the records read before the cut stay, each whole.
+    EXPECT_EQ(outcome, RunOutcome::Fatal);
+    EXPECT_EQ(texts(host.messages),
+              std::vector<std::string>{"Fehler Nummer 62" + moduleOf(c.format) +
+                                       "Einlesen hinter Dateiende (die GED-Datei wurde während "
+                                       "des Lesens gekürzt)"});
+    if (workbookLost) return;
+    EXPECT_GE(ids.size(), 2u);
+    EXPECT_LE(ids.size(), count(std::string_view(ged).substr(0, ged.size() / 2), "@ INDI"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
