@@ -1,5 +1,8 @@
 #include "TerminalHost.h"
 
+#include "runtime/NumberFormat.h"
+
+#include <csignal>
 #include <cstdlib>
 #include <spawn.h>
 #include <string>
@@ -50,6 +53,8 @@ bool TerminalHost::askTerminal(std::string_view prompt, char yes) {
 
 int TerminalHost::messageBox(std::string_view text, int buttons, std::string_view title) {
     clearProgress();
+    // --yes answers whether a file is replaced, never whether one is opened.
+    if (text == OpenWorkbookQuestion) return options_.open ? mb::AnswerYes : mb::AnswerNo;
     std::fprintf(err_, "%.*s: %.*s\n", static_cast<int>(title.size()), title.data(),
                  static_cast<int>(text.size()), text.data());
     std::fflush(err_);
@@ -80,7 +85,45 @@ void TerminalHost::openDocument(const std::string& path) {
 }
 
 void TerminalHost::inputOpened(const EncodingChoice& encoding) {
-    if (options_.verbose) std::fprintf(err_, "ged-export: %s\n", describeEncoding(encoding).c_str());
+    if (options_.verbose)
+        std::fprintf(err_, "ged-export: %s\n", describeEncoding(encoding).c_str());
+}
+
+namespace {
+
+volatile std::sig_atomic_t caughtSignal = 0;
+
+void noteStop(int signal) {
+    caughtSignal = signal;
+}
+
+} // namespace
+
+void TerminalHost::catchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = noteStop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND; // the second signal takes its default course
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+int TerminalHost::stopSignal() {
+    return caughtSignal;
+}
+
+void TerminalHost::noIndividuals(std::string_view text) {
+    clearProgress();
+    std::fprintf(err_, "ged-export: %.*s\n", static_cast<int>(text.size()), text.data());
+}
+
+void TerminalHost::valueCut(std::int64_t record, std::string_view column, std::size_t limit) {
+    std::string line = "ged-export: Datensatz ";
+    appendGrouped(line, record);
+    line.append(", Spalte ").append(column).append(": auf ");
+    appendGrouped(line, static_cast<std::int64_t>(limit));
+    line += " Zeichen gekürzt\n";
+    std::fputs(line.c_str(), err_);
 }
 
 } // namespace quarnel

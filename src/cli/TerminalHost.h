@@ -18,6 +18,7 @@ public:
         std::optional<bool> answer; // --yes / --no
         bool progress = true;       // rewrite the progress text in place
         bool verbose = false;       // name the character set read (--verbose)
+        bool open = false;          // open the saved workbook (--open)
     };
 
     TerminalHost(Options options, std::FILE* out, std::FILE* err, std::FILE* in);
@@ -34,6 +35,15 @@ public:
     void endProgram() override { ended_ = true; }
     void openDocument(const std::string& path) override;
     void inputOpened(const EncodingChoice& encoding) override;
+    void valueCut(std::int64_t record, std::string_view column, std::size_t limit) override;
+    void noIndividuals(std::string_view text) override;
+    bool stopRequested() override { return stopSignal() != 0; }
+
+    // SIGINT and SIGTERM ask the run to stop instead of killing the program
+    // in the middle of a file; a second one ends it at once.
+    static void catchStopSignals();
+    // The signal that asked to stop, or 0.
+    static int stopSignal();
 
     bool ended() const { return ended_; }
 

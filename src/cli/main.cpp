@@ -22,7 +22,8 @@ namespace {
 
 constexpr std::string_view usage =
     "Aufruf: ged-export [--format txt|mdb|sqlite|xls] [--fields 1,2,3,4,5,8] [--output DATEI]\n"
-    "                  [--encoding ZEICHENSATZ] [--verbose] [--yes|--no] DATEI.ged\n"
+    "                  [--encoding ZEICHENSATZ] [--verbose] [--yes|--no] [--open]\n"
+    "                  DATEI.ged\n"
     "\n"
     "Exportiert die Personen einer GEDCOM-Datei.\n"
     "  --format   txt: Text-Datei mit # als Trenner (Vorgabe), mdb: Access-Datenbank\n"
@@ -41,10 +42,12 @@ constexpr std::string_view usage =
     "  --verbose  nennt den erkannten oder gewählten Zeichensatz (auf stderr)\n"
     "  --yes/--no die Antwort auf Fragen (ob eine vorhandene Datei ersetzt wird);\n"
     "             ohne sie wird am Terminal gefragt, ohne Terminal gilt Nein\n"
+    "  --open     öffnet die gespeicherte Excel-Arbeitsmappe (sonst nie)\n"
     "  --help     diese Hilfe\n"
     "  --version  die Version von ged-export\n"
     "\n"
-    "Exit-Status: 0 fertig, 1 Laufzeitfehler oder nicht exportiert, 2 falscher Aufruf.\n";
+    "Exit-Status: 0 fertig, 1 Laufzeitfehler, keine Personen oder nicht exportiert,\n"
+    "2 falscher Aufruf, 130/143 durch SIGINT/SIGTERM abgebrochen.\n";
 
 struct Arguments {
     std::string format = "txt";
@@ -97,16 +100,28 @@ Arguments parse(int argc, char** argv) {
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view arg = args[i];
-        if (arg == "--format") a.format = valueOf(i);
-        else if (arg == "--fields") a.host.fields = parseFields(valueOf(i));
-        else if (arg == "--output") a.output = valueOf(i);
-        else if (arg == "--encoding") a.encoding = parseEncoding(valueOf(i));
-        else if (arg == "--verbose") a.host.verbose = true;
-        else if (arg == "--yes") a.host.answer = true;
-        else if (arg == "--no") a.host.answer = false;
-        else if (arg.starts_with("-") && arg.size() > 1) throw UsageError{"Unbekannte Option: " + std::string(arg)};
-        else if (a.input.empty()) a.input = arg;
-        else throw UsageError{"Nur eine GED-Datei"};
+        if (arg == "--format")
+            a.format = valueOf(i);
+        else if (arg == "--fields")
+            a.host.fields = parseFields(valueOf(i));
+        else if (arg == "--output")
+            a.output = valueOf(i);
+        else if (arg == "--encoding")
+            a.encoding = parseEncoding(valueOf(i));
+        else if (arg == "--verbose")
+            a.host.verbose = true;
+        else if (arg == "--yes")
+            a.host.answer = true;
+        else if (arg == "--no")
+            a.host.answer = false;
+        else if (arg == "--open")
+            a.host.open = true;
+        else if (arg.starts_with("-") && arg.size() > 1)
+            throw UsageError{"Unbekannte Option: " + std::string(arg)};
+        else if (a.input.empty())
+            a.input = arg;
+        else
+            throw UsageError{"Nur eine GED-Datei"};
     }
     if (a.input.empty()) throw UsageError{"Keine GED-Datei angegeben"};
     if (a.format != "txt" && a.format != "mdb" && a.format != "sqlite" && a.format != "xls")
@@ -123,19 +138,6 @@ Arguments parse(int argc, char** argv) {
     return a;
 }
 
-// Every value the database cut to 255 characters, one line each on stderr,
-// so that the user can find it in the GED file.
-void reportCutValues(const AccessTarget& target) {
-    for (const CutValue& cut : target.cutValues())
-        std::fprintf(stderr, "ged-export: Datensatz %d, Spalte %.*s: auf 255 Zeichen gekürzt\n",
-                     static_cast<int>(cut.record), static_cast<int>(cut.column.size()),
-                     cut.column.data());
-    auto listed = static_cast<std::int64_t>(target.cutValues().size());
-    if (target.cutCount() > listed)
-        std::fprintf(stderr, "ged-export: %lld weitere Werte auf 255 Zeichen gekürzt\n",
-                     static_cast<long long>(target.cutCount() - listed));
-}
-
 RunOutcome runFormat(const Arguments& a, TerminalHost& host) {
     ExportPaths paths{a.input, a.output, a.encoding};
     if (a.format == "txt") {
@@ -144,9 +146,7 @@ RunOutcome runFormat(const Arguments& a, TerminalHost& host) {
     }
     if (a.format == "mdb") {
         AccessTarget target(paths.ExportFilePath);
-        RunOutcome outcome = runExport(host, paths, target);
-        reportCutValues(target);
-        return outcome;
+        return runExport(host, paths, target);
     }
     if (a.format == "sqlite") {
         SqliteTarget target(paths.ExportFilePath);
@@ -183,6 +183,13 @@ int main(int argc, char** argv) {
     // A reader of the output that has gone (ged-export … | head) is no reason
     // to lose the export: a failed write to the terminal ends nothing.
     std::signal(SIGPIPE, SIG_IGN);
+    TerminalHost::catchStopSignals();
     TerminalHost host(args.host, stdout, stderr, stdin);
-    return runFormat(args, host) == RunOutcome::Completed ? 0 : 1;
+    RunOutcome outcome = runFormat(args, host);
+    if (int signal = TerminalHost::stopSignal()) {
+        std::fprintf(stderr, "ged-export: durch %s abgebrochen, wie mit „Abbrechen“\n",
+                     signal == SIGINT ? "SIGINT (Strg+C)" : "SIGTERM");
+        return 128 + signal;
+    }
+    return outcome == RunOutcome::Completed ? 0 : 1;
 }

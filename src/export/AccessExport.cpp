@@ -87,12 +87,14 @@ void AccessTarget::noteCuts(std::int32_t number) {
     cutTotal = total;
 }
 
-std::string AccessTarget::completionNote() const {
+std::string AccessTarget::reportCutValues(ExportHost& host) const {
     if (cutTotal == 0) return {};
+    for (const CutValue& cut : cuts)
+        host.valueCut(cut.record, cut.column, jet::MaxTextSize);
     std::string note = ", ";
     appendGrouped(note, cutTotal);
-    note += " Werte auf 255 Zeichen gekürzt";
-    return note;
+    note += cutTotal == 1 ? " Wert" : " Werte";
+    return note + " auf 255 Zeichen gekürzt";
 }
 
 void AccessTarget::finish(ExportSteps& steps) {
@@ -119,6 +121,13 @@ void AccessTarget::abandon() noexcept {
     }
     // A file that could not be put in place is dropped: the output stays as
     // it was, and nothing else is left in the folder.
+    database.reset();
+}
+
+void AccessTarget::discardEmpty() noexcept {
+    // The file was never put in place: dropping it leaves the output as it
+    // was, an old file included.
+    recordset.reset();
     database.reset();
 }
 

@@ -52,8 +52,10 @@ public:
     void finish(ExportSteps& steps) override;
     void abandon() noexcept override;
     std::int64_t recordsKept() const override { return rowsKept; }
-    // ", N Werte auf 255 Zeichen gekürzt" when values were cut.
-    std::string completionNote() const override;
+    void discardEmpty() noexcept override;
+    // Names each value cut to 255 characters to the host; ", N Werte auf 255
+    // Zeichen gekürzt" for the completion text.
+    std::string reportCutValues(ExportHost& host) const override;
 
     // The values cut so far: the first of them (up to cutValueLimit) and
     // their number.

@@ -3,6 +3,8 @@
 #include "ExportHost.h"
 #include "ExportRun.h"
 #include "ExportTarget.h"
+#include "platform/spreadsheet/Utf16.h"
+#include "runtime/NumberFormat.h"
 
 #include <array>
 #include <cstdint>
@@ -78,8 +80,11 @@ public:
         std::int16_t c = 0;
         for (int box = 1; box <= LastBox; ++box) {
             if (!fields.has(box)) continue;
-            for (RecordField field : fieldsOf(box))
-                worksheet.cells(row, ++c).setValue(record.*field);
+            for (std::size_t i = 0; i < fieldsOf(box).size(); ++i) {
+                std::string_view value = record.*fieldsOf(box)[i];
+                if (value.size() > MaxCellUnits) value = cutCell(value, number, box, i);
+                worksheet.cells(row, ++c).setValue(value);
+            }
         }
         sheets_[sheet - 1] = {row, c};
         ++written_;
@@ -107,13 +112,21 @@ public:
         AppExcel->activeWorkbook().close();
         AppExcel->application().quit();
         AppExcel.reset();
-        if (host.messageBox("Excel-Datei jetzt öffnen ?", mb::YesNo, AppTitle) != mb::AnswerYes)
-            return;
+        if (host.messageBox(OpenWorkbookQuestion, mb::YesNo, AppTitle) != mb::AnswerYes) return;
         AppExcel = create_();
         AppExcel->setVisible(true);
         AppExcel->workbooks().open(path_);
     }
 
+    std::string reportCutValues(ExportHost& host) const override {
+        if (cuts_.empty()) return {};
+        for (const CutCell& cut : cuts_)
+            host.valueCut(cut.record, cut.column, MaxCellUnits);
+        std::string note = ", ";
+        appendGrouped(note, static_cast<std::int64_t>(cuts_.size()));
+        note += cuts_.size() == 1 ? " Zelle" : " Zellen";
+        return note + " auf 32.767 Zeichen gekürzt";
+    }
     // No call on the application: the run ends, and the unsaved workbook
     // goes with the reference.
     void abandon() noexcept override { AppExcel.reset(); }
@@ -143,6 +156,20 @@ private:
         {"Family-Index", {}},
     }};
 
+    // A cell holds at most this many UTF-16 units; a longer text is cut
+    // rather than lose the workbook.
+    static constexpr std::size_t MaxCellUnits = 32767;
+    struct CutCell {
+        std::int32_t record;
+        std::string_view column; // its header label
+    };
+    std::string_view cutCell(std::string_view value, std::int32_t record, int box,
+                             std::size_t field) {
+        std::size_t keep = spreadsheet::utf8PrefixOfUnits(value, MaxCellUnits);
+        if (keep == value.size()) return value;
+        cuts_.push_back({record, labels[box - 1][field]});
+        return value.substr(0, keep);
+    }
     static bool isDateBox(int box) { return box >= 3 && box <= 5; }
 
     // Column letter of column c: the character with code 64 + c.
@@ -192,6 +219,7 @@ private:
     Factory create_;
     std::vector<SheetUse> sheets_;
     std::int64_t written_ = 0;
+    std::vector<CutCell> cuts_;
     bool saved_ = false;
 };
 

@@ -4,6 +4,8 @@
 #include "runtime/EncodingDetection.h"
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,6 +27,9 @@ inline constexpr int AnswerNo = 7;
 
 inline constexpr std::string_view AppTitle = "Quarnel";
 inline constexpr std::string_view ErrorTitle = "Fehler in Quarnel";
+// The question after a saved workbook; a host without a desktop answers it
+// from its options instead of asking.
+inline constexpr std::string_view OpenWorkbookQuestion = "Excel-Datei jetzt öffnen ?";
 
 // What an export needs of the program that runs it: the window implements it
 // with its widgets, ged-export with a terminal, tests with a script. The core
@@ -72,6 +77,18 @@ public:
     // The GED file is open, and read in this character set: told by the
     // reader that exports, since a stream cannot be read twice.
     virtual void inputOpened(const EncodingChoice&) {}
+    // The GED file held no individual, and nothing was exported: by default
+    // the status line says so.
+    virtual void noIndividuals(std::string_view text) { setStatus(text); }
+    // True once the user asked the program to stop (ged-export: SIGINT or
+    // SIGTERM): the run then ends before the next record as after
+    // "Abbrechen". Asked once per record.
+    virtual bool stopRequested() { return false; }
+    // The value of record `record` in column `column` was longer than the
+    // format holds and was cut to `limit` characters. The completion text
+    // counts such values; ged-export names each one.
+    virtual void valueCut(std::int64_t /*record*/, std::string_view /*column*/,
+                          std::size_t /*limit*/) {}
 };
 
 } // namespace quarnel

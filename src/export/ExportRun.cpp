@@ -3,6 +3,7 @@
 #include "ProgressText.h"
 #include "ged/ParallelScan.h"
 #include "ged/SharedTexts.h"
+#include "runtime/FileLock.h"
 #include "runtime/LineReader.h"
 #include "runtime/NumberFormat.h"
 
@@ -18,6 +19,7 @@ namespace {
 
 constexpr std::string_view OverwriteQuestion = "Existierende Datei überschreiben ?";
 constexpr std::string_view StatusPrefix = "Ausgabedatei : ";
+constexpr std::string_view NoIndividualsText = "Keine Personen (0 @…@ INDI) in der Datei gefunden";
 
 // Hands each finished record to the target, with the progress text first.
 class TargetFeed : public RecordHandler {
@@ -30,6 +32,7 @@ public:
     // The last record has no progress text of its own; the one held back
     // for the record before it is shown first.
     void record(RecordView& record, std::int32_t number, bool last) override {
+        if (host_.stopRequested()) throw RunCancelled();
         if (last)
             progress_.flush();
         else
@@ -44,18 +47,21 @@ private:
     ProgressText& progress_;
 };
 
-std::string completionText(std::int64_t count, const ExportTarget& target) {
+std::string completionText(std::int64_t count) {
     std::string text(StatusPrefix);
     appendGrouped(text, count);
     text += " Datensätze exportiert";
-    text += target.completionNote();
     return text;
 }
 
 std::string errorMessage(const ExportTarget& target, const RuntimeError& e) {
-    std::string message = "Fehler Nummer " + std::to_string(e.number());
-    message.append(target.moduleText()).append(e.description());
-    return message;
+    return errorText(target.moduleText(), e);
+}
+
+std::optional<mode_t> modeOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return st.st_mode & 07777;
 }
 
 void deleteFile(const std::string& path) {
@@ -99,7 +105,7 @@ std::int32_t feedRecords(LineReader& input, const std::string& path, ExportHost&
 void endEarly(ExportHost& host, ExportTarget& target) {
     target.abandon();
     host.setEndEnabled(true);
-    host.setStatus(completionText(target.recordsKept(), target));
+    host.setStatus(completionText(target.recordsKept()));
 }
 
 // An error before any record was written: its message, and the host takes
@@ -113,13 +119,20 @@ RunOutcome refuse(ExportHost& host, ExportTarget& target, const RuntimeError& e)
     return RunOutcome::Refused;
 }
 
-// Any other error but 70: its message, then every file closed and the
-// program ended.
+// Any other error but 70: every file closed, its message, and the program
+// ended.
 RunOutcome fail(ExportHost& host, ExportTarget& target, ProgressText& progress,
                 const RuntimeError& e) {
     progress.flush();
-    host.messageBox(errorMessage(target, e), mb::Critical, ErrorTitle);
     target.abandon();
+    std::string message = errorMessage(target, e);
+    // On a full disk the user needs to know what the file holds now.
+    if (e.number() == err::DiskFull) {
+        message += " (die Ausgabedatei enthält ";
+        appendGrouped(message, target.recordsKept());
+        message += " vollständige Datensätze)";
+    }
+    host.messageBox(message, mb::Critical, ErrorTitle);
     host.endProgram();
     return RunOutcome::Fatal;
 }
@@ -131,20 +144,26 @@ void refuseSpecialOutput(const ExportPaths& paths) {
     struct stat st {};
     if (::stat(paths.ExportFilePath.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
         !S_ISDIR(st.st_mode))
-        throw RuntimeError(err::PathFileAccess, std::string(describeError(err::PathFileAccess)) +
-                                                    " (die Ausgabedatei ist keine gewöhnliche Datei)");
+        throw RuntimeError(err::PathFileAccess,
+                           std::string(describeError(err::PathFileAccess)) +
+                               " (die Ausgabedatei ist keine gewöhnliche Datei)");
 }
 
 // The existing-file question and the buttons. False when the user kept the
 // file and the target does not run after that.
 bool prepareOutput(ExportHost& host, const ExportPaths& paths, ExportTarget& target,
-                   ExportSteps& steps) {
+                   ExportSteps& steps, FileLock& lock, std::optional<mode_t>& replacedMode) {
     refuseInputAsOutput(paths);
     refuseSpecialOutput(paths);
+    // Held before the question: another run's file is neither asked about
+    // nor touched.
+    steps.run([&] { lock.hold(paths.ExportFilePath); });
     if (Exist_File(paths.ExportFilePath)) {
         if (host.messageBox(OverwriteQuestion, mb::YesNo, AppTitle) == mb::AnswerYes) {
-            if (!target.replacesWhenComplete())
+            if (!target.replacesWhenComplete()) {
+                replacedMode = modeOf(paths.ExportFilePath);
                 steps.run([&] { deleteFile(paths.ExportFilePath); });
+            }
         } else {
             host.messageBox(target.keepFileWarning(), mb::OK, AppTitle);
             host.focusNameBox();
@@ -179,16 +198,28 @@ bool Exist_File(const std::string& Datei) {
 
 RunOutcome runExport(ExportHost& host, const ExportPaths& paths, ExportTarget& target) {
     ProgressText progress(host);
-    ExportSteps steps(host, &progress);
+    ExportSteps steps(host, &progress, ExportSteps::Retry::OnError70, target.moduleText());
     // Until the output is open nothing is written: an error there is no
     // reason to end the program.
-    ExportSteps opening(host, &progress, ExportSteps::Retry::Never);
+    ExportSteps opening(host, &progress, ExportSteps::Retry::Never, target.moduleText());
+    // The output, from the question on until the run ends; a file the target
+    // makes is held as soon as it is there.
+    FileLock lock;
+    // A file replaced by a new one passes its permissions on: a
+    // write-protected file stays so.
+    std::optional<mode_t> replacedMode;
+    auto openTarget = [&] {
+        target.open(opening);
+        if (replacedMode) ::chmod(paths.ExportFilePath.c_str(), *replacedMode);
+        opening.run([&] { lock.hold(paths.ExportFilePath); });
+    };
     try {
         try {
-            if (!prepareOutput(host, paths, target, opening)) return RunOutcome::NotRun;
+            if (!prepareOutput(host, paths, target, opening, lock, replacedMode))
+                return RunOutcome::NotRun;
             // The database and the workbook are made before the GED file is
             // opened; the text file after it.
-            if (target.opensBeforeInput()) target.open(opening);
+            if (target.opensBeforeInput()) openTarget();
         } catch (const RuntimeError& e) {
             return refuse(host, target, e);
         }
@@ -199,15 +230,23 @@ RunOutcome runExport(ExportHost& host, const ExportPaths& paths, ExportTarget& t
         });
         if (!target.opensBeforeInput()) {
             try {
-                target.open(opening);
+                openTarget();
             } catch (const RuntimeError& e) {
                 return refuse(host, target, e);
             }
         }
         std::int32_t count = feedRecords(*input, paths.GEDFilePath, host, target, steps, progress);
+        if (count == 0) {
+            // Not GEDCOM, empty, or only other records: an empty output would
+            // look like a successful export.
+            target.discardEmpty();
+            host.setEndEnabled(true);
+            host.noIndividuals(NoIndividualsText);
+            return RunOutcome::NoIndividuals;
+        }
         target.finish(steps);
         host.setEndEnabled(true);
-        host.setStatus(completionText(count, target));
+        host.setStatus(completionText(count) + target.reportCutValues(host));
         target.afterCompletion(host, steps);
         return RunOutcome::Completed;
     } catch (const RunCancelled&) {

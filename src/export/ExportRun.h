@@ -19,13 +19,14 @@ struct ExportPaths {
 };
 
 enum class RunOutcome {
-    Completed, // every record written, "Ende" enabled, completion text shown
-    Cancelled, // "Abbrechen" after error 70: what was written is kept
-    NotRun,    // the user kept an existing file; nothing was touched
-    Refused,   // the output could not be made (wrong path, no right, the input
-               // itself): its error was shown, nothing was written, and the
-               // host takes input again with the name box focused
-    Fatal,     // an error was shown and the host asked to end the program
+    Completed,     // every record written, "Ende" enabled, completion text shown
+    Cancelled,     // "Abbrechen" after error 70: what was written is kept
+    NotRun,        // the user kept an existing file; nothing was touched
+    Refused,       // the output could not be made (wrong path, no right, the input
+                   // itself): its error was shown, nothing was written, and the
+                   // host takes input again with the name box focused
+    Fatal,         // an error was shown and the host asked to end the program
+    NoIndividuals, // the GED file held none: the host was told, no file left
 };
 
 // The export run shared by every format: the existing-file question, the

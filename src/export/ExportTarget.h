@@ -54,11 +54,15 @@ public:
     // The run ends early ("Abbrechen" after error 70, or a fatal error): keep
     // what was written, close, never throw.
     virtual void abandon() noexcept = 0;
+    // After a completed run: names each value cut to the format's limit to
+    // the host, and returns what the completion text adds for them
+    // (", 2 Zellen auf 32.767 Zeichen gekürzt"), or nothing.
+    virtual std::string reportCutValues(ExportHost& /*host*/) const { return {}; }
+    // The GED file held no individual: instead of finish, leave no output
+    // behind (a file this run made is removed, one it added to is as it was).
+    virtual void discardEmpty() noexcept { abandon(); }
     // Records that reached the target and stay there.
     virtual std::int64_t recordsKept() const = 0;
-    // What the completion text adds after "… Datensätze exportiert" (the
-    // database: how many values were cut); empty for most targets.
-    virtual std::string completionNote() const { return {}; }
 };
 
 } // namespace quarnel

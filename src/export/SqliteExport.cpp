@@ -109,6 +109,12 @@ void SqliteTarget::abandon() noexcept {
     close();
 }
 
+void SqliteTarget::discardEmpty() noexcept {
+    // The file is this run's own: an existing one was removed at the question.
+    close();
+    if (rowsKept == 0) ::unlink(path.c_str());
+}
+
 void SqliteTarget::close() noexcept {
     if (recordset) recordset->Close();
     if (database) database->Close();

@@ -44,6 +44,7 @@ public:
     // Commits the transaction and closes cursor and database.
     void finish(ExportSteps& steps) override;
     void abandon() noexcept override;
+    void discardEmpty() noexcept override;
     std::int64_t recordsKept() const override { return rowsKept; }
 
 private:

@@ -16,9 +16,16 @@ namespace quarnel {
 namespace {
 
 constexpr std::array<std::string_view, FieldSelection::BoxCount> headerLabels = {
-    "Index#",       "Nachname#Vorname#",   "Geburtsdatum#Gebortsort#", "Taufdatum#Taufort#",
-    "Todesdatum#Todesort#", "Beruf#",      "Geschlecht#",              "Family#",
-    "Anmerkungen#", "Quellen",
+    "Index#",
+    "Nachname#Vorname#",
+    "Geburtsdatum#Gebortsort#",
+    "Taufdatum#Taufort#",
+    "Todesdatum#Todesort#",
+    "Beruf#",
+    "Geschlecht#",
+    "Family#",
+    "Anmerkungen#",
+    "Quellen",
 };
 
 // Most fields are a few bytes long: copied inline, without a call, by two
@@ -34,11 +41,16 @@ template <class Word> void copyOverlapping(char* out, const char* from, std::siz
 void copyField(char* out, std::string_view value) {
     const char* from = value.data();
     std::size_t n = value.size();
-    if (n > 16) std::memcpy(out, from, n);
-    else if (n >= 8) copyOverlapping<std::uint64_t>(out, from, n);
-    else if (n >= 4) copyOverlapping<std::uint32_t>(out, from, n);
-    else if (n >= 2) copyOverlapping<std::uint16_t>(out, from, n);
-    else if (n == 1) *out = *from;
+    if (n > 16)
+        std::memcpy(out, from, n);
+    else if (n >= 8)
+        copyOverlapping<std::uint64_t>(out, from, n);
+    else if (n >= 4)
+        copyOverlapping<std::uint32_t>(out, from, n);
+    else if (n >= 2)
+        copyOverlapping<std::uint16_t>(out, from, n);
+    else if (n == 1)
+        *out = *from;
 }
 
 // A # inside a value would shift every later column of its line: in the text
@@ -67,11 +79,12 @@ std::size_t hashes(std::string_view s) {
         };
         const __m128i all = _mm_set1_epi8(-1);
         std::size_t i = 0;
-        for (; i + 16 <= s.size(); i += 16) count(s.data() + i, all);
+        for (; i + 16 <= s.size(); i += 16)
+            count(s.data() + i, all);
         if (i < s.size()) {
             // The last sixteen bytes, of which those not yet counted.
             alignas(16) static constexpr unsigned char tail[32] = {
-                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
                 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
             count(s.data() + s.size() - 16,
                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail + (s.size() - i))));
@@ -81,7 +94,8 @@ std::size_t hashes(std::string_view s) {
     }
 #endif
     std::size_t n = 0;
-    for (char c : s) n += c == '#';
+    for (char c : s)
+        n += c == '#';
     return n;
 }
 
@@ -108,7 +122,9 @@ TextTarget::TextTarget(std::string path) : path_(std::move(path)) {}
 
 TextTarget::TextTarget(ByteSink& sink) : sink_(&sink) {}
 
-TextTarget::~TextTarget() { abandon(); }
+TextTarget::~TextTarget() {
+    abandon();
+}
 
 void TextTarget::open(ExportSteps& steps) {
     if (!sink_) {
@@ -129,7 +145,8 @@ const std::vector<RecordField>& TextTarget::fieldsFor(const FieldSelection& fiel
         fields_.clear();
         for (int box = 1; box <= FieldSelection::BoxCount; ++box)
             if (fields.has(box))
-                for (RecordField field : fieldsOf(box)) fields_.push_back(field);
+                for (RecordField field : fieldsOf(box))
+                    fields_.push_back(field);
         listed_ = fields;
     }
     return fields_;
@@ -140,9 +157,13 @@ void TextTarget::write(const RecordView& record, std::int32_t, const FieldSelect
     // One resize and plain copies: this runs once per individual.
     const std::vector<RecordField>& list = fieldsFor(fields);
     std::size_t size = list.size();
-    for (RecordField field : list) size += (record.*field).size();
+    for (RecordField field : list)
+        size += (record.*field).size();
     std::string& line = writer_->line();
     std::size_t at = line.size();
+    // With room for the line end: a line of a long note is not moved to a
+    // buffer twice its size for the last two bytes.
+    line.reserve(at + size + 2);
     line.resize(at + size);
     char* out = line.data() + at;
     for (RecordField field : list) {
@@ -175,12 +196,21 @@ void TextTarget::abandon() noexcept {
     try {
         if (writer_) writer_->flush();
     } catch (...) {
-        // The device refuses the rest; what reached it stays.
+        // The device refuses the rest; the whole lines that reached it stay,
+        // the start of a line that did not get through goes again.
+        try {
+            sink_->cutBack(writer_->tornBytes());
+        } catch (...) {
+        }
     }
     try {
         if (ownSink_) ownSink_->close();
     } catch (...) {
     }
+}
+
+void TextTarget::discardEmpty() noexcept {
+    if (ownSink_) ownSink_->revert();
 }
 
 std::int64_t TextTarget::recordsKept() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ExportRun.h"
+#include "runtime/FileSink.h"
 
 #include <cstdint>
 #include <memory>
@@ -36,6 +37,7 @@ public:
                ExportSteps& steps) override;
     void finish(ExportSteps& steps) override;
     void abandon() noexcept override;
+    void discardEmpty() noexcept override;
     std::int64_t recordsKept() const override;
 
 private:
@@ -43,7 +45,7 @@ private:
     const std::vector<RecordField>& fieldsFor(const FieldSelection& fields);
 
     std::string path_;
-    std::unique_ptr<ByteSink> ownSink_;
+    std::unique_ptr<FileSink> ownSink_;
     ByteSink* sink_ = nullptr;
     std::unique_ptr<LineWriter> writer_;
     bool headerWritten_ = false;

@@ -25,6 +25,7 @@ struct Slot {
     std::vector<RecordView> records; // views of `text` and of `texts`
     TextArena texts;                 // the records' texts not in the block as they stand
     std::size_t count = 0;
+    std::size_t lines = 0; // lines of the block
     std::exception_ptr error;
     std::uint64_t scanned = 0; // number + 1 of the last block scanned in this slot
 };
@@ -51,27 +52,56 @@ class Numbering {
 public:
     explicit Numbering(RecordHandler& out) : out_(out) {}
 
-    // Hands on records[0..count), all but the last, of which it keeps a
-    // copy: the block it refers to is read over before the record goes.
+    // Hands on records[0..count), all but the last, which it holds as it
+    // is: its slot is not read into before the next block is handed on.
     void take(RecordView* records, std::size_t count) {
-        if (count == 0) return;
+        if (count == 0) {
+            // Its slot takes the next block before another record comes.
+            detach();
+            return;
+        }
         if (count_ == 0) out_.firstRecord();
-        else out_.record(held_, count_, false);
+        handHeld(false);
         for (std::size_t i = 0; i + 1 < count; ++i) {
             countOne();
             out_.record(records[i], count_, false);
         }
         countOne();
-        heldCopy_ = copyOf(records[count - 1]);
+        held_ = records[count - 1];
+        holding_ = true;
+        detached_ = false;
+    }
+
+    // A copy of the record held, for when its slot goes.
+    void detach() {
+        if (!holding_ || detached_) return;
+        heldCopy_ = copyOf(held_);
         held_ = viewOf(heldCopy_);
+        detached_ = true;
+    }
+
+    // Hands on a record whose views stay valid while it is handed on, and
+    // which is known to be the last or not: no copy of it is kept, which
+    // for a record with a long note would be a second one in memory.
+    void pass(RecordView& record, bool last) {
+        if (count_ == 0) out_.firstRecord();
+        handHeld(false);
+        countOne();
+        out_.record(record, count_, last);
     }
 
     std::int32_t finish() {
-        if (count_ > 0) out_.record(held_, count_, true);
+        handHeld(true);
         return count_;
     }
 
 private:
+    void handHeld(bool last) {
+        if (!holding_) return;
+        holding_ = false;
+        out_.record(held_, count_, last);
+    }
+
     void countOne() {
         if (count_ == INT32_MAX) throw RuntimeError(err::Overflow);
         ++count_;
@@ -80,15 +110,20 @@ private:
     RecordHandler& out_;
     GEDRecord heldCopy_;
     RecordView held_;
+    bool holding_ = false;
+    bool detached_ = false; // held_ is a view of heldCopy_
     std::int32_t count_ = 0; // records handed on or held
 };
 
-// Hands the records of one scanner on this thread to the numbering.
+// Hands the records of one scanner on this thread to the numbering, each
+// while the scanner still holds its texts.
 class Forward : public RecordHandler {
 public:
     explicit Forward(Numbering& numbering) : numbering_(numbering) {}
     void firstRecord() override {}
-    void record(RecordView& record, std::int32_t, bool) override { numbering_.take(&record, 1); }
+    void record(RecordView& record, std::int32_t, bool last) override {
+        numbering_.pass(record, last);
+    }
 
 private:
     Numbering& numbering_;
@@ -108,6 +143,7 @@ void scanBlock(Slot& slot, const TextDecoder& decoder, const ScanOptions& option
         BlockLines lines({slot.text.data(), slot.length}, decoder);
         scanner.lines(lines);
         scanner.finish();
+        slot.lines = lines.count();
     } catch (...) {
         slot.error = std::current_exception();
     }
@@ -143,16 +179,19 @@ public:
     bool run() {
         std::uint64_t read = 0;
         bool more = true;
-        while (more && read < slots_.size())
-            if ((more = fill(read))) ++read;
-        for (std::uint64_t next = 0; next < read; ++next) {
+        for (std::uint64_t next = 0;; ++next) {
+            // Every free slot takes the next block, as long as the blocks
+            // read ahead stay small: a file of records of many megabytes
+            // must not fill all slots with them. The slot of the block
+            // handed on last is not free: the numbering holds its last record.
+            while (more && read - next < slots_.size() - 1 && (read == next || ahead_ < maxAhead))
+                if ((more = fill(read))) ++read;
+            if (next == read) return !long_;
             handOn(next);
-            // The slot just emptied takes the next block.
-            if (more && (more = fill(read))) ++read;
         }
-        return !long_;
     }
 
+    bool readFailed() const { return readError_ != nullptr; }
     void rethrowReadError() {
         if (readError_) std::rethrow_exception(readError_);
     }
@@ -163,6 +202,9 @@ private:
     // Reads block n into its slot; false when no block follows.
     bool fill(std::uint64_t n) {
         Slot& s = slot(n);
+        // A block of one long record does not keep its memory, once its
+        // records, which refer to it, are handed on.
+        if (s.text.size() > 4 * blockSize_ + (1 << 20)) std::vector<char>().swap(s.text);
         LineReader::Block got;
         try {
             got = input_.nextBlock(s.text, s.length, blockSize_);
@@ -175,6 +217,7 @@ private:
             long_ = got == LineReader::Block::Long;
             return false;
         }
+        ahead_ += s.length;
         {
             std::lock_guard lock(mutex_);
             filled_ = n + 1;
@@ -191,11 +234,10 @@ private:
             std::unique_lock lock(mutex_);
             scanned_.wait(lock, [&] { return s.scanned == n + 1; });
         }
+        ahead_ -= s.length;
         if (s.error) std::rethrow_exception(std::exchange(s.error, nullptr));
         numbering_.take(s.records.data(), s.count);
-        // A block of one long record does not keep its memory, once its
-        // records, which refer to it, are handed on.
-        if (s.text.size() > 4 * blockSize_ + (1 << 20)) std::vector<char>().swap(s.text);
+        input_.countLines(s.lines);
     }
 
     void work() {
@@ -231,6 +273,8 @@ private:
     std::uint64_t taken_ = 0;  // blocks a worker has begun
     bool stopping_ = false;
 
+    static constexpr std::size_t maxAhead = 2 * LineReader::maxBlock;
+    std::size_t ahead_ = 0; // bytes of the blocks read and not yet handed on
     bool long_ = false;
     std::exception_ptr readError_;
 };
@@ -247,13 +291,31 @@ std::int32_t scanRecords(LineReader& input, RecordHandler& handler, bool withNot
     {
         BlockPipeline pipeline(input, numbering, options, blockSize, workers);
         whole = pipeline.run();
+        // The record held back ends at a level-0 line: it is whole, and
+        // stays with the others when the rest cannot be read.
+        if (pipeline.readFailed()) numbering.finish();
         pipeline.rethrowReadError();
+        numbering.detach();
     }
     if (!whole) {
         Forward forward(numbering);
         RecordScanner scanner(forward, withNotesAndSources, nullptr, shared);
+        // A long line that changes nothing is read past, not held.
+        input.skipUnneeded([&scanner](std::string_view head) { return scanner.needsWhole(head); });
         std::string_view line;
-        while (input.next(line)) scanner.line(line);
+        for (;;) {
+            bool more;
+            try {
+                more = input.next(line);
+            } catch (...) {
+                // The record being read may lack its end; the one held is whole.
+                numbering.finish();
+                throw;
+            }
+            if (!more) break;
+            scanner.line(line);
+        }
+        input.skipUnneeded(nullptr);
         scanner.finish();
     }
     // The GED file is closed before the last record is handed on.

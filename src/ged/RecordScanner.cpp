@@ -203,6 +203,55 @@ bool RecordScanner::applyCommonLine(std::string_view line) {
 
 void RecordScanner::ApplyLine(std::string_view line) { apply(parseGedLine(line)); }
 
+bool RecordScanner::needsWhole(std::string_view head) const {
+    GedLine g = parseGedLine(head);
+    // Bytes that are no GEDCOM line: held, so that an endless stream of
+    // them ends at the reader's limit instead of being read for ever.
+    if (g.level.empty()) return true;
+    if (g.tag.data() + g.tag.size() >= head.data() + head.size()) return true;
+    // The id of an individual stands before its tag; of a level-0 line only
+    // INDI counts, and its value only where the id has no closing @.
+    if (g.isLevel('0')) return isIndividual(g) && g.xref.find('@', 1) == std::string_view::npos;
+    if (!inIndividual_) return false;
+    if (g.isLevel('1')) return usesLevelOne(g);
+    if (g.isLevel('2')) return usesLevelTwo(g);
+    return false;
+}
+
+// The level-1 lines whose value applyLevelOne takes.
+bool RecordScanner::usesLevelOne(const GedLine& g) const {
+    switch (g.key) {
+    case tagKey("NAME"):
+    case tagKey("OCCU"):
+    case tagKey("FAMS"):
+        return true;
+    case tagKey("NOTE"):
+    case tagKey("SOUR"):
+    case tagKey("SNOT"):
+        return withNotesAndSources_;
+    }
+    return (g.key & threeLetters) == (tagKey("SEX") & threeLetters);
+}
+
+// The level-2 lines whose value applyLevelTwo takes, in the context the
+// line before set.
+bool RecordScanner::usesLevelTwo(const GedLine& g) const {
+    switch (g.key) {
+    case tagKey("DATE"):
+    case tagKey("PLAC"):
+        return InBirth || InChristening || InDeath;
+    case tagKey("CONC"):
+    case tagKey("CONT"):
+        return InNote || InSource;
+    case tagKey("PAGE"):
+        return InCitation;
+    case tagKey("GIVN"):
+    case tagKey("SURN"):
+        return InName;
+    }
+    return false;
+}
+
 void RecordScanner::apply(const GedLine& g) {
     if (g.isLevel('0')) {
         // A family, source, note, header or trailer ends the individual.

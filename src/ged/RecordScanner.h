@@ -82,6 +82,15 @@ public:
     void BeginRecord(std::string_view line);
     void ApplyLine(std::string_view line);
 
+    // Whether the line that starts with `head` would be needed whole if it
+    // came next: false for a line that only its level and tag are taken
+    // from (level 3 and deeper, unknown tags, a value outside the event,
+    // name, note or source that takes it, any line outside an individual).
+    // A reader may hand on only the head of such a line. A head that does
+    // not show its tag whole, and a line that is not GEDCOM at all, count as
+    // needed.
+    bool needsWhole(std::string_view head) const;
+
     std::int32_t RecordCount() const { return RecordCount_; }
     const RecordView& pending() const { return *record_; }
 
@@ -89,6 +98,8 @@ private:
     void take(std::string_view line);
     void beginRecord(std::string_view id);
     void apply(const GedLine& g);
+    bool usesLevelOne(const GedLine& g) const;
+    bool usesLevelTwo(const GedLine& g) const;
     void handOn(std::int32_t number, bool last);
     bool applyCommonLine(std::string_view line);
     void applyLevelOne(const GedLine& g);

@@ -1,6 +1,7 @@
 #include "SharedTexts.h"
 
 #include "GedLine.h"
+#include "runtime/LineReader.h"
 #include "runtime/RuntimeError.h"
 #include "runtime/Text.h"
 #include "runtime/TextDecoder.h"
@@ -50,11 +51,18 @@ std::size_t hashOf(std::string_view id) {
     return std::hash<std::string_view>{}(id);
 }
 
-std::size_t readAt(int fd, void* into, std::size_t size, std::uint64_t offset) {
+// Up to `size` bytes at `offset` of a file that had `fileSize` bytes when it
+// was indexed: fewer mean it was cut short since, and the texts of the
+// records in the lost part would be missing without a word.
+std::size_t readAt(int fd, void* into, std::size_t size, std::uint64_t offset,
+                   std::uint64_t fileSize) {
     for (;;) {
         ssize_t got = ::pread(fd, into, size, static_cast<off_t>(offset));
-        if (got >= 0) return static_cast<std::size_t>(got);
-        if (errno != EINTR) throw RuntimeError(err::DeviceIO);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw RuntimeError(err::DeviceIO);
+        auto n = static_cast<std::size_t>(got);
+        if (n < size && offset + n < fileSize) throw LineReader::cutShort();
+        return n;
     }
 }
 
@@ -183,9 +191,11 @@ void forEachLevelZero(const unsigned char* b, std::size_t from, std::size_t to, 
 // The decoded lines of a file from a byte offset on, read a piece at a time.
 class LinesFrom {
 public:
-    // `head`: the first bytes from `offset` on, read already.
-    LinesFrom(int fd, std::uint64_t offset, InputEncoding encoding, std::string_view head)
-        : fd_(fd), offset_(offset), decoder_(encoding), head_(head) {
+    // `head`: the first bytes from `offset` on, read already; `id`: the
+    // record's, to name it when one of its lines is too long to hold.
+    LinesFrom(int fd, std::uint64_t fileSize, std::uint64_t offset, InputEncoding encoding,
+              std::string_view head, std::string_view id)
+        : fd_(fd), fileSize_(fileSize), offset_(offset), decoder_(encoding), head_(head), id_(id) {
         if (isUtf16(encoding)) utf16_.emplace(encoding == InputEncoding::Utf16Be);
     }
 
@@ -193,13 +203,16 @@ public:
     // next call.
     bool next(std::string_view& line) {
         for (;;) {
-            std::size_t e = start_;
+            // A long line arrives in many reads: the search goes on where
+            // the last one ended.
+            std::size_t e = std::max(start_, scanned_);
             while (e < text_.size() && text_[e] != '\n' && text_[e] != '\r')
                 ++e;
             // A CR at the end of what was read may have its LF still to come.
             if (e < text_.size() && (text_[e] == '\n' || e + 1 < text_.size() || end_)) {
                 line = decoded(e);
                 start_ = e + 1;
+                scanned_ = start_;
                 if (text_[e] == '\r' && start_ < text_.size() && text_[start_] == '\n') ++start_;
                 return true;
             }
@@ -209,11 +222,23 @@ public:
                 start_ = text_.size();
                 return true;
             }
+            scanned_ = e;
+            if (e - start_ > LineReader::maxLineLength) tooLong();
             more();
         }
     }
 
 private:
+    // As the reader of the file says of a line it may not hold, with the
+    // record instead of a line number, which the first pass does not count.
+    [[noreturn]] void tooLong() const {
+        throw RuntimeError(err::OutOfMemory,
+                           std::string(describeError(err::OutOfMemory)) +
+                               " (eine Zeile des Datensatzes @" + std::string(id_) +
+                               "@ der GED-Datei ist länger als " +
+                               std::to_string(LineReader::maxLineLength >> 20) + " MiB)");
+    }
+
     std::string_view decoded(std::size_t end) {
         std::string_view raw(text_.data() + start_, end - start_);
         // UTF-16 is UTF-8 already, transcoded as it was read.
@@ -222,18 +247,22 @@ private:
 
     void more() {
         text_.erase(0, start_);
+        scanned_ -= std::min(scanned_, start_);
         start_ = 0;
+        // The memory of a long line goes with it.
+        if (text_.capacity() > (4u << 20) && text_.size() < (64u << 10)) text_.shrink_to_fit();
         const char* piece = head_.data();
         std::size_t got = head_.size();
         if (head_.empty()) {
             // A record longer than its head: reads that grow.
-            got = readAt(fd_, piece_.data(), readSize_, offset_);
+            got = readAt(fd_, piece_.data(), readSize_, offset_, fileSize_);
             piece = piece_.data();
             readSize_ = std::min(2 * readSize_, piece_.size());
         }
         head_ = {};
         offset_ += got;
         if (!utf16_) {
+            roomFor(got);
             text_.append(piece, got);
             end_ = got == 0;
             return;
@@ -242,6 +271,7 @@ private:
         std::size_t had = text_.size();
         // A unit of two bytes gives at most three bytes of UTF-8, a pair of
         // units four.
+        roomFor(2 * raw_.size() + Utf16Transcoder::minRoom + 3);
         text_.resize(had + 2 * raw_.size() + Utf16Transcoder::minRoom + 3);
         auto step = utf16_->transcode(reinterpret_cast<const unsigned char*>(raw_.data()),
                                       raw_.size(), text_.data() + had, text_.size() - had);
@@ -254,16 +284,35 @@ private:
         text_.resize(had);
     }
 
+    // Room for `more` bytes: twice as much each time, but for a long line
+    // no more than the longest line held, so that it never takes twice that.
+    void roomFor(std::size_t more) {
+        std::size_t need = text_.size() + more;
+        if (need <= text_.capacity()) return;
+        constexpr std::size_t most = LineReader::maxLineLength + (256 << 10);
+        // Near the limit, straight to it: each step holds the line twice.
+        std::size_t grown = 2 * text_.capacity();
+        if (grown + grown / 2 >= LineReader::maxLineLength) grown = most;
+        // A new string: reserve() of this one would at least double it.
+        std::string larger;
+        larger.reserve(std::max(need, grown));
+        larger.append(text_);
+        text_.swap(larger);
+    }
+
     int fd_;
+    std::uint64_t fileSize_;
     std::uint64_t offset_;
     TextDecoder decoder_;
     std::optional<Utf16Transcoder> utf16_;
     std::string_view head_;
+    std::string_view id_;
     std::array<char, 64 << 10> piece_;
     std::size_t readSize_ = 4 << 10;
     std::string raw_;  // UTF-16 bytes not yet transcoded
     std::string text_; // bytes read (UTF-8 for UTF-16 input)
     std::size_t start_ = 0;
+    std::size_t scanned_ = 0; // bytes before it hold no line end after start_
     bool end_ = false;
     std::string scratch_;
 };
@@ -387,6 +436,7 @@ void SharedTexts::scan() {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) throw RuntimeError(err::DeviceIO);
     const auto size = static_cast<std::uint64_t>(st.st_size);
+    size_ = size;
     switch (encoding_.encoding) {
     case InputEncoding::Utf16Le:
         return scanHalves<Units<2, false>>(size);
@@ -443,7 +493,7 @@ void SharedTexts::scanPart(std::uint64_t begin, std::uint64_t end, Part& part) c
     auto atFirstLine = [&](std::ptrdiff_t p) { return base + p == encoding_.markLength; };
     for (;;) {
         while (have < buf.size() && !eof) {
-            std::size_t got = readAt(fd_, buf.data() + have, buf.size() - have, base + have);
+            std::size_t got = readAt(fd_, buf.data() + have, buf.size() - have, base + have, size_);
             eof = got == 0;
             have += got;
         }
@@ -526,7 +576,7 @@ std::string_view SharedTexts::headOf(ThreadState& state, const Record& r) const 
         w = &*std::min_element(state.windows.begin(), state.windows.end(),
                                [](const auto& a, const auto& b) { return a.used < b.used; });
         w->bytes.resize(windowSize);
-        w->bytes.resize(readAt(fd_, w->bytes.data(), windowSize, r.offset));
+        w->bytes.resize(readAt(fd_, w->bytes.data(), windowSize, r.offset, size_));
         w->at = r.offset;
     }
     w->used = ++state.uses;
@@ -538,10 +588,11 @@ bool SharedTexts::readText(ThreadState& state, const Record& r, std::string& tex
     // A view of the thread's window, which stays as it is until the thread
     // asks for the next record.
     const std::string_view head = headOf(state, r);
-    LinesFrom lines(fd_, r.offset, encoding_.encoding, head);
+    LinesFrom lines(fd_, size_, r.offset, encoding_.encoding, head, idOf(r));
     std::string_view line;
     if (!lines.next(line)) return false;
-    std::string own(parseGedLine(line).value);
+    // Taken by noteText and sourceText before they read the next line.
+    std::string_view own = parseGedLine(line).value;
     if (r.kind == Kind::Note)
         noteText(lines, own, text);
     else

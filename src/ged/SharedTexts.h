@@ -30,7 +30,7 @@ namespace quarnel {
 // A value that starts with "@@" stands for one "@". The text is trimmed.
 //
 // Safe to use from several threads at once. Read errors raise RuntimeError
-// 57.
+// 57, a file cut short since it was indexed 62.
 class SharedTexts {
 public:
     // Indexes the file at `path`. Only a regular file can be read a second
@@ -86,6 +86,7 @@ private:
     // Open addressing by a hash of the id: index + 1 into records_, 0 free.
     std::vector<std::uint32_t> table_;
 
+    std::uint64_t size_ = 0; // the file's, when it was indexed
     std::uint64_t instance_; // tells a thread's state for this index from one for another
 };
 

@@ -56,6 +56,7 @@ public:
         if (marks_ && fromLineStart(marks_) & upTo(stop)) marked_ = true;
         std::string_view raw(p_, static_cast<std::size_t>(stop - p_));
         p_ = after;
+        ++count_;
         if (!marked_) {
             line = raw;
             return true;
@@ -64,6 +65,9 @@ public:
         line = decoder_.decode(raw, scratch_);
         return true;
     }
+
+    // The number of lines handed out so far.
+    std::size_t count() const { return count_; }
 
     // The bit masks of 64 bytes: bit i stands for byte i.
     struct Masks {
@@ -103,6 +107,7 @@ private:
     std::uint64_t marks_ = 0;   // bytes that need the decoder
     std::uint64_t carry_ = 0;   // 1: the chunk ended in a two-byte lead byte
     bool marked_ = false;       // the current line needs the decoder
+    std::size_t count_ = 0;
     Classify classify_;
     TextDecoder decoder_;
     bool keepsUtf8_;

@@ -16,6 +16,9 @@ public:
     // Makes the written bytes durable and releases the sink; raises
     // RuntimeError when the device reports a late failure.
     virtual void close() = 0;
+    // Takes back the last `bytes` bytes written, where the device allows it:
+    // a file is cut back, so that a torn last line does not stay in it.
+    virtual void cutBack(std::size_t /*bytes*/) {}
 };
 
 } // namespace quarnel

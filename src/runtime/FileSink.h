@@ -19,10 +19,16 @@ public:
 
     std::size_t write(std::string_view data) override;
     void close() override;
+    void cutBack(std::size_t bytes) override;
+    // Leaves the file as it was before this sink opened it: removed when the
+    // sink made it, else cut back to its size then. Never throws.
+    void revert() noexcept;
 
 private:
     std::string path_;
     int fd_ = -1;
+    bool created_ = false;
+    off_t sizeAtOpen_ = 0;
 };
 
 } // namespace quarnel

@@ -1,13 +1,16 @@
 #include "LineReader.h"
 
 #include "LineEnds.h"
+#include "NumberFormat.h"
 #include "RuntimeError.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +31,7 @@ LineReader::LineReader(const std::string& path, std::optional<InputEncoding> enc
         close();
         throw RuntimeError(err::PathFileAccess);
     }
+    if (S_ISREG(st.st_mode)) sizeAtOpen_ = static_cast<std::int64_t>(st.st_size);
     ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
@@ -62,13 +66,55 @@ void LineReader::compact() {
     start_ = 0;
 }
 
+void LineReader::Buffer::resize(std::size_t size) {
+    char* bytes = static_cast<char*>(std::realloc(bytes_.get(), std::max<std::size_t>(size, 1)));
+    if (!bytes) throw std::bad_alloc();
+    (void)bytes_.release();
+    bytes_.reset(bytes);
+    size_ = size;
+}
+
+void LineReader::Buffer::Free::operator()(char* p) const noexcept {
+    std::free(p);
+}
+
 std::size_t LineReader::readSome(char* into, std::size_t size) {
     ssize_t got;
     do {
         got = ::read(fd_, into, size);
     } while (got < 0 && errno == EINTR);
     if (got < 0) throw errorFromErrno(errno == EISDIR ? EIO : errno, path_);
+    rawRead_ += static_cast<std::uint64_t>(got);
+    if (got == 0 && size > 0) checkWhole();
     return static_cast<std::size_t>(got);
+}
+
+// At the end of a regular file: fewer bytes than it had at open mean that
+// it was cut short under the reader, and the records in the lost part would
+// be missing from an export that looks complete.
+void LineReader::checkWhole() {
+    if (sizeAtOpen_ < 0 || rawRead_ >= static_cast<std::uint64_t>(sizeAtOpen_)) return;
+    throw cutShort();
+}
+
+RuntimeError LineReader::cutShort() {
+    return RuntimeError(err::InputPastEnd, std::string(describeError(err::InputPastEnd)) +
+                                               " (die GED-Datei wurde während des Lesens gekürzt)");
+}
+
+void LineReader::lineTooLong() const {
+    std::string text(describeError(err::OutOfMemory));
+    text += " (Zeile ";
+    appendGrouped(text, static_cast<std::int64_t>(lineNumber_ + 1));
+    text += " der GED-Datei ist länger als ";
+    if (lineLimit_ % (1u << 20) == 0) {
+        appendGrouped(text, static_cast<std::int64_t>(lineLimit_ >> 20));
+        text += " MiB)";
+    } else {
+        appendGrouped(text, static_cast<std::int64_t>(lineLimit_));
+        text += " Bytes)";
+    }
+    throw RuntimeError(err::OutOfMemory, text);
 }
 
 void LineReader::refill() {
@@ -84,7 +130,10 @@ void LineReader::refillBytes() {
         return;
     }
     compact();
-    if (end_ == buf_.size()) buf_.resize(buf_.size() * 2); // one line longer than the buffer
+    if (end_ == buf_.size()) { // one line longer than the buffer
+        buf_.resize(buf_.size() * 2);
+        grown_ = true;
+    }
     std::size_t got = readSome(buf_.data() + end_, buf_.size() - end_);
     if (got == 0) eof_ = true;
     end_ += got;
@@ -95,7 +144,10 @@ void LineReader::refillBytes() {
 void LineReader::refillTranscoded() {
     if (eof_) return;
     compact();
-    if (buf_.size() - end_ < Utf16Transcoder::minRoom) buf_.resize(buf_.size() * 2);
+    if (buf_.size() - end_ < Utf16Transcoder::minRoom) {
+        buf_.resize(buf_.size() * 2);
+        grown_ = true;
+    }
     for (;;) {
         std::size_t pending = rawEnd_ - rawStart_;
         if (pending >= 2) {
@@ -216,7 +268,10 @@ std::size_t LineReader::readInto(std::vector<char>& into, std::size_t have, std:
 
 // Makes `bytes` the buffered text.
 void LineReader::keep(const char* bytes, std::size_t n) {
-    if (buf_.size() < n) buf_.resize(n);
+    if (buf_.size() < n) {
+        buf_.resize(n);
+        grown_ = true;
+    }
     if (n > 0) std::memmove(buf_.data(), bytes, n);
     start_ = 0;
     end_ = n;
@@ -255,6 +310,10 @@ const EncodingChoice& LineReader::encoding() {
 
 bool LineReader::next(std::string_view& line) {
     if (!detected_) detect();
+    if (grown_ || skipping_) [[unlikely]] {
+        if (skipping_) skipRest();
+        if (grown_) shrink();
+    }
     for (;;) {
         if (skipLf_) {
             if (start_ == end_ && !eof_) {
@@ -268,6 +327,9 @@ bool LineReader::next(std::string_view& line) {
         bool ascii;
         if (!findLineEnd(stop, ascii)) {
             if (!eof_) {
+                // A line that fills the buffer: needed at all, and may it grow?
+                std::size_t room = utf16_ ? Utf16Transcoder::minRoom : 1;
+                if (buf_.size() - (end_ - start_) < room && longLine(line)) return true;
                 refill();
                 continue;
             }
@@ -286,14 +348,99 @@ bool LineReader::next(std::string_view& line) {
                 }
             }
         }
+        if (raw.size() > lineLimit_) [[unlikely]] {
+            // Whole in a buffer larger than the limit, from a block.
+            if (!needed_ || needed_(raw.substr(0, lineHeadSize))) lineTooLong();
+            raw = raw.substr(0, lineHeadSize);
+            ascii = false;
+        }
         consumed_ += after - start_;
         start_ = after;
         scanned_ = 0;
         scannedAscii_ = true;
+        lineChecked_ = false;
+        ++lineNumber_;
         // Every input character set keeps ASCII as it is.
         line = ascii ? raw : decoder_.decode(raw, scratch_);
         return true;
     }
+}
+
+// The line from start_ fills the buffer. Once per line, the caller decides
+// whether it needs it: if not, its head is handed out (true) and the rest
+// read past. A needed line makes the buffer grow up to the limit.
+bool LineReader::longLine(std::string_view& line) {
+    compact();
+    const std::size_t length = end_;
+    if (!lineChecked_) {
+        lineChecked_ = true;
+        std::string_view head(buf_.data(), std::min(length, lineHeadSize));
+        if (needed_ && !needed_(head)) {
+            consumed_ += length;
+            start_ = end_;
+            scanned_ = 0;
+            scannedAscii_ = true;
+            skipping_ = true;
+            lineChecked_ = false;
+            ++lineNumber_;
+            // The buffer is not touched before the next call.
+            line = decoder_.decode(head, scratch_);
+            return true;
+        }
+    }
+    if (length > lineLimit_) lineTooLong();
+    // Room for the limit and the line end after it (for UTF-16, a unit).
+    std::size_t room = utf16_ ? Utf16Transcoder::minRoom : 1;
+    // Twice the size, unless that reaches the limit: then just what holds it.
+    std::size_t size = 2 * buf_.size();
+    if (size >= lineLimit_) size = lineLimit_ + room;
+    buf_.resize(size);
+    grown_ = true;
+    return false;
+}
+
+// Reads past the rest of a line that was not needed, up to its line end.
+void LineReader::skipRest() {
+    skipping_ = false;
+    for (;;) {
+        std::size_t stop;
+        bool ascii;
+        if (findLineEnd(stop, ascii)) {
+            std::size_t after = stop + 1;
+            if (buf_[stop] == '\r') {
+                if (after < end_) {
+                    if (buf_[after] == '\n') ++after;
+                } else if (!eof_) {
+                    skipLf_ = true;
+                }
+            }
+            consumed_ += after - start_;
+            start_ = after;
+            scanned_ = 0;
+            scannedAscii_ = true;
+            return;
+        }
+        consumed_ += end_ - start_;
+        start_ = end_;
+        scanned_ = 0;
+        scannedAscii_ = true;
+        if (eof_) return;
+        refill();
+    }
+}
+
+// After a long line: the buffer goes back to its usual size once what it
+// still holds fits, so that the memory of the line is not kept for the rest
+// of the file.
+void LineReader::shrink() {
+    std::size_t pending = end_ - start_;
+    if (pending > initialBuffer / 2) return;
+    Buffer smaller(initialBuffer);
+    if (pending > 0) std::memcpy(smaller.data(), buf_.data() + start_, pending);
+    buf_ = std::move(smaller);
+    start_ = 0;
+    end_ = pending;
+    grown_ = false;
 }
 
 } // namespace quarnel

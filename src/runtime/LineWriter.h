@@ -35,6 +35,9 @@ public:
 
     // Lines that reached the sink completely.
     std::int64_t linesWritten() const { return linesWritten_; }
+    // Bytes of a line that reached the sink only in part (after a failed
+    // flush): the sink's last bytes, which a whole file must not keep.
+    std::size_t tornBytes() const { return torn_; }
 
 private:
     static constexpr std::size_t flushAt = 1 << 16;
@@ -43,6 +46,7 @@ private:
     std::string buffer_;
     std::size_t pendingLines_ = 0;
     std::int64_t linesWritten_ = 0;
+    std::size_t torn_ = 0;
 };
 
 } // namespace quarnel

@@ -15,6 +15,7 @@ std::string_view describeError(int number) {
     case err::FileNotFound: return "Datei nicht gefunden";
     case err::DeviceIO: return "Geräte-E/A-Fehler";
     case err::DiskFull: return "Datenträger voll";
+    case err::InputPastEnd: return "Einlesen hinter Dateiende";
     case err::PermissionDenied: return "Zugriff verweigert";
     case err::PathFileAccess: return "Fehler beim Zugriff auf Pfad/Datei";
     case err::PathNotFound: return "Pfad nicht gefunden";
@@ -40,25 +41,43 @@ bool parentFolderExists(std::string_view path) {
     return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// "Zugriff verweigert (keine Berechtigung für „/pfad/datei“)".
+RuntimeError accessError(std::string_view cause, std::string_view path) {
+    std::string text(describeError(err::PermissionDenied));
+    if (path.empty()) return RuntimeError(err::PermissionDenied, text);
+    text.append(" (").append(cause).append(" „").append(path).append("“)");
+    return RuntimeError(err::PermissionDenied, std::move(text));
+}
+
 } // namespace
+
+FileInUse::FileInUse(std::string_view path)
+    : RuntimeError(accessError("von einem anderen Programm geöffnet:", path)) {}
 
 RuntimeError errorFromErrno(int errnoValue, std::string_view path) {
     switch (errnoValue) {
     case EACCES:
     case EPERM:
-    case EROFS: return RuntimeError(err::PermissionDenied);
+        return accessError("keine Berechtigung für", path);
+    case EROFS:
+        return accessError("schreibgeschützter Datenträger:", path);
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return RuntimeError(err::DiskFull);
-    case EIO: return RuntimeError(err::DeviceIO);
+    case EFBIG:
+        return RuntimeError(err::DiskFull);
+    case EIO:
+        return RuntimeError(err::DeviceIO);
     case ENOENT:
         return RuntimeError(parentFolderExists(path) ? err::FileNotFound : err::PathNotFound);
-    case ENOTDIR: return RuntimeError(err::PathNotFound);
-    case EBADF: return RuntimeError(err::BadFileNumber);
+    case ENOTDIR:
+        return RuntimeError(err::PathNotFound);
+    case EBADF:
+        return RuntimeError(err::BadFileNumber);
     case ENAMETOOLONG:
         return RuntimeError(err::PathFileAccess, std::string(describeError(err::PathFileAccess)) +
                                                      " (Dateiname zu lang)");
-    default: return RuntimeError(err::PathFileAccess);
+    default:
+        return RuntimeError(err::PathFileAccess);
     }
 }
 

@@ -15,6 +15,7 @@ inline constexpr int BadFileNumber = 52;
 inline constexpr int FileNotFound = 53;
 inline constexpr int DeviceIO = 57;
 inline constexpr int DiskFull = 61;
+inline constexpr int InputPastEnd = 62;
 inline constexpr int PermissionDenied = 70;
 inline constexpr int PathFileAccess = 75;
 inline constexpr int PathNotFound = 76;
@@ -40,10 +41,18 @@ private:
     std::string description_;
 };
 
+// Error 70 for a file that another process holds (FileLock): the one 70
+// that goes away when the other program closes the file, and so the one
+// offered for another try with the message that says so.
+class FileInUse : public RuntimeError {
+public:
+    explicit FileInUse(std::string_view path);
+};
+
 // Maps an operating-system error (errno) of an operation on `path` to the
-// runtime's numbers: EACCES/EPERM/EROFS 70, ENOSPC/EDQUOT 61, EIO 57, ENOENT 53
-// for a missing file or 76 when the folder that should hold it is missing,
-// ENOTDIR 76, EBADF 52, anything else 75.
+// runtime's numbers: EACCES/EPERM/EROFS 70 (naming the path and the cause), ENOSPC/EDQUOT 61, EIO
+// 57, ENOENT 53 for a missing file or 76 when the folder that should hold it is missing, ENOTDIR
+// 76, EBADF 52, anything else 75.
 RuntimeError errorFromErrno(int errnoValue, std::string_view path = {});
 
 } // namespace quarnel

@@ -71,10 +71,15 @@ long writeNumber(HKey hKey, std::string_view valueName, std::uint32_t number) {
     return registry::regSetValue(hKey, valueName, registry::RegDword, bytes, 4);
 }
 
+// The value changed its type between the two reads.
+constexpr long StatusTypeChanged = -2;
+
 long readText(HKey hKey, std::string_view valueName, std::uint32_t size, RegValue& value) {
     std::string buffer(size, '\0');
-    long status = registry::regQueryValue(hKey, valueName, nullptr,
+    std::uint32_t type = 0;
+    long status = registry::regQueryValue(hKey, valueName, &type,
                                           reinterpret_cast<std::uint8_t*>(buffer.data()), &size);
+    if (status == registry::ErrorSuccess && type != REG_SZ) status = StatusTypeChanged;
     if (status == registry::ErrorSuccess) {
         buffer.resize(size);
         value = std::move(buffer);
@@ -87,7 +92,9 @@ long readText(HKey hKey, std::string_view valueName, std::uint32_t size, RegValu
 long readNumber(HKey hKey, std::string_view valueName, RegValue& value) {
     std::uint8_t bytes[4] = {};
     std::uint32_t size = sizeof bytes;
-    long status = registry::regQueryValue(hKey, valueName, nullptr, bytes, &size);
+    std::uint32_t type = 0;
+    long status = registry::regQueryValue(hKey, valueName, &type, bytes, &size);
+    if (status == registry::ErrorSuccess && type != REG_DWORD) status = StatusTypeChanged;
     if (status == registry::ErrorSuccess && size == sizeof bytes)
         value = static_cast<std::uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 |
                                            static_cast<std::uint32_t>(bytes[3]) << 24);
@@ -130,19 +137,29 @@ long Registry_WriteTyped(registry::HKey hKey, std::string_view valueName, int va
 }
 
 long Registry_ReadTyped(registry::HKey hKey, std::string_view valueName, RegValue& value) {
-    std::uint32_t type = 0;
-    std::uint32_t size = 0;
-    // Type and size first, without a buffer.
-    if (long status = registry::regQueryValue(hKey, valueName, &type, nullptr, &size))
-        return status;
-    switch (type) {
-    case REG_SZ:
-        return readText(hKey, valueName, size, value);
-    case REG_DWORD:
-        return readNumber(hKey, valueName, value);
-    default:
-        return StatusTypeNotHandled;
+    // Type and size first, without a buffer, then the data. Another process
+    // may rewrite the value in between: one that grew or changed its type is
+    // read again from the start.
+    long status = registry::ErrorMoreData;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::uint32_t type = 0;
+        std::uint32_t size = 0;
+        if ((status = registry::regQueryValue(hKey, valueName, &type, nullptr, &size)))
+            return status;
+        switch (type) {
+        case REG_SZ:
+            status = readText(hKey, valueName, size, value);
+            break;
+        case REG_DWORD:
+            status = readNumber(hKey, valueName, value);
+            break;
+        default:
+            return StatusTypeNotHandled;
+        }
+        if (status != registry::ErrorMoreData && status != StatusTypeChanged) return status;
     }
+    value = std::monostate{};
+    return status;
 }
 
 } // namespace quarnel::settings

@@ -1,9 +1,13 @@
 #include "CommandOutput.h"
 #include "TempDir.h"
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -225,4 +229,209 @@ TEST(GedExport, AFailedRunKeepsTheFileItWasToReplace) {
         EXPECT_NE(r.err.find("Fehler Nummer 53"), std::string::npos) << r.err;
         EXPECT_EQ(readFile(output), "old") << format;
     }
+}
+
+// A second ged-export on the path another run holds changes nothing: it says
+// the file is open elsewhere and ends with status 1.
+TEST(GedExport, ASecondRunOnAHeldOutputChangesNothing) {
+    TempDir dir;
+    writeFile(dir.file("familie.ged"), readFile(sample));
+    for (const char* format : {"txt", "mdb", "xls"}) {
+        const std::string output = dir.file(std::string("familie.") + format);
+        writeFile(output, "the other run's");
+        int held = ::open(output.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        Result r =
+            gedExport(dir, std::string("--yes --format ") + format + " " + dir.file("familie.ged"));
+        ::close(held);
+        EXPECT_EQ(r.status, 1) << format;
+        EXPECT_NE(r.err.find("Die Exportdatei ist noch geöffnet."), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("überschreiben"), std::string::npos) << "asked about a held file";
+        EXPECT_EQ(readFile(output), "the other run's") << format;
+    }
+}
+
+// A text longer than a cell holds (32,767 UTF-16 units) costs the workbook
+// nothing: the cell is cut without splitting a character, the completion
+// text counts the cut cells, stderr names each; the text file keeps it whole.
+TEST(GedExport, ACellTooLongForTheWorkbookIsCutAndNamed) {
+    TempDir dir;
+    const std::string longName(32768, 'a');
+    const std::string pairAtTheEdge = std::string(32766, 'b') + "\xF0\x9F\x98\x80"; // 32,768 units
+    std::string ged = "0 HEAD\n1 CHAR UTF-8\n";
+    for (int i = 1; i <= 50; ++i) {
+        std::string surname = i == 7   ? longName
+                              : i == 9 ? pairAtTheEdge
+                                       : "Name" + std::to_string(i);
+        ged += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Vorname /" + surname + "/\n";
+    }
+    writeFile(dir.file("lang.ged"), ged);
+
+    Result xls = gedExport(dir, "--format xls " + dir.file("lang.ged"));
+    EXPECT_EQ(xls.status, 0) << xls.err;
+    EXPECT_EQ(xls.out,
+              "Ausgabedatei : 50 Datensätze exportiert, 2 Zellen auf 32.767 Zeichen gekürzt\n");
+    EXPECT_EQ(xls.err, "ged-export: Datensatz 7, Spalte Nachname: auf 32.767 Zeichen gekürzt\n"
+                       "ged-export: Datensatz 9, Spalte Nachname: auf 32.767 Zeichen gekürzt\n");
+    // Read back by xlrd: every row there, the two long cells cut where they must be.
+    const std::string script =
+        "import sys, xlrd\n"
+        "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+        "print(s.nrows, len(s.cell_value(7, 1)), len(s.cell_value(9, 1).encode('utf-16-le')) // 2,"
+        " s.cell_value(50, 1))\n";
+    writeFile(dir.file("check.py"), script);
+    std::string command = "/usr/bin/python3 " + dir.file("check.py") + " " + dir.file("lang.xls") +
+                          " >" + dir.file("xlrd") + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << readFile(dir.file("xlrd"));
+    EXPECT_EQ(readFile(dir.file("xlrd")), "51 32767 32766 Name50\n");
+
+    Result txt = gedExport(dir, "--fields 1,2 " + dir.file("lang.ged"));
+    EXPECT_EQ(txt.out, "Ausgabedatei : 50 Datensätze exportiert\n");
+    EXPECT_NE(readFile(dir.file("lang.txt")).find("I7#" + longName + "#Vorname#"),
+              std::string::npos);
+}
+
+// --yes answers the overwrite question only; the workbook is opened when
+// --open asks for it (without a desktop its path is shown instead).
+TEST(GedExport, OnlyOpenOpensTheWorkbook) {
+    TempDir dir;
+    writeFile(dir.file("familie.ged"), readFile(sample));
+    const std::string xls = dir.file("familie.xls");
+    writeFile(xls, "old");
+    Result yes = gedExport(dir, "--format xls --yes " + dir.file("familie.ged"));
+    EXPECT_EQ(yes.status, 0) << yes.err;
+    EXPECT_EQ(yes.out, "Ausgabedatei : 5 Datensätze exportiert\n");
+    EXPECT_EQ(yes.err.find("öffnen"), std::string::npos) << yes.err;
+
+    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(GED_EXPORT) +
+                          " --format xls --yes --open " + dir.file("familie.ged") + " >" +
+                          dir.file("out") + " 2>" + dir.file("err") + " </dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << readFile(dir.file("err"));
+    EXPECT_EQ(readFile(dir.file("out")), "Ausgabedatei : 5 Datensätze exportiert\n" + xls + "\n");
+}
+
+namespace {
+
+std::string individualsFrom(int first, int last) {
+    std::string ged;
+    for (int i = first; i <= last; ++i)
+        ged +=
+            "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Anna /Schmidt" + std::to_string(i) + "/\n";
+    return ged;
+}
+
+} // namespace
+
+// SIGINT and SIGTERM end a run as "Abbrechen" does: the text file keeps its
+// whole lines, a workbook is not saved and the old one stays; a German line
+// says so, and the exit status is 128 + the signal.
+TEST(GedExport, AStopSignalEndsTheRunAsAbbrechenDoes) {
+    std::signal(SIGPIPE, SIG_IGN); // the child may be gone while we write
+    for (auto [format, signal] : {std::pair{"txt", SIGTERM}, std::pair{"xls", SIGINT}}) {
+        TempDir dir;
+        const std::string fifo = dir.file("strom.ged"),
+                          output = dir.file(std::string("aus.") + format);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        writeFile(output, "old");
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int out = ::open(dir.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int err = ::open(dir.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(out, 1);
+            ::dup2(err, 2);
+            ::execl(GED_EXPORT, "ged-export", "--yes", "--format", format, "--output",
+                    output.c_str(), fifo.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // The open returns once ged-export reads, its handlers in place.
+        int feed = ::open(fifo.c_str(), O_WRONLY);
+        ASSERT_GE(feed, 0);
+        auto send = [&](const std::string& bytes) {
+            (void)!::write(feed, bytes.data(), bytes.size());
+        };
+        send("0 HEAD\n1 CHAR UTF-8\n" + individualsFrom(1, 3000));
+        ::kill(child, signal);
+        send(individualsFrom(3001, 3100)); // wakes a reader that waits for input
+        ::close(feed);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << format << ": ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal) << format;
+        std::string err = readFile(dir.file("err"));
+        EXPECT_TRUE(err.ends_with(std::string("\nged-export: durch ") +
+                                  (signal == SIGINT ? "SIGINT (Strg+C)" : "SIGTERM") +
+                                  " abgebrochen, wie mit „Abbrechen“\n"))
+            << err;
+        std::string out = readFile(dir.file("out"));
+        ASSERT_TRUE(out.starts_with("Ausgabedatei : ")) << out;
+        if (std::string(format) == "txt") {
+            std::string text = readFile(output);
+            EXPECT_TRUE(text.ends_with("#\r\n"));
+            std::size_t lines = std::count(text.begin(), text.end(), '\n');
+            EXPECT_LT(lines - 1, 3100u);
+            EXPECT_EQ(out,
+                      "Ausgabedatei : " + std::to_string(lines - 1) + " Datensätze exportiert\n");
+        } else {
+            EXPECT_EQ(readFile(output), "old");
+            EXPECT_EQ(out, "Ausgabedatei : 0 Datensätze exportiert\n");
+        }
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{std::string("aus.") + format, "err", "out",
+                                                   "strom.ged"}));
+    }
+}
+
+// A file without individuals (no GEDCOM, empty, binary, only a header)
+// exports nothing and says so: status 1, no empty output left, and an
+// existing text file that was to be added to is as it was.
+TEST(GedExport, AFileWithoutIndividualsLeavesNoOutput) {
+    TempDir dir;
+    const std::vector<std::pair<const char*, std::string>> inputs = {
+        {"leer", ""},
+        {"kopf", "0 HEAD\n1 CHAR UTF-8\n0 @F1@ FAM\n0 TRLR\n"},
+        {"binaer", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+        {"text", "Liebe Tante Erna,\nanbei die Ahnenliste.\n"},
+    };
+    for (const auto& [name, bytes] : inputs)
+        for (const char* format : {"txt", "mdb", "xls"}) {
+            writeFile(dir.file(std::string(name) + ".ged"), bytes);
+            Result r = gedExport(dir, std::string("--format ") + format + " " +
+                                          dir.file(std::string(name) + ".ged"));
+            EXPECT_EQ(r.status, 1) << name << " " << format;
+            EXPECT_EQ(r.out, "") << name << " " << format;
+            EXPECT_EQ(r.err, "ged-export: Keine Personen (0 @…@ INDI) in der Datei gefunden\n")
+                << name << " " << format;
+            EXPECT_FALSE(std::filesystem::exists(dir.file(std::string(name) + "." + format)))
+                << name << " " << format;
+        }
+    writeFile(dir.file("alt.txt"), "I1#Alt#\r\n");
+    Result kept =
+        gedExport(dir, "--no --output " + dir.file("alt.txt") + " " + dir.file("kopf.ged"));
+    EXPECT_EQ(kept.status, 1);
+    EXPECT_EQ(readFile(dir.file("alt.txt")), "I1#Alt#\r\n");
+}
+
+// A file replaced after Yes keeps its permissions in every format: a
+// write-protected export stays write-protected, a private one private.
+TEST(GedExport, AReplacedFileKeepsItsPermissions) {
+    TempDir dir;
+    writeFile(dir.file("familie.ged"), readFile(sample));
+    for (const char* format : {"txt", "mdb", "xls"})
+        for (mode_t mode : {0444, 0640}) {
+            const std::string output = dir.file(std::string("familie.") + format);
+            writeFile(output, "old");
+            ASSERT_EQ(::chmod(output.c_str(), mode), 0);
+            Result r = gedExport(dir, std::string("--yes --format ") + format + " " +
+                                          dir.file("familie.ged"));
+            EXPECT_EQ(r.status, 0) << format << " " << r.err;
+            EXPECT_NE(readFile(output), "old") << format;
+            struct stat st {};
+            ASSERT_EQ(::stat(output.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, mode) << format;
+            std::filesystem::remove(output);
+        }
 }

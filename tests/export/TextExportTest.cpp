@@ -1,17 +1,17 @@
+#include "export/TextExport.h"
+
 #include "FailingSink.h"
 #include "ScriptedHost.h"
 #include "TempDir.h"
-#include "export/TextExport.h"
-
 #include "runtime/NumberFormat.h"
 
 #include <algorithm>
-#include <string>
-#include <vector>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <string>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <vector>
 
 using namespace quarnel;
 using namespace quarnel::test;
@@ -21,8 +21,10 @@ namespace {
 const std::string sample = std::string(QUARNEL_SOURCE_DIR) + "/samples/familie.ged";
 
 const std::string sampleDefault =
-    "Index#Nachname#Vorname#Geburtsdatum#Gebortsort#Taufdatum#Taufort#Todesdatum#Todesort#Family#\r\n"
-    "I1#Müller#Johann Georg#1850-01-12#Köln#1850-01-14#Köln, St. Gereon#1921-03-03#Düsseldorf#F1#\r\n"
+    "Index#Nachname#Vorname#Geburtsdatum#Gebortsort#Taufdatum#Taufort#Todesdatum#Todesort#Family#"
+    "\r\n"
+    "I1#Müller#Johann Georg#1850-01-12#Köln#1850-01-14#Köln, St. "
+    "Gereon#1921-03-03#Düsseldorf#F1#\r\n"
     "I2#Schäfer#Anna Maria#ABT 1852#Bonn###1930-05#Köln#F1#\r\n"
     "I3#Müller#Friedrich#1877-02-07#Köln#1877-02-11#Köln###F2#\r\n"
     "I4#Groß#Elisabeth#1880-08-23#Würzburg###BEF 1950#Hamburg#F2#\r\n"
@@ -69,7 +71,8 @@ TEST(TextExport, HeaderAndLinesFollowTheSelectedBoxes) {
         const char* firstLine;
     };
     for (const auto& [boxes, header, firstLine] : {
-             Case{{1, 2, 10}, "Index#Nachname#Vorname#Quellen",
+             Case{{1, 2, 10},
+                  "Index#Nachname#Vorname#Quellen",
                   "I1#Müller#Johann Georg#Kirchenbuch St. Gereon, Taufen 1850#"},
              Case{{1, 2, 6, 7, 9},
                   "Index#Nachname#Vorname#Beruf#Geschlecht#Anmerkungen#",
@@ -78,7 +81,8 @@ TEST(TextExport, HeaderAndLinesFollowTheSelectedBoxes) {
          }) {
         TextRun run;
         run.host.fields = FieldSelection();
-        for (int box : boxes) run.host.fields.set(box);
+        for (int box : boxes)
+            run.host.fields.set(box);
         run.go();
         std::string out = run.output();
         EXPECT_EQ(out.substr(0, out.find("\r\n")), header);
@@ -102,7 +106,8 @@ TEST(TextExport, BoxesChangedDuringTheRunApplyFromTheNextRecordOn) {
     };
     auto lines = [](const std::string& text) {
         std::vector<std::string> out;
-        for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+        for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos;
+             at = end + 2)
             out.push_back(text.substr(at, end - at));
         return out;
     };
@@ -137,10 +142,10 @@ TEST(TextExport, OneIndividualAndNone) {
     TextRun none;
     writeFile(none.dir.file("leer.ged"), "0 HEAD\n0 TRLR\n");
     none.paths.GEDFilePath = none.dir.file("leer.ged");
-    EXPECT_EQ(none.go(), RunOutcome::Completed);
-    EXPECT_TRUE(std::filesystem::exists(none.paths.ExportFilePath));
-    EXPECT_EQ(none.output(), "");
-    EXPECT_EQ(none.host.lastStatus(), "Ausgabedatei : 0 Datensätze exportiert");
+    EXPECT_EQ(none.go(), RunOutcome::NoIndividuals);
+    EXPECT_FALSE(std::filesystem::exists(none.paths.ExportFilePath)) << "an empty file looks done";
+    EXPECT_EQ(none.host.lastStatus(), "Keine Personen (0 @…@ INDI) in der Datei gefunden");
+    EXPECT_TRUE(none.host.endEnabled);
 }
 
 TEST(TextExport, ExistingFileYesReplacesIt) {
@@ -172,7 +177,8 @@ TEST(TextExport, FatalErrorShowsNumberModuleAndDescriptionAndEndsTheProgram) {
     TextRun run(std::string(QUARNEL_SOURCE_DIR) + "/gibt-es-nicht.ged");
     EXPECT_EQ(run.go(), RunOutcome::Fatal);
     ASSERT_EQ(run.host.messages.size(), 1u);
-    EXPECT_EQ(run.host.messages[0].text, "Fehler Nummer 53 in Modul Export_Text Datei nicht gefunden");
+    EXPECT_EQ(run.host.messages[0].text,
+              "Fehler Nummer 53 in Modul Export_Text Datei nicht gefunden");
     EXPECT_EQ(run.host.messages[0].buttons, mb::Critical);
     EXPECT_EQ(run.host.messages[0].title, "Fehler in Quarnel");
     EXPECT_TRUE(run.host.ended);
@@ -214,7 +220,8 @@ TEST(TextExport, UnwritableFolderReturnsToTheWindow) {
     EXPECT_EQ(outcome, RunOutcome::Refused);
     ASSERT_EQ(locked.run.host.messages.size(), 1u);
     EXPECT_EQ(locked.run.host.messages[0].text,
-              "Fehler Nummer 70 in Modul Export_Text Zugriff verweigert");
+              "Fehler Nummer 70 in Modul Export_Text Zugriff verweigert (keine Berechtigung für „" +
+                  locked.run.paths.ExportFilePath + "“)");
     EXPECT_EQ(locked.run.host.messages[0].buttons, mb::Critical);
     EXPECT_EQ(locked.run.host.messages[0].title, "Fehler in Quarnel");
     EXPECT_FALSE(locked.run.host.ended);
@@ -245,10 +252,14 @@ std::string manyIndividuals(const TempDir& dir, int n) {
     return dir.file("viele.ged");
 }
 
-std::size_t countLines(const std::string& s) { return std::count(s.begin(), s.end(), '\n'); }
+std::size_t countLines(const std::string& s) {
+    return std::count(s.begin(), s.end(), '\n');
+}
 
 } // namespace
 
+// The device took 100,000 bytes; a line it took only in part is taken back,
+// so the file ends with its last whole line.
 TEST(TextExport, DeviceRefusingMidRunCancelKeepsWhatWasWritten) {
     TempDir dir;
     ScriptedHost host;
@@ -257,11 +268,12 @@ TEST(TextExport, DeviceRefusingMidRunCancelKeepsWhatWasWritten) {
     host.answers = {mb::AnswerCancel};
     TextTarget target(sink);
     EXPECT_EQ(runExport(host, paths, target), RunOutcome::Cancelled);
-    EXPECT_EQ(sink.bytes.size(), 100000u);
+    EXPECT_GT(sink.bytes.size(), 99000u);
+    EXPECT_TRUE(sink.bytes.ends_with("#\r\n"));
     ASSERT_GT(countLines(sink.bytes), 1u);
     // The status counts the data lines that reached the device whole.
-    EXPECT_EQ(host.lastStatus(),
-              "Ausgabedatei : " + formatGrouped(countLines(sink.bytes) - 1) + " Datensätze exportiert");
+    EXPECT_EQ(host.lastStatus(), "Ausgabedatei : " + formatGrouped(countLines(sink.bytes) - 1) +
+                                     " Datensätze exportiert");
     EXPECT_TRUE(host.endEnabled);
     EXPECT_FALSE(host.ended);
 }
@@ -274,8 +286,11 @@ TEST(TextExport, DiskFullIsFatalAndKeepsWhatWasWritten) {
     TextTarget target(sink);
     EXPECT_EQ(runExport(host, paths, target), RunOutcome::Fatal);
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].text, "Fehler Nummer 61 in Modul Export_Text Datenträger voll");
     EXPECT_TRUE(host.ended);
-    EXPECT_EQ(sink.bytes.size(), 100000u);
+    EXPECT_GT(sink.bytes.size(), 99000u);
+    EXPECT_TRUE(sink.bytes.ends_with("#\r\n"));
+    EXPECT_EQ(host.messages[0].text,
+              "Fehler Nummer 61 in Modul Export_Text Datenträger voll (die Ausgabedatei enthält " +
+                  formatGrouped(countLines(sink.bytes) - 1) + " vollständige Datensätze)");
     EXPECT_EQ(sink.bytes.substr(0, 6), "Index#");
 }

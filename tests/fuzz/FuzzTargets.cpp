@@ -10,6 +10,7 @@
 #include "ged/ParallelScan.h"
 #include "ged/RecordScanner.h"
 #include "runtime/LineReader.h"
+#include "runtime/RuntimeError.h"
 #include "runtime/Text.h"
 #include "runtime/TextDecoder.h"
 
@@ -168,16 +169,18 @@ bool runTarget(ExportTarget& target, test::ScriptedHost& host, const Records& re
     }
 }
 
-// UTF-16 units of valid UTF-8 text: one per character, two for those beyond
-// U+FFFF (four bytes in UTF-8).
-std::size_t utf16Length(std::string_view s) {
+// A cell's text: valid UTF-8 cut to at most 32,767 UTF-16 units, never
+// inside a character.
+std::string_view cellText(std::string_view s) {
     std::size_t units = 0;
-    for (char c : s) {
-        auto u = static_cast<unsigned char>(c);
-        if ((u & 0xC0) != 0x80) ++units;
-        if (u >= 0xF0) ++units;
+    for (std::size_t i = 0; i < s.size();) {
+        auto lead = static_cast<unsigned char>(s[i]);
+        std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        units += length == 4 ? 2 : 1;
+        if (units > 32767) return s.substr(0, i);
+        i += length;
     }
-    return units;
+    return s;
 }
 
 // ---- scanner ---------------------------------------------------------------
@@ -228,7 +231,7 @@ std::string expectedCells(const Records& records) {
         for (int box = 1; box <= 8; ++box)
             if (records.fields.has(box))
                 for (RecordField field : fieldsOf(box))
-                    row.push_back(view.*field);
+                    row.push_back(cellText(view.*field));
     }
     std::string json = "{\"sheet\": \"Tabelle1\", \"rows\": [";
     for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -284,20 +287,43 @@ void lineReader(Input data) {
     std::string_view line;
     std::size_t lines = 0;
     std::size_t lastBytesRead = 0;
+    std::vector<std::string> all;
     while (reader.next(line)) {
         require(line.find_first_of("\r\n") == std::string_view::npos, "line end inside a line");
         require(isValidUtf8(line), "line is not UTF-8");
         require(reader.bytesRead() >= lastBytesRead, "bytesRead went back");
         lastBytesRead = reader.bytesRead();
         require(++lines <= bytes.size() + 1, "more lines than bytes");
+        require(reader.lineNumber() == lines, "line number differs");
         if (lines > 1) joined += '\n';
         joined += line;
+        all.emplace_back(line);
     }
     require(!reader.next(line), "a line after the end");
     if (isPlainAscii(bytes)) {
         std::string expected = normalisedLineEnds(bytes);
         if (!expected.empty() && expected.back() == '\n') expected.pop_back();
         require(joined == expected, "ASCII text changed on the way");
+    }
+
+    // With a limit of a few bytes: the lines up to it come as before, a
+    // longer one that is not needed (here: level 3) as its head, and one
+    // that is needed ends the reading with error 7.
+    LineReader limited(file.path());
+    const std::size_t limit = bytes.empty() ? 1 : 1 + static_cast<unsigned char>(bytes[0]) % 32;
+    limited.setLineLimit(limit);
+    limited.skipUnneeded([](std::string_view head) { return !head.starts_with("3 "); });
+    std::size_t n = 0;
+    try {
+        while (limited.next(line)) {
+            require(n < all.size(), "more lines with a limit");
+            if (all[n].size() <= limit) require(line == all[n], "a line changed with a limit");
+            ++n;
+        }
+        require(n == all.size(), "fewer lines with a limit");
+    } catch (const RuntimeError& e) {
+        require(e.number() == err::OutOfMemory, "another error than a line too long");
+        require(n < all.size(), "a line too long after the last");
     }
 }
 
@@ -311,7 +337,8 @@ void blockScan(Input data) {
         RecordScanner scanner(lineByLine, withNotes);
         LineReader reader(file.path());
         std::string_view line;
-        while (reader.next(line)) scanner.line(line);
+        while (reader.next(line))
+            scanner.line(line);
         scanner.finish();
     }
     Collected inBlocks;
@@ -427,7 +454,8 @@ void textExport(Input data) {
             if (records.fields.has(box))
                 for (RecordField field : fieldsOf(box)) {
                     // A # inside a value would shift the columns: U+FF03.
-                    for (char c : view.*field) c == '#' ? expected += "\uFF03" : expected += c;
+                    for (char c : view.*field)
+                        c == '#' ? expected += "\uFF03" : expected += c;
                     expected += '#';
                 }
         expected += "\r\n";
@@ -502,17 +530,8 @@ void excelExport(Input data) {
     fs::remove(path);
     test::ScriptedHost host;
     auto target = excelTarget(host, path.string());
-    if (!runTarget(*target, host, records)) {
-        // Only a text longer than a cell holds may stop the workbook.
-        bool tooLong = false;
-        for (const GEDRecord& record : records.list)
-            for (int box = 1; box <= 8; ++box)
-                if (records.fields.has(box))
-                    for (RecordField field : fieldsOf(box))
-                        tooLong = tooLong || utf16Length(viewOf(record).*field) > 32767;
-        require(tooLong, "workbook export failed");
-        return;
-    }
+    // A text longer than a cell holds is cut, and stops nothing.
+    require(runTarget(*target, host, records), "workbook export failed");
     require(fs::file_size(path) > 0, "workbook not saved");
     if (const char* keep = std::getenv("QUARNEL_FUZZ_OUTPUTS")) {
         static std::atomic<int> counter = 0;

@@ -1,8 +1,11 @@
-#include "ged/FieldSelection.h"
 #include "ged/ParallelScan.h"
-#include "runtime/LineReader.h"
+
 #include "CollectedRecords.h"
 #include "TempDir.h"
+#include "ged/FieldSelection.h"
+#include "runtime/LineReader.h"
+#include "runtime/NumberFormat.h"
+#include "runtime/RuntimeError.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -138,4 +141,88 @@ TEST(ParallelScan, ARecordLongerThanAnyBlockIsScannedWhole) {
     while (bytes.size() < LineReader::maxBlock + (2u << 20)) bytes += conc;
     bytes += "1 SEX M\n" + mixedFile(500);
     expectSameScan(bytes);
+}
+
+// Lines of more than a block that nobody needs (level 3, an unknown tag) are
+// read past, their heads still closing what they close; a long note is kept.
+TEST(ParallelScan, LongLinesNobodyNeedsAreReadPastWithTheSameRecords) {
+    const std::string longValue(LineReader::maxBlock + (1u << 20), 'w');
+    std::string bytes = mixedFile(50);
+    bytes += "\n0 @I9001@ INDI\n1 BIRT\n3 _X " + longValue + "\n2 DATE 1 JAN 1900\n";
+    bytes += "0 @I9002@ INDI\n1 BIRT\n1 _UID " + longValue + "\n2 DATE 2 FEB 1900\n";
+    bytes += "0 @I9003@ INDI\n1 NOTE " + longValue + "\n2 CONC Ende\n" + mixedFile(50);
+    expectSameScan(bytes);
+}
+
+namespace {
+
+std::uint64_t linesIn(const std::string& bytes) {
+    TempDir dir;
+    writeFile(dir.file("f.ged"), bytes);
+    LineReader reader(dir.file("f.ged"));
+    std::string_view line;
+    std::uint64_t n = 0;
+    while (reader.next(line))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+// The number a too long line is named by counts the lines of the blocks
+// before it; the records before it are handed on.
+TEST(ParallelScan, ALineOverTheLimitIsNamedByItsNumberInTheFile) {
+    const std::string before = mixedFile(500);
+    const std::string bytes = before + "\n0 @I9999@ INDI\n1 NOTE " +
+                              std::string(LineReader::maxBlock + (1u << 20), 'n') + "\n0 TRLR\n";
+    TempDir dir;
+    writeFile(dir.file("f.ged"), bytes);
+    LineReader reader(dir.file("f.ged"));
+    reader.setLineLimit(LineReader::maxBlock);
+    Collected c;
+    std::string error;
+    try {
+        scanRecords(reader, c, true);
+    } catch (const RuntimeError& e) {
+        error = e.description();
+    }
+    EXPECT_EQ(error, "Nicht genügend Speicher (Zeile " +
+                         formatGrouped(static_cast<std::int64_t>(linesIn(before) + 2)) +
+                         " der GED-Datei ist länger als 16 MiB)");
+    EXPECT_EQ(c.records.size(), 500u);
+}
+
+// A file cut short before it is read: the records of the blocks read before
+// its new end are handed on, in order, then the error.
+TEST(ParallelScan, AFileCutShortKeepsTheRecordsBeforeTheCut) {
+    const std::string bytes = mixedFile(3000);
+    const std::string half = bytes.substr(0, bytes.size() / 2);
+    TempDir dir;
+    writeFile(dir.file("f.ged"), bytes);
+    writeFile(dir.file("whole.ged"), bytes);
+    Collected expected = scanLineByLine(dir.file("whole.ged"), true);
+    for (unsigned workers : {0u, coreCount()}) {
+        SCOPED_TRACE(workers);
+        writeFile(dir.file("f.ged"), bytes);
+        LineReader reader(dir.file("f.ged"));
+        writeFile(dir.file("f.ged"), half);
+        Collected got;
+        int number = 0;
+        try {
+            scanRecords(reader, got, true, nullptr, 300, workers);
+        } catch (const RuntimeError& e) {
+            number = e.number();
+        }
+        EXPECT_EQ(number, 62);
+        // Every individual that starts in the half, but those of the last
+        // block or two, whose end the reader never saw.
+        std::size_t inHalf = 0;
+        for (std::size_t at = half.find("@ INDI"); at != std::string::npos;
+             at = half.find("@ INDI", at + 1))
+            ++inHalf;
+        EXPECT_GE(got.records.size() + 4, inHalf);
+        EXPECT_LT(got.records.size(), inHalf);
+        for (std::size_t i = 0; i < got.records.size(); ++i)
+            ASSERT_EQ(got.records[i], expected.records[i]) << "record " << i + 1;
+    }
 }

@@ -226,3 +226,88 @@ TEST(RecordScanner, CommonLinesGiveWhatTheGeneralReadingGives) {
     EXPECT_EQ(scan(individual).records[2],
               (GEDRecord{.IndexNr = "I4", .Nachname = "Lang", .Vorname = "Emil Otto"}));
 }
+
+namespace {
+
+struct HeadCase {
+    const char* name;
+    std::vector<std::string> before; // fed first
+    std::string line;
+    bool needed;
+    bool withNotes = true;
+};
+
+// A long value for a line, of which a reader would hand out only the head.
+std::string withLongValue(const std::string& line) {
+    return line + std::string(10000, 'w');
+}
+
+} // namespace
+
+// Whether a long line is needed whole depends on where it stands; where it
+// is not, its head must change the record exactly as the whole line does,
+// since a reader hands on only the head.
+TEST(RecordScanner, TellsWhichLongLinesItNeedsWhole) {
+    const std::vector<std::string> person = {"0 @I1@ INDI"};
+    auto in = [&](std::vector<std::string> more) {
+        std::vector<std::string> lines = person;
+        lines.insert(lines.end(), more.begin(), more.end());
+        return lines;
+    };
+    const std::vector<HeadCase> cases = {
+        {"a note of an individual", in({}), "1 NOTE x", true},
+        {"its notes not exported", in({}), "1 NOTE x", false, false},
+        {"a source", in({}), "1 SOUR x", true},
+        {"a shared note", in({}), "1 SNOTE x", true},
+        {"a name", in({}), "1 NAME x", true},
+        {"a sex", in({}), "1 SEX x", true},
+        {"an occupation", in({}), "1 OCCU x", true},
+        {"an unknown tag", in({"1 NOTE a"}), "1 _UID x", false},
+        {"an event's value", in({}), "1 BIRT x", false},
+        {"level 3", in({"1 NOTE a"}), "3 NOTE x", false},
+        {"a continued note", in({"1 NOTE a"}), "2 CONC x", true},
+        {"a continuation of nothing kept", in({"1 RESI"}), "2 CONT x", false},
+        {"a birth date", in({"1 BIRT"}), "2 DATE x", true},
+        {"a date of an unknown event", in({"1 RESI"}), "2 DATE x", false},
+        {"a page of a cited source", in({"1 SOUR @S1@"}), "2 PAGE x", true},
+        {"a page of a source text", in({"1 SOUR Buch"}), "2 PAGE x", false},
+        {"a given name of a name without /", in({"1 NAME Karl"}), "2 GIVN x", true},
+        {"a family's line", {"0 @F1@ FAM"}, "1 NOTE x", false},
+        {"a shared note record", in({}), "0 @N1@ NOTE x", false},
+        {"an individual with a value", {}, "0 @I2@ INDI x", false},
+        {"an individual whose id has no end", {}, "0 @I2 INDI x", true},
+        {"no GEDCOM line", in({}), std::string(20, '\0'), true},
+    };
+    for (const HeadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Collected whole, cut;
+        RecordScanner a(whole, c.withNotes), b(cut, c.withNotes);
+        for (const auto& l : c.before) {
+            a.line(l);
+            b.line(l);
+        }
+        const std::string line = withLongValue(c.line);
+        const std::string head = line.substr(0, 100);
+        EXPECT_EQ(a.needsWhole(head), c.needed);
+        if (c.needed) continue;
+        a.line(line);
+        b.line(head);
+        for (const char* l : {"2 DATE 5 MAY 1900", "2 CONC weiter", "1 SEX F", "0 @I3@ INDI"}) {
+            a.line(l);
+            b.line(l);
+        }
+        a.finish();
+        b.finish();
+        EXPECT_EQ(whole.records, cut.records);
+    }
+}
+
+TEST(RecordScanner, AHeadThatEndsInItsTagIsNeeded) {
+    Collected c;
+    RecordScanner scanner(c);
+    scanner.line("0 @I1@ INDI");
+    // "1 NOT" may go on as "1 NOTE": the head does not tell.
+    EXPECT_TRUE(scanner.needsWhole("1 NOT"));
+    EXPECT_TRUE(scanner.needsWhole("0 @I2@ IND"));
+    EXPECT_FALSE(scanner.needsWhole("1 _NOTE "));
+}

@@ -4,10 +4,12 @@
 #include "TempDir.h"
 #include "ged/ParallelScan.h"
 #include "runtime/LineReader.h"
+#include "runtime/RuntimeError.h"
 
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quarnel;
 using quarnel::test::TempDir;
@@ -126,4 +128,84 @@ TEST(SharedTexts, AFifoHasNoIndex) {
     std::string fifo = dir.file("f.ged");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(SharedTexts::index(fifo, EncodingChoice{}), nullptr);
+}
+
+// A note record on one line of many reads comes back whole; one longer
+// than a line may be is an error that names the record.
+TEST(SharedTexts, ALongNoteRecordLineIsReadWholeUpToTheLimit) {
+    struct Case {
+        const char* name;
+        std::size_t length;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"some megabytes", 5u << 20, ""},
+        {"over the limit", LineReader::maxLineLength + (1u << 20),
+         "Nicht genügend Speicher (eine Zeile des Datensatzes @N1@ der GED-Datei ist länger als 64 "
+         "MiB)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string note(c.length, 'n');
+        writeFile(dir.file("f.ged"), "0 HEAD\n0 @I1@ INDI\n1 NOTE @N1@\n0 @N1@ NOTE " + note +
+                                         "\n1 CONC Ende\n0 TRLR\n");
+        LineReader reader(dir.file("f.ged"));
+        std::unique_ptr<SharedTexts> shared =
+            SharedTexts::index(dir.file("f.ged"), reader.encoding());
+        ASSERT_NE(shared, nullptr);
+        TextArena texts;
+        std::string_view text;
+        std::string error;
+        try {
+            EXPECT_TRUE(shared->resolve("N1", texts, text));
+        } catch (const RuntimeError& e) {
+            error = e.description();
+        }
+        EXPECT_EQ(error, c.error);
+        if (c.error.empty()) {
+            EXPECT_TRUE(text == note + "Ende") << "the note changed";
+        }
+    }
+}
+
+// A file cut short after its index was made: a read that meets its new end
+// is an error, not a pointer without a text (the reader of the whole file
+// would meet that end too).
+TEST(SharedTexts, AFileCutShortSinceItsIndexIsAnError) {
+    const std::string before = "0 HEAD\n0 @I1@ INDI\n1 NOTE @N1@\n1 NOTE @N2@\n";
+    const std::string n1 = "0 @N1@ NOTE Erste\n";
+    const std::string n2 = "0 @N2@ NOTE " + std::string(300000, 'z') + "\n1 CONC Ende\n";
+    const std::string whole = before + n1 + n2 + "0 TRLR\n";
+    struct Case {
+        const char* name;
+        std::size_t keep;
+        const char* id;
+        int error;
+    };
+    const std::vector<Case> cases = {
+        {"a record whole before the cut", before.size() + n1.size(), "N1", 62},
+        {"a record cut away", before.size() + n1.size(), "N2", 62},
+        {"a record cut in its text", before.size() + n1.size() + 280000, "N2", 62},
+        {"nothing cut", whole.size(), "N2", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        writeFile(dir.file("f.ged"), whole);
+        LineReader reader(dir.file("f.ged"));
+        std::unique_ptr<SharedTexts> shared =
+            SharedTexts::index(dir.file("f.ged"), reader.encoding());
+        ASSERT_NE(shared, nullptr);
+        ASSERT_EQ(::truncate(dir.file("f.ged").c_str(), static_cast<off_t>(c.keep)), 0);
+        TextArena texts;
+        std::string_view text;
+        int error = 0;
+        try {
+            EXPECT_TRUE(shared->resolve(c.id, texts, text));
+        } catch (const RuntimeError& e) {
+            error = e.number();
+        }
+        EXPECT_EQ(error, c.error);
+    }
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +35,14 @@ std::vector<std::string> texts(const std::vector<ShownMessage>& messages) {
     for (const auto& m : messages)
         out.push_back(m.text);
     return out;
+}
+
+// The message of a missing right to the output: error 70, naming the file.
+const std::string Denied = "{denied}";
+
+std::string deniedText(Format format, const std::string& path) {
+    return "Fehler Nummer 70" + moduleOf(format) + "Zugriff verweigert (keine Berechtigung für „" +
+           path + "“)";
 }
 
 constexpr auto nameOf = [](const auto& info) { return std::string(info.param.name); };
@@ -80,7 +89,11 @@ TEST_P(FolderTurnsReadOnly, MidRun) {
     asOwner([&] { ::chmod(folder.c_str(), 0777); });
 
     EXPECT_EQ(outcome, c.outcome);
-    EXPECT_EQ(texts(host.messages), c.messages);
+    std::vector<std::string> expected = c.messages;
+    for (auto& text : expected)
+        if (text == Denied) text = deniedText(c.format, paths.ExportFilePath);
+    EXPECT_EQ(texts(host.messages), expected);
+    EXPECT_EQ(host.statuses.size(), 1u) << "one completion text";
     EXPECT_EQ(host.lastStatus(), completion(static_cast<std::size_t>(c.recordsKept)));
     EXPECT_EQ(namesIn(folder), c.filesLeft);
     if (!c.filesLeft.empty()) {
@@ -107,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Hostile, FolderTurnsReadOnly,
                                                     1,
                                                     mb::AnswerOK,
                                                     RunOutcome::Completed,
-                                                    {StillOpen},
+                                                    {Denied},
                                                     20,
                                                     {"familie.mdb"}},
                                          FolderCase{"DatabaseAbbrechen",
@@ -115,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Hostile, FolderTurnsReadOnly,
                                                     2,
                                                     mb::AnswerCancel,
                                                     RunOutcome::Cancelled,
-                                                    {StillOpen},
+                                                    {Denied},
                                                     0,
                                                     {}},
                                          FolderCase{"WorkbookOkAfterRepair",
@@ -123,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Hostile, FolderTurnsReadOnly,
                                                     2,
                                                     mb::AnswerOK,
                                                     RunOutcome::Completed,
-                                                    {StillOpen, "Excel-Datei jetzt öffnen ?"},
+                                                    {Denied, "Excel-Datei jetzt öffnen ?"},
                                                     20,
                                                     {"familie.xls"}},
                                          FolderCase{"WorkbookAbbrechen",
@@ -131,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Hostile, FolderTurnsReadOnly,
                                                     2,
                                                     mb::AnswerCancel,
                                                     RunOutcome::Cancelled,
-                                                    {StillOpen},
+                                                    {Denied},
                                                     0,
                                                     {}}),
                          nameOf);
@@ -188,6 +201,13 @@ TEST_P(DiskFills, OnASmallFileSystem) {
         EXPECT_GT(ids.size(), 0u);
         EXPECT_LT(ids.size(), static_cast<std::size_t>(manyIndividuals));
         EXPECT_EQ(ids, idsUpTo(static_cast<int>(ids.size())));
+        // No torn line at the end, and the message counts the lines it holds.
+        EXPECT_TRUE(bytes.ends_with("#\r\n"));
+        EXPECT_NE(host.messages.back().text.find(
+                      "(die Ausgabedatei enthält " +
+                      formatGrouped(static_cast<std::int64_t>(ids.size())) + " vollständige"),
+                  std::string::npos)
+            << host.messages.back().text;
         break;
     }
     case Format::Access: {
@@ -271,9 +291,13 @@ TEST(Hostile, DeviceFullAfterNBytesKeepsTheCompleteLinesBeforeIt) {
     TextTarget target(sink);
     EXPECT_EQ(runExport(host, paths, target), RunOutcome::Fatal);
 
-    EXPECT_EQ(host.messages.back().text, "Fehler Nummer 61 in Modul Export_Text Datenträger voll");
-    EXPECT_EQ(sink.bytes, roomy.bytes.substr(0, 70000));
+    // Cut back to the last line end before the full device.
+    EXPECT_EQ(sink.bytes, roomy.bytes.substr(0, roomy.bytes.rfind("\r\n", 70000 - 2) + 2));
     std::vector<std::string> ids = idsInText(sink.bytes);
+    EXPECT_EQ(host.messages.back().text,
+              "Fehler Nummer 61 in Modul Export_Text Datenträger voll (die Ausgabedatei enthält " +
+                  formatGrouped(static_cast<std::int64_t>(ids.size())) +
+                  " vollständige Datensätze)");
     EXPECT_EQ(ids, idsUpTo(static_cast<int>(ids.size())));
     EXPECT_EQ(target.recordsKept(), static_cast<std::int64_t>(ids.size()));
 }
@@ -317,30 +341,34 @@ TEST_P(InputChangesWhileRead, AtTheSecondRecord) {
                        c.change == InputChange::Emptied ? 0 : static_cast<off_t>(ged.size() / 2));
     };
     auto target = makeTarget(c.format, host, paths.ExportFilePath);
-    EXPECT_EQ(runExport(host, paths, *target), RunOutcome::Completed);
+    RunOutcome outcome = runExport(host, paths, *target);
     target.reset();
 
-    // No error: the reader meets an end of file where the file now ends, and
-    // reads a removed file to its end through the open handle. Only the
-    // workbook asks whether to open it.
-    EXPECT_EQ(host.messages.size(), c.format == Format::Excel ? 1u : 0u);
-    std::vector<std::string> ids = idsIn(c.format, paths.ExportFilePath);
-    EXPECT_EQ(host.lastStatus(), completion(ids.size()));
+    // Rows reach a workbook only with its save, which an error skips.
+    const bool workbookLost = c.format == Format::Excel && c.change != InputChange::Removed;
+    EXPECT_EQ(fs::exists(paths.ExportFilePath), !workbookLost);
+    std::vector<std::string> ids =
+        workbookLost ? std::vector<std::string>{} : idsIn(c.format, paths.ExportFilePath);
     EXPECT_EQ(ids, idsUpTo(static_cast<int>(ids.size())));
-    switch (c.change) {
-    case InputChange::Removed:
+    if (c.change == InputChange::Removed) {
+        // A removed file is read to its end through the open handle. Only
+        // the workbook asks whether to open it.
+        EXPECT_EQ(outcome, RunOutcome::Completed);
+        EXPECT_EQ(host.messages.size(), c.format == Format::Excel ? 1u : 0u);
+        EXPECT_EQ(host.lastStatus(), completion(ids.size()));
         EXPECT_EQ(ids.size(), static_cast<std::size_t>(inputIndividuals));
-        break;
-    // Every individual whose first line lies in the first half.
-    case InputChange::CutInHalf:
-        EXPECT_EQ(ids.size(), count(std::string_view(ged).substr(0, ged.size() / 2), "@ INDI"));
-        break;
-    // What the reader had taken in before the change.
-    case InputChange::Emptied:
-        EXPECT_GE(ids.size(), 2u);
-        EXPECT_LT(ids.size(), count(std::string_view(ged).substr(0, ged.size() / 2), "@ INDI"));
-        break;
+        return;
     }
+    // A file cut short is no complete export: the run ends with the error,
+    // and the records read before the cut stay, each whole.
+    EXPECT_EQ(outcome, RunOutcome::Fatal);
+    EXPECT_EQ(texts(host.messages),
+              std::vector<std::string>{"Fehler Nummer 62" + moduleOf(c.format) +
+                                       "Einlesen hinter Dateiende (die GED-Datei wurde während "
+                                       "des Lesens gekürzt)"});
+    if (workbookLost) return;
+    EXPECT_GE(ids.size(), 2u);
+    EXPECT_LE(ids.size(), count(std::string_view(ged).substr(0, ged.size() / 2), "@ INDI"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -417,7 +445,6 @@ INSTANTIATE_TEST_SUITE_P(Hostile, SettingsStoreUnwritable,
                                          StoreCase{"DiskFull", true}),
                          nameOf);
 
-
 // ---- the output cannot be made --------------------------------------------------
 
 // A wrong folder, a missing right, an impossible name or the GED file itself
@@ -480,9 +507,12 @@ TEST_P(OutputRefused, ShowsTheErrorAndReturnsWithNothingWritten) {
         outcome = runExport(host, {ged, output}, *target);
     }
     EXPECT_EQ(outcome, RunOutcome::Refused);
+    std::string description = c.description;
+    if (auto at = description.find("{out}"); at != std::string::npos)
+        description.replace(at, 5, output);
     ASSERT_EQ(texts(host.messages),
               std::vector<std::string>{"Fehler Nummer " + std::to_string(c.number) +
-                                       moduleOf(c.format) + c.description});
+                                       moduleOf(c.format) + description});
     EXPECT_EQ(host.messages[0].buttons, mb::Critical);
     EXPECT_EQ(host.messages[0].title, "Fehler in Quarnel");
     EXPECT_FALSE(host.ended);
@@ -511,11 +541,13 @@ std::vector<RefusedCase> refusedCases() {
     std::vector<RefusedCase> cases;
     for (Format format : {Format::Text, Format::Access, Format::Excel}) {
         cases.push_back({"MissingFolder", format, err::PathNotFound, "Pfad nicht gefunden"});
-        cases.push_back({"NoRight", format, err::PermissionDenied, "Zugriff verweigert"});
+        cases.push_back({"NoRight", format, err::PermissionDenied,
+                         "Zugriff verweigert (keine Berechtigung für „{out}“)"});
         cases.push_back({"NameTooLong", format, err::PathFileAccess,
                          "Fehler beim Zugriff auf Pfad/Datei (Dateiname zu lang)"});
-        cases.push_back({"TheGedFileItself", format, err::PathFileAccess,
-                         "Fehler beim Zugriff auf Pfad/Datei (die Ausgabedatei ist die GED-Datei)"});
+        cases.push_back(
+            {"TheGedFileItself", format, err::PathFileAccess,
+             "Fehler beim Zugriff auf Pfad/Datei (die Ausgabedatei ist die GED-Datei)"});
     }
     return cases;
 }
@@ -525,6 +557,98 @@ INSTANTIATE_TEST_SUITE_P(Hostile, OutputRefused, testing::ValuesIn(refusedCases(
                              return std::string(info.param.name) + "_" +
                                     extensionOf(info.param.format);
                          });
+
+// ---- two runs on one output ----------------------------------------------------
+
+// Another run (here: the test) holds the output: the run says the file is
+// still open and touches nothing; after "OK" with the file released it goes
+// on to the question and replaces the file.
+class HeldOutput : public testing::TestWithParam<Format> {};
+
+TEST_P(HeldOutput, IsNeitherAskedAboutNorTouched) {
+    const Format format = GetParam();
+    TempDir dir;
+    writeFile(dir.file("familie.ged"), individuals(3));
+    const ExportPaths paths{dir.file("familie.ged"), dir.file("familie."s + extensionOf(format))};
+    writeFile(paths.ExportFilePath, "old");
+    int other = ::open(paths.ExportFilePath.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+
+    FaultHost cancelled;
+    cancelled.answers = {mb::AnswerCancel};
+    auto target = makeTarget(format, cancelled, paths.ExportFilePath);
+    EXPECT_EQ(runExport(cancelled, paths, *target), RunOutcome::Cancelled);
+    EXPECT_EQ(texts(cancelled.messages), std::vector<std::string>{StillOpen});
+    EXPECT_EQ(cancelled.messages[0].buttons, mb::OKCancel + mb::Critical);
+    EXPECT_EQ(readFile(paths.ExportFilePath), "old");
+    EXPECT_EQ(namesIn(dir.path()),
+              (std::vector<std::string>{"familie.ged",
+                                        paths.ExportFilePath.substr(dir.path().size() + 1)}));
+
+    FaultHost released;
+    released.answers = {mb::AnswerOK, mb::AnswerYes, mb::AnswerNo};
+    released.onMessage = [&](const ShownMessage& m) {
+        if (m.text == StillOpen) ::close(other);
+    };
+    target = makeTarget(format, released, paths.ExportFilePath);
+    EXPECT_EQ(runExport(released, paths, *target), RunOutcome::Completed);
+    EXPECT_EQ(idsIn(format, paths.ExportFilePath), idsUpTo(3));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, HeldOutput,
+                         testing::Values(Format::Text, Format::Access, Format::Excel),
+                         [](const auto& info) { return std::string(extensionOf(info.param)); });
+
+// While a run writes, its output is held: the lock another run would take is
+// refused, for a new text file and for a workbook that replaces an old one.
+TEST(Hostile, ARunHoldsItsOutputUntilItEnds) {
+    for (Format format : {Format::Text, Format::Excel}) {
+        TempDir dir;
+        writeFile(dir.file("familie.ged"), individuals(5));
+        const ExportPaths paths{dir.file("familie.ged"),
+                                dir.file("familie."s + extensionOf(format))};
+        if (format == Format::Excel) writeFile(paths.ExportFilePath, "old");
+        FaultHost host;
+        host.answers = {mb::AnswerYes, mb::AnswerNo};
+        int refusals = 0;
+        host.onProgress = [&](int n) {
+            if (n != 2) return;
+            int fd = ::open(paths.ExportFilePath.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0) << format;
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ++refusals;
+            ::close(fd);
+        };
+        auto target = makeTarget(format, host, paths.ExportFilePath);
+        EXPECT_EQ(runExport(host, paths, *target), RunOutcome::Completed);
+        EXPECT_EQ(refusals, 1) << format;
+        int fd = ::open(paths.ExportFilePath.c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0) << "released at the end: " << format;
+        ::close(fd);
+    }
+}
+
+// A GED file the user may not read: error 70 names it, and is no file held
+// elsewhere; "Abbrechen" ends the run with one completion text.
+TEST(Hostile, AnUnreadableInputIsNamedAsAMissingRight) {
+    for (Format format : {Format::Text, Format::Access, Format::Excel}) {
+        TempDir dir;
+        ::chmod(dir.path().c_str(), 0777);
+        writeFile(dir.file("familie.ged"), individuals(3));
+        ::chmod(dir.file("familie.ged").c_str(), 0600);
+        const ExportPaths paths{dir.file("familie.ged"),
+                                dir.file("familie."s + extensionOf(format))};
+        FaultHost host;
+        host.answers = {mb::AnswerCancel};
+        {
+            AsOrdinaryUser user;
+            auto target = makeTarget(format, host, paths.ExportFilePath);
+            EXPECT_EQ(runExport(host, paths, *target), RunOutcome::Cancelled) << format;
+        }
+        EXPECT_EQ(texts(host.messages),
+                  std::vector<std::string>{deniedText(format, paths.GEDFilePath)});
+        EXPECT_EQ(host.statuses, std::vector<std::string>{completion(0)});
+    }
+}
 
 } // namespace
 } // namespace quarnel::test

@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -64,6 +65,8 @@ TEST_P(LongLine, OfOneHundredMegabytesComesBackWhole) {
     file.append(GetParam().tail + "\r\n1 SEX M");
 
     LineReader reader(file.path());
+    // Beyond the limit an export holds a line to; a caller may allow more.
+    reader.setLineLimit(128u << 20);
     std::string_view line;
     ASSERT_TRUE(reader.next(line));
     EXPECT_EQ(line, "0 @I1@ INDI");
@@ -242,6 +245,148 @@ TEST(Hostile, AStreamOfShortLinesIsReadInConstantMemory) {
     EXPECT_LE(longRun.peakKib, 32 * 1024);
     std::printf("Spitzenspeicher: %zu MiB %ld KiB, %zu MiB %ld KiB\n", (longStream / 10) >> 20,
                 shortRun.peakKib, longStream >> 20, longRun.peakKib);
+}
+
+// ---- long lines --------------------------------------------------------------------
+
+struct ChildExport {
+    int exitCode = -1;
+    std::string messages; // what the run showed, one a line
+    long peakKib = 0;
+};
+
+// Exports `path` as text with the fields `boxes` into nothing, in a fresh
+// process, and returns its messages and peak memory.
+ChildExport exportInChild(const std::string& path, const std::string& boxes) {
+    TempDir dir;
+    std::string out = dir.file("out.txt");
+    std::string err = dir.file("err.txt");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::string program = HOSTILE_STREAM_EXPORT;
+    std::string file = path;
+    std::string fields = boxes;
+    std::vector<char*> argv = {program.data(), file.data(), fields.data(), nullptr};
+    std::vector<std::string> env = childEnvironment();
+    std::vector<char*> envp;
+    for (std::string& var : env)
+        envp.push_back(var.data());
+    envp.push_back(nullptr);
+    pid_t child;
+    if (posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+        throw std::runtime_error("posix_spawn");
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ChildExport run;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.messages = readFile(err);
+    std::vector<std::string> lines = splitLines(readFile(out));
+    if (lines.size() != 2) throw std::runtime_error("no status and peak");
+    run.peakKib = std::stol(lines[1]);
+    return run;
+}
+
+// A GED file of two individuals, the first with `context` and then a line
+// of `prefix` followed by `length` letters.
+std::string fileWithLongLine(const TempDir& dir, const std::string& context,
+                             const std::string& prefix, std::size_t length) {
+    std::string path = dir.file("lang" + std::to_string(length) + ".ged");
+    std::ofstream out(path, std::ios::binary);
+    out << "0 HEAD\n0 @I1@ INDI\n1 NAME Anna /Alt/\n" << context << prefix;
+    std::string letters(1 << 20, 'w');
+    for (std::size_t left = length; left > 0;) {
+        std::size_t n = std::min(left, letters.size());
+        out.write(letters.data(), static_cast<std::streamsize>(n));
+        left -= n;
+    }
+    out << "\n0 @I2@ INDI\n1 NAME Bernd /Bau/\n0 TRLR\n";
+    return path;
+}
+
+constexpr std::size_t megabytes = 1'000'000;
+constexpr long kib = 1024;
+
+struct LineCase {
+    const char* name;
+    std::string context; // the lines before the long one
+    std::string prefix;  // the long line's start
+};
+
+class LongLineMemory : public testing::TestWithParam<LineCase> {};
+
+// A line whose value nothing takes is read past: the memory of the run does
+// not grow with it.
+TEST_P(LongLineMemory, ALineNobodyNeedsIsNotHeld) {
+    const LineCase& c = GetParam();
+    TempDir dir;
+    ChildExport shorter =
+        exportInChild(fileWithLongLine(dir, c.context, c.prefix, 20 * megabytes), "1,2,9,10");
+    ChildExport longer =
+        exportInChild(fileWithLongLine(dir, c.context, c.prefix, 60 * megabytes), "1,2,9,10");
+    EXPECT_EQ(shorter.exitCode, 0) << shorter.messages;
+    EXPECT_EQ(longer.exitCode, 0) << longer.messages;
+    EXPECT_LE(longer.peakKib, shorter.peakKib + 4 * kib);
+    std::printf("Spitzenspeicher %s: 20 MB %ld KiB, 60 MB %ld KiB\n", c.name, shorter.peakKib,
+                longer.peakKib);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, LongLineMemory,
+                         testing::Values(LineCase{"LevelThree", "1 BIRT\n2 DATE 1900\n", "3 _X "},
+                                         LineCase{"UnknownTag", "", "1 _UID "},
+                                         LineCase{"OutsideIndividuals", "0 @F1@ FAM\n", "1 NOTE "}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A long note is kept whole, in about twice its size: once as the record's
+// text and once in the line written (the old way took four times its size).
+TEST(Hostile, ALongNoteTakesTwiceItsSize) {
+    TempDir dir;
+    const std::size_t length = 20 * megabytes;
+    ChildExport small = exportInChild(fileWithLongLine(dir, "", "1 NOTE ", 1000), "1,2,9");
+    ChildExport note = exportInChild(fileWithLongLine(dir, "", "1 NOTE ", length), "1,2,9");
+    EXPECT_EQ(note.exitCode, 0) << note.messages;
+    double ratio =
+        static_cast<double>(note.peakKib - small.peakKib) * kib / static_cast<double>(length);
+    EXPECT_LE(ratio, sanitized ? 2.8 : 2.4);
+    std::printf("Spitzenspeicher: ohne Notiz %ld KiB, Notiz von 20 MB %ld KiB (%.2f x)\n",
+                small.peakKib, note.peakKib, ratio);
+}
+
+// A line the export needs but may not hold ends the run with the line's
+// number, before it takes more than twice the limit; so do bytes without
+// any line end, which would otherwise be read into memory without end.
+TEST(Hostile, ALineOverTheLimitEndsTheRunWithItsNumber) {
+    TempDir dir;
+    const std::size_t overLimit = LineReader::maxLineLength + megabytes;
+    std::string nul = dir.file("nul.ged");
+    {
+        std::ofstream out(nul, std::ios::binary);
+        std::string zeros(1 << 20, '\0');
+        for (std::size_t i = 0; i < overLimit / zeros.size() + 1; ++i)
+            out.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+    }
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string message;
+    };
+    const std::string tooLong =
+        "Fehler Nummer 7 in Modul Export_Text Nicht genügend Speicher (Zeile ";
+    const std::vector<Case> cases = {
+        {"a note", fileWithLongLine(dir, "1 BIRT\n", "1 NOTE ", overLimit),
+         tooLong + "5 der GED-Datei ist länger als 64 MiB)\n"},
+        {"NUL bytes", nul, tooLong + "1 der GED-Datei ist länger als 64 MiB)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildExport run = exportInChild(c.path, "1,2,9");
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.messages, c.message);
+        EXPECT_LT(run.peakKib * kib, static_cast<long>(2 * LineReader::maxLineLength));
+        std::printf("Spitzenspeicher %s: %ld KiB\n", c.name, run.peakKib);
+    }
 }
 
 } // namespace

@@ -1,13 +1,15 @@
 // Exports a GED file (or FIFO) as text into nothing and prints the completion
 // text and its own peak memory in KiB (VmHWM: getrusage would also count the
-// memory of the process that started it, from before the exec).
-//   hostile_stream_export FILE
+// memory of the process that started it, from before the exec). Messages go
+// to stderr. BOXES: the fields, as "1,2,9"; the default ones without.
+//   hostile_stream_export FILE [BOXES]
 
 #include "export/ExportHost.h"
 #include "export/TextExport.h"
 #include "runtime/ByteSink.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -32,7 +34,9 @@ public:
     void setExportEnabled(bool) override {}
     void setEndEnabled(bool) override {}
     void focusNameBox() override {}
-    bool isChecked(int box) override { return FieldSelection::defaults().has(box); }
+    FieldSelection boxes = FieldSelection::defaults();
+
+    bool isChecked(int box) override { return boxes.has(box); }
     int messageBox(std::string_view text, int buttons, std::string_view) override {
         std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
         return (buttons & 7) == mb::OKCancel ? mb::AnswerCancel : mb::AnswerOK;
@@ -44,8 +48,17 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) return 2;
+    if (argc != 2 && argc != 3) return 2;
     QuietHost host;
+    if (argc == 3) {
+        host.boxes = FieldSelection();
+        for (const char* p = argv[2]; *p;) {
+            char* end;
+            host.boxes.set(static_cast<int>(std::strtol(p, &end, 10)));
+            p = *end == ',' ? end + 1 : end;
+            if (end == p && *p) return 2;
+        }
+    }
     Discard sink;
     TextTarget target(sink);
     RunOutcome outcome = runExport(host, {argv[1], ""}, target);

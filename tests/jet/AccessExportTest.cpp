@@ -433,9 +433,19 @@ TEST(AccessExport, TheCatalogueIsTheEnginesWithAndWithoutRows) {
     std::filesystem::create_directory_symlink(std::string(QUARNEL_SOURCE_DIR) +
                                                   "/tests/jet/reader/node_modules",
                                               verify + "/node_modules");
-    for (const std::string& ged : {gedOf({"0 @F1@ FAM"}), readFile(sample)}) {
-        AccessRun run(ged);
-        ASSERT_EQ(run.go(), RunOutcome::Completed);
+    for (bool rows : {false, true}) {
+        AccessRun run;
+        if (rows) {
+            ASSERT_EQ(run.go(), RunOutcome::Completed);
+        } else {
+            // A run without individuals leaves no file; the target made and
+            // finished without a row does.
+            AccessTarget target(run.paths.ExportFilePath);
+            ExportSteps steps(run.host);
+            target.open(steps);
+            target.finish(steps);
+            run.kept = 0;
+        }
         CommandResult diff =
             runCommand("JETPROBE_VERIFY=" + shellQuoted(verify) + " /usr/bin/python3 " +
                        shellQuoted(shared + "/catalog_diff.py") + " " + shellQuoted(reference) +

@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <chrono>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <functional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -324,6 +324,39 @@ INSTANTIATE_TEST_SUITE_P(Settings, TwoWriters,
                              return std::string(info.param == Writers::Threads ? "Threads"
                                                                                : "Processes");
                          });
+
+} // namespace
+} // namespace quarnel::settings
+
+namespace quarnel::settings {
+namespace {
+
+// A value read while another process rewrites it, now short, now long:
+// every read gives one of the two whole values, never an empty one (the
+// size read first may belong to the other value).
+TEST_F(SettingsTest, AValueReadWhileAnotherProcessRewritesItIsNeverEmpty) {
+    Registry_CreateKey(HKEY_LOCAL_MACHINE, QuarnelKey);
+    const std::string shortPath = "/a", longPath = "/" + std::string(300, 'l');
+    Registry_SetValue(HKEY_LOCAL_MACHINE, QuarnelKey, LastPathValue, shortPath, REG_SZ);
+    pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        for (int round = 0; round < 100; ++round)
+            Registry_SetValue(HKEY_LOCAL_MACHINE, QuarnelKey, LastPathValue,
+                              round % 2 ? shortPath : longPath, REG_SZ);
+        ::_exit(0);
+    }
+    int reads = 0;
+    std::vector<std::string> wrong;
+    for (int status = 0; ::waitpid(writer, &status, WNOHANG) == 0; ++reads) {
+        RegValue value = lastPath();
+        if (value != RegValue(shortPath + '\0') && value != RegValue(longPath + '\0'))
+            wrong.push_back(std::holds_alternative<std::string>(value)
+                                ? std::get<std::string>(value).substr(0, 20)
+                                : "(kein Text)");
+    }
+    EXPECT_EQ(wrong, std::vector<std::string>()) << "of " << reads << " reads";
+}
 
 } // namespace
 } // namespace quarnel::settings

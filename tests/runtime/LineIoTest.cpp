@@ -4,7 +4,9 @@
 #include "runtime/LineWriter.h"
 #include "runtime/RuntimeError.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace quarnel;
@@ -82,6 +84,160 @@ TEST(LineReader, MissingFileOrFolder) {
     };
     EXPECT_EQ(number(dir.file("fehlt.ged")), 53);
     EXPECT_EQ(number(dir.file("fehlt/fehlt.ged")), 76);
+}
+
+namespace {
+
+// What a reader handed out up to its end or its error.
+struct Reading {
+    Lines lines;
+    std::string error; // "number description", empty without one
+};
+
+// Long lines as their start and length, so that a failure stays readable.
+std::string shortened(std::string_view line) {
+    if (line.size() <= 40) return std::string(line);
+    return std::string(line.substr(0, 20)) + "… (" + std::to_string(line.size()) + " Bytes)";
+}
+
+Reading readAll(LineReader& reader) {
+    Reading r;
+    std::string_view line;
+    try {
+        while (reader.next(line))
+            r.lines.push_back(shortened(line));
+    } catch (const RuntimeError& e) {
+        r.error = std::to_string(e.number()) + " " + e.description();
+    }
+    return r;
+}
+
+constexpr std::size_t mib = 1u << 20;
+
+} // namespace
+
+// A line of more than the limit ends the reading, unless whoever reads says
+// it does not need the line: then its head stands for it, and the rest is
+// read past.
+TEST(LineReader, HoldsNoLineLongerThanItsLimit) {
+    using Check = LineReader::LineCheck;
+    const Check all = [](std::string_view) { return true; };
+    const Check none = [](std::string_view) { return false; };
+    // Needed unless it is level 3.
+    const Check levelThree = [](std::string_view head) { return !head.starts_with("3 "); };
+    const std::string x(2 * mib, 'x');
+    const std::string limitLong = "1 NOTE " + std::string(mib - 7, 'n');
+    const std::string head = ("3 _X " + x).substr(0, LineReader::lineHeadSize);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Check needed;
+        Lines lines;
+        std::string error;
+    };
+    const std::string tooLong =
+        "7 Nicht genügend Speicher (Zeile 2 der GED-Datei ist länger als 1 MiB)";
+    const std::vector<Case> cases = {
+        {"a needed line over the limit",
+         "0 HEAD\n1 NOTE " + x + "\n0 TRLR\n",
+         all,
+         {"0 HEAD"},
+         tooLong},
+        {"no check: every line is needed",
+         "0 HEAD\n1 NOTE " + x + "\n0 TRLR\n",
+         nullptr,
+         {"0 HEAD"},
+         tooLong},
+        {"a line of just the limit",
+         "0 HEAD\r\n" + limitLong + "\r\n0 TRLR",
+         all,
+         {"0 HEAD", limitLong, "0 TRLR"},
+         ""},
+        {"one byte more", "0 HEAD\n" + limitLong + "n\n0 TRLR", all, {"0 HEAD"}, tooLong},
+        {"the last line, without a line end",
+         "0 HEAD\n" + limitLong + "n",
+         all,
+         {"0 HEAD"},
+         tooLong},
+        {"a line nobody needs: its head",
+         "0 HEAD\r\n3 _X " + x + "\r\n0 TRLR\r\n",
+         levelThree,
+         {"0 HEAD", head, "0 TRLR"},
+         ""},
+        {"many of them", "3 _X " + x + "\r3 _X " + x + "\n3 _X " + x, none, {head, head, head}, ""},
+        {"bytes without any line end",
+         std::string(3 * mib, '\0'),
+         all,
+         {},
+         "7 Nicht genügend Speicher (Zeile 1 der GED-Datei ist länger als 1 MiB)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        test::writeFile(dir.file("in.ged"), c.bytes);
+        LineReader reader(dir.file("in.ged"));
+        reader.setLineLimit(mib);
+        if (c.needed) reader.skipUnneeded(c.needed);
+        Reading r = readAll(reader);
+        Lines expected;
+        for (const std::string& line : c.lines)
+            expected.push_back(shortened(line));
+        EXPECT_EQ(r.lines, expected);
+        EXPECT_EQ(r.error, c.error);
+    }
+}
+
+// The size at open is what the file must still have at its end: a file cut
+// short under the reader is an error, after the lines it still had; one that
+// grew is read to its new end, and a pipe has no size to compare.
+TEST(LineReader, AFileCutShortWhileReadIsAnError) {
+    std::string bytes = "0 HEAD\n";
+    for (int i = 1; i <= 40000; ++i)
+        bytes += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME A /B/\n";
+    const std::size_t half = bytes.size() / 2;
+    const std::string cutShort =
+        "62 Einlesen hinter Dateiende (die GED-Datei wurde während des Lesens gekürzt)";
+    struct Case {
+        const char* name;
+        std::string after; // what the file holds once the reader is open
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"unchanged", bytes, ""},
+        {"cut in half", bytes.substr(0, half), cutShort},
+        {"emptied", "", cutShort},
+        {"one byte missing", bytes.substr(0, bytes.size() - 1), cutShort},
+        {"grown", bytes + "0 TRLR\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        test::writeFile(dir.file("in.ged"), bytes);
+        LineReader reader(dir.file("in.ged"));
+        test::writeFile(dir.file("in.ged"), c.after); // truncates the open file
+        Reading r = readAll(reader);
+        test::TempDir other;
+        test::writeFile(other.file("as.ged"), c.after);
+        LineReader whole(other.file("as.ged"));
+        Lines expected = readAll(whole).lines;
+        // The last line of a file cut short may be cut too: it is not handed out.
+        if (!c.error.empty() && !expected.empty() && !c.after.ends_with('\n')) expected.pop_back();
+        EXPECT_EQ(r.lines, expected);
+        EXPECT_EQ(r.error, c.error);
+    }
+}
+
+TEST(LineReader, APipeHasNoSizeToCompare) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::string bytes = "0 HEAD\n0 @I1@ INDI\n0 TRLR";
+    ASSERT_EQ(::write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(ends[1]);
+    LineReader reader("/proc/self/fd/" + std::to_string(ends[0]));
+    ::close(ends[0]); // the reader has its own
+    Reading r = readAll(reader);
+    EXPECT_EQ(r.lines, (Lines{"0 HEAD", "0 @I1@ INDI", "0 TRLR"}));
+    EXPECT_EQ(r.error, "");
 }
 
 TEST(LineWriter, EndsLinesWithCrLf) {

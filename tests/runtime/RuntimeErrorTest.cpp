@@ -18,6 +18,7 @@ TEST(RuntimeError, EveryNumberHasItsGermanDescription) {
              Case{53, "Datei nicht gefunden"},
              Case{57, "Geräte-E/A-Fehler"},
              Case{61, "Datenträger voll"},
+             Case{62, "Einlesen hinter Dateiende"},
              Case{70, "Zugriff verweigert"},
              Case{75, "Fehler beim Zugriff auf Pfad/Datei"},
              Case{76, "Pfad nicht gefunden"},

@@ -158,12 +158,12 @@ TEST_F(ExcelExport, ExistingFileAnswerYesReplacesIt) {
     EXPECT_TRUE(holds(DefaultRows, DefaultTextColumns));
 }
 
-// Without any individual the workbook keeps its one empty sheet.
-TEST_F(ExcelExport, NoIndividualSavesAnEmptySheet) {
-    EXPECT_EQ(run(NoIndividual), RunOutcome::Completed);
-    EXPECT_TRUE(workbookMatches(xls, {{{"Tabelle1", {}, {}, false}}, 0}));
-    EXPECT_EQ(host.lastStatus(), "Ausgabedatei : 0 Datensätze exportiert");
-    EXPECT_EQ(host.messages.back().text, "Excel-Datei jetzt öffnen ?");
+// Without any individual nothing is saved, and the status line says why.
+TEST_F(ExcelExport, NoIndividualSavesNothing) {
+    EXPECT_EQ(run(NoIndividual), RunOutcome::NoIndividuals);
+    EXPECT_FALSE(std::filesystem::exists(xls));
+    EXPECT_EQ(host.lastStatus(), "Keine Personen (0 @…@ INDI) in der Datei gefunden");
+    EXPECT_TRUE(host.messages.empty());
 }
 
 std::string individual(int n) {
@@ -204,9 +204,9 @@ TEST_F(ExcelExport, MoreIndividualsThanRowsContinueOnASecondSheet) {
     EXPECT_EQ(host.lastStatus(), "Ausgabedatei : 65.555 Datensätze exportiert");
 }
 
-// A folder that turns unwritable after the start is error 70 at the save:
-// "OK" tries again (here after the folder was made writable), "Abbrechen" ends
-// the run with nothing saved.
+// A folder that turns unwritable after the start is error 70 at the save,
+// named as a missing right: "OK" tries again (here after the folder was made writable), "Abbrechen"
+// ends the run with nothing saved.
 class ExcelExportLockedFolder : public ExcelExport {
 protected:
     ExcelExportLockedFolder() {
@@ -239,11 +239,14 @@ protected:
 TEST_F(ExcelExportLockedFolder, OkRetriesTheSave) {
     host.answers = {mb::AnswerOK, mb::AnswerNo};
     host.onMessage = [&](const ShownMessage& m) {
-        if (m.text == StillOpenMessage) setFolder(std::filesystem::perms::all);
+        if (m.text.starts_with("Fehler Nummer 70")) setFolder(std::filesystem::perms::all);
     };
     EXPECT_EQ(runAsOrdinaryUser(), RunOutcome::Completed);
     ASSERT_GE(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].text, StillOpenMessage);
+    EXPECT_EQ(
+        host.messages[0].text,
+        "Fehler Nummer 70 in Modul Export_Excel Zugriff verweigert (keine Berechtigung für „" +
+            xls + "“)");
     EXPECT_EQ(host.messages[0].buttons, mb::OKCancel + mb::Critical);
     EXPECT_TRUE(holds(DefaultRows, DefaultTextColumns));
 }

@@ -339,7 +339,7 @@ TEST(SqliteExport, AFailingDiskMidwayEndsTheProgramAndLeavesAValidFile) {
                   ENOSPC,
                   {},
                   "Fehler Nummer 61 in Modul Export_Access Datenträger voll (SQLite: database or "
-                  "disk is full)"},
+                  "disk is full) (die Ausgabedatei enthält 0 vollständige Datensätze)"},
              Case{"device error",
                   SQLITE_IOERR_WRITE,
                   EIO,

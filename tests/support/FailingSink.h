@@ -24,6 +24,7 @@ public:
         return n;
     }
     void close() override { closed = true; }
+    void cutBack(std::size_t n) override { bytes.resize(bytes.size() - std::min(n, bytes.size())); }
 
     std::size_t budget;
     int error;

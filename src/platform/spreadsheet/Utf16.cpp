@@ -52,6 +52,21 @@ void appendUtf8(std::string& out, char32_t c) {
 
 } // namespace
 
+std::size_t utf8PrefixOfUnits(std::string_view utf8, std::size_t units) {
+    // Never more units than bytes: a text short enough in bytes is whole.
+    if (utf8.size() <= units) return utf8.size();
+    std::size_t used = 0;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        std::size_t next = i;
+        std::size_t width = decodeOne(utf8, next) >= 0x10000 ? 2 : 1;
+        if (used + width > units) break;
+        used += width;
+        i = next;
+    }
+    return i;
+}
+
 std::u16string toUtf16(std::string_view utf8) {
     std::u16string out;
     toUtf16(utf8, out);
@@ -72,7 +87,8 @@ void toUtf16(std::string_view utf8, std::u16string& out) {
                                               _mm_setzero_si128());
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + n), units);
 #else
-            for (int k = 0; k < 8; ++k) out[n + k] = static_cast<char16_t>((w >> (8 * k)) & 0x7F);
+            for (int k = 0; k < 8; ++k)
+                out[n + k] = static_cast<char16_t>((w >> (8 * k)) & 0x7F);
 #endif
             n += 8;
             i += 8;

@@ -12,6 +12,10 @@ std::u16string toUtf16(std::string_view utf8);
 // The same into `out`, reusing its memory.
 void toUtf16(std::string_view utf8, std::u16string& out);
 
+// The length in bytes of the longest start of utf8 whose UTF-16 form has at
+// most `units` units: a cut there splits neither a character nor a pair.
+std::size_t utf8PrefixOfUnits(std::string_view utf8, std::size_t units);
+
 // UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string toUtf8(std::u16string_view utf16);
 
