@@ -329,20 +329,26 @@ TEST(JetWriter, LongTextIsCutTo255CharactersAndCounted) {
     const std::string db = dir.file("cut.mdb");
     const std::string longName = repeat("Ä", 300);
     const std::string longPlace = repeat("中", 256);
-    std::vector<Row> rows = {person(1, {{1, Cell{"I1"}}, {2, Cell{longName}}}),
-                             person(2, {{1, Cell{"I2"}}, {2, Cell{"Kurz"}}, {5, Cell{longPlace}}}),
-                             person(3, {{1, Cell{"I3"}}, {2, Cell{repeat("b", 255)}}})};
+    std::vector<Row> rows = {
+        person(1, {{1, Cell{"I1"}}, {2, Cell{longName}}}),
+        person(2, {{1, Cell{"I2"}}, {2, Cell{"Kurz"}}, {5, Cell{longPlace}}}),
+        person(3, {{1, Cell{"I3"}}, {2, Cell{repeat("b", 255)}}}),
+        // The cut does not split a character of two UTF-16 units.
+        person(4, {{1, Cell{"I4"}}, {2, Cell{"V"}}, {3, Cell{repeat("a", 254) + "😀"}}})};
     Written written = writeDatabase(db, rows);
     ASSERT_FALSE(written.error);
-    ASSERT_EQ(written.cutCount, 2);
-    ASSERT_EQ(written.cuts.size(), 2u);
+    ASSERT_EQ(written.cutCount, 3);
+    ASSERT_EQ(written.cuts.size(), 3u);
     EXPECT_EQ(written.cuts[0].row, 1);
     EXPECT_EQ(written.cuts[0].column, 2);
     EXPECT_EQ(written.cuts[1].row, 2);
     EXPECT_EQ(written.cuts[1].column, 5);
+    EXPECT_EQ(written.cuts[2].row, 4);
+    EXPECT_EQ(written.cuts[2].column, 3);
 
     rows[0][2] = repeat("Ä", 255);
     rows[1][5] = repeat("中", 255);
+    rows[3][3] = repeat("a", 254);
     CommandResult result = compareWithReaders(dir, db, rows);
     EXPECT_EQ(result.status, 0) << result.output;
 }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace quarnel::jet {
 
@@ -186,27 +187,19 @@ void JetWriter::State::prepareCell(std::size_t i, const CellValue& value,
     case ColumnKind::Text: {
         if (value.kind == CellValue::Kind::Number) throw RuntimeError(TypeMismatch);
         if (value.kind == CellValue::Kind::Null) return;
-        text::decodeUtf8(value.text, units);
-        std::size_t keep = text::cutLength(units, MaxTextChars);
-        if (keep < units.size()) {
-            rowCuts.push_back(static_cast<int>(i));
-            units.resize(keep);
-        }
-        const bool compress = text::compressible(units);
-        bytes.resize(text::encodedSize(units, compress));
-        text::encode(units, compress, bytes.data());
-        rowUnits[i] = static_cast<int>(units.size());
+        const text::Encoded e =
+            text::encodeUtf8(value.text, MaxTextChars, MaxTextChars, bytes, units);
+        if (e.cut) rowCuts.push_back(static_cast<int>(i));
+        rowUnits[i] = static_cast<int>(e.units);
         cell = {bytes.data(), static_cast<std::uint16_t>(bytes.size()), true};
         return;
     }
     case ColumnKind::Memo: {
         if (value.kind == CellValue::Kind::Number) throw RuntimeError(TypeMismatch);
         if (value.kind == CellValue::Kind::Null) return;
-        text::decodeUtf8(value.text, units);
-        const bool compress = units.size() <= MemoCompressLimit && text::compressible(units);
         std::vector<std::uint8_t>& data = longBytes[i];
-        data.resize(text::encodedSize(units, compress));
-        text::encode(units, compress, data.data());
+        text::encodeUtf8(value.text, std::numeric_limits<std::size_t>::max(), MemoCompressLimit,
+                         data, units);
         const std::size_t n = data.size();
         if (n >= 0x40000000)
             throw RuntimeError(RecordTooLarge, "Ein Memo-Wert ist zu lang für die Datenbank.");
