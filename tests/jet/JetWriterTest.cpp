@@ -392,6 +392,32 @@ TEST(JetWriter, ColumnsCarryAllowZeroLength) {
     EXPECT_EQ(allow, expected) << props;
 }
 
+// Rows of a few bytes: a page still holds no more than 255 of them, as a row
+// pointer has one byte for the row.
+TEST(JetWriter, SmallRowsStopAt255APage) {
+    TempDir dir;
+    const std::string db = dir.file("small.mdb");
+    std::vector<Row> rows;
+    for (std::int32_t i = 1; i <= 1000; ++i)
+        rows.push_back(Row{i * 7});
+    Written written = writeDatabase(db, rows, JetWriter::maxFileBytes,
+                                    {{"Zahl", ColumnKind::Long, 0, false, true}});
+    ASSERT_FALSE(written.error);
+    const std::string file = readBytes(db);
+    int dataPages = 0;
+    for (std::size_t page = 22; page < file.size() / 4096; ++page) {
+        if (file[page * 4096] != 1 || u32(file, page * 4096 + 4) != 19) continue;
+        ++dataPages;
+        EXPECT_LE(u16(file, page * 4096 + 12), 255) << "page " << page;
+    }
+    EXPECT_EQ(dataPages, 4);
+    std::string json = dir.file("expected.json");
+    writeFile(json, expectedJson(rows));
+    CommandResult result =
+        runCommand("node " + readerDir + "/compare.mjs '" + db + "' Genealogie '" + json + "'");
+    EXPECT_EQ(result.status, 0) << result.output;
+}
+
 // ---- the catalogue against the engine's own empty database --------------------
 
 class JetWriterCatalogue : public testing::TestWithParam<int> {};
