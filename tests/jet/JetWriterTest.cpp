@@ -448,6 +448,23 @@ TEST_P(JetWriterCatalogue, MatchesTheEngineMadeReference) {
     CommandResult diff = runCommand("JETPROBE_VERIFY='" + verify + "' python3 " + sharedJet4 +
                                     "/catalog_diff.py '" + reference + "' '" + db + "'");
     EXPECT_EQ(diff.status, 0) << diff.output;
+    if (GetParam() < 0) return;
+    // The user table's own lines, which the comparison only shows: the column
+    // flags and misc fields as the engine writes them for a user's table.
+    auto line = [&](const std::string& key) {
+        std::size_t at = diff.output.find(" " + key + "  ");
+        return at == std::string::npos ? std::string()
+                                       : diff.output.substr(at, diff.output.find('\n', at) - at);
+    };
+    EXPECT_NE(line("Genealogie").find("Flags=00000000 Owner=admin(0301) LvProp=yes"),
+              std::string::npos);
+    EXPECT_NE(line("Genealogie tdef").find("increment=1 last_auto=" + std::to_string(GetParam())),
+              std::string::npos);
+    EXPECT_NE(line("Genealogie.DatensatzNr").find("long flags=07 x=00 misc=09040000"),
+              std::string::npos);
+    EXPECT_NE(line("Genealogie.Nachname").find("text flags=02 x=01 misc=09040000"),
+              std::string::npos);
+    EXPECT_NE(line("Genealogie.Notiz").find("memo flags=02 x=00 misc=09040000"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, JetWriterCatalogue, testing::Values(-1, 0, 600));
@@ -576,6 +593,27 @@ TEST(JetWriter, EveryCatalogueRowIsReachableThroughBothIndexes) {
     }
     EXPECT_TRUE(names.count("Genealogie"));
     EXPECT_TRUE(names.count("MSysObjects"));
+}
+
+// The table is owned by admin and carries the grants the Tables container
+// passes on: admin (as its creator) F00FE, Users FFEFF. SIDs are stored XOR
+// the file's mask 04 E9: admin 03 01 as 07 E8, Users 02 01 as 06 E8.
+TEST(JetWriter, TheTableHasItsOwnerAndPermissions) {
+    TempDir dir;
+    const std::string db = dir.file("aces.mdb");
+    writeDatabase(db, {});
+    std::set<std::string> tableAces;
+    std::string aces = commandOutput("mdb-export -H -b hex '" + db + "' MSysACEs");
+    for (std::size_t pos = 0, end; pos < aces.size(); pos = end + 1) {
+        end = aces.find('\n', pos);
+        if (end == std::string::npos) end = aces.size();
+        if (aces.compare(pos, 3, "19,") == 0) tableAces.insert(aces.substr(pos, end - pos));
+    }
+    EXPECT_EQ(tableAces, (std::set<std::string>{"19,\"07E8\",983294,0", "19,\"06E8\",1048319,0"}))
+        << aces;
+    std::string objects = commandOutput("mdb-export -H -b hex '" + db + "' MSysObjects");
+    EXPECT_NE(objects.find("19,251658241,\"Genealogie\",1,"), std::string::npos) << objects;
+    EXPECT_NE(objects.find("\"07E8\",0,"), std::string::npos) << objects;
 }
 
 TEST(JetWriter, KeysSortAsTheirValues) {
