@@ -640,6 +640,7 @@ TEST(JetWriter, KeysSortAsTheirValues) {
                                                 0x55, 0x59, 0x51, 0x01, 0x00}));
     EXPECT_FALSE(appendTextKey(other, u"Stammbaum_1"));
     EXPECT_FALSE(appendTextKey(other, u"Kinder"));
+    EXPECT_FALSE(appendTextKey(other, u"Zeugen"));
 }
 
 // ---- failures -----------------------------------------------------------------

@@ -64,7 +64,7 @@ public:
     // Throws 3001 for an unusable definition (no columns or more than 255, a
     // Text size outside 0..255, an auto-increment column that is not a Long, a
     // duplicate column name), 3125 for a table name the catalogue index cannot
-    // hold (it takes ASCII letters except k and w, and digits, up to 64) or an
+    // hold (it takes ASCII letters except k, w, x and z, and digits, up to 64) or an
     // empty column name or one longer than 64 characters.
     void createTable(std::string name, std::vector<ColumnSpec> columns);
 
