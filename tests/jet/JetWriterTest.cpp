@@ -329,20 +329,26 @@ TEST(JetWriter, LongTextIsCutTo255CharactersAndCounted) {
     const std::string db = dir.file("cut.mdb");
     const std::string longName = repeat("Ä", 300);
     const std::string longPlace = repeat("中", 256);
-    std::vector<Row> rows = {person(1, {{1, Cell{"I1"}}, {2, Cell{longName}}}),
-                             person(2, {{1, Cell{"I2"}}, {2, Cell{"Kurz"}}, {5, Cell{longPlace}}}),
-                             person(3, {{1, Cell{"I3"}}, {2, Cell{repeat("b", 255)}}})};
+    std::vector<Row> rows = {
+        person(1, {{1, Cell{"I1"}}, {2, Cell{longName}}}),
+        person(2, {{1, Cell{"I2"}}, {2, Cell{"Kurz"}}, {5, Cell{longPlace}}}),
+        person(3, {{1, Cell{"I3"}}, {2, Cell{repeat("b", 255)}}}),
+        // The cut does not split a character of two UTF-16 units.
+        person(4, {{1, Cell{"I4"}}, {2, Cell{"V"}}, {3, Cell{repeat("a", 254) + "😀"}}})};
     Written written = writeDatabase(db, rows);
     ASSERT_FALSE(written.error);
-    ASSERT_EQ(written.cutCount, 2);
-    ASSERT_EQ(written.cuts.size(), 2u);
+    ASSERT_EQ(written.cutCount, 3);
+    ASSERT_EQ(written.cuts.size(), 3u);
     EXPECT_EQ(written.cuts[0].row, 1);
     EXPECT_EQ(written.cuts[0].column, 2);
     EXPECT_EQ(written.cuts[1].row, 2);
     EXPECT_EQ(written.cuts[1].column, 5);
+    EXPECT_EQ(written.cuts[2].row, 4);
+    EXPECT_EQ(written.cuts[2].column, 3);
 
     rows[0][2] = repeat("Ä", 255);
     rows[1][5] = repeat("中", 255);
+    rows[3][3] = repeat("a", 254);
     CommandResult result = compareWithReaders(dir, db, rows);
     EXPECT_EQ(result.status, 0) << result.output;
 }
@@ -386,6 +392,32 @@ TEST(JetWriter, ColumnsCarryAllowZeroLength) {
     EXPECT_EQ(allow, expected) << props;
 }
 
+// Rows of a few bytes: a page still holds no more than 255 of them, as a row
+// pointer has one byte for the row.
+TEST(JetWriter, SmallRowsStopAt255APage) {
+    TempDir dir;
+    const std::string db = dir.file("small.mdb");
+    std::vector<Row> rows;
+    for (std::int32_t i = 1; i <= 1000; ++i)
+        rows.push_back(Row{i * 7});
+    Written written = writeDatabase(db, rows, JetWriter::maxFileBytes,
+                                    {{"Zahl", ColumnKind::Long, 0, false, true}});
+    ASSERT_FALSE(written.error);
+    const std::string file = readBytes(db);
+    int dataPages = 0;
+    for (std::size_t page = 22; page < file.size() / 4096; ++page) {
+        if (file[page * 4096] != 1 || u32(file, page * 4096 + 4) != 19) continue;
+        ++dataPages;
+        EXPECT_LE(u16(file, page * 4096 + 12), 255) << "page " << page;
+    }
+    EXPECT_EQ(dataPages, 4);
+    std::string json = dir.file("expected.json");
+    writeFile(json, expectedJson(rows));
+    CommandResult result =
+        runCommand("node " + readerDir + "/compare.mjs '" + db + "' Genealogie '" + json + "'");
+    EXPECT_EQ(result.status, 0) << result.output;
+}
+
 // ---- the catalogue against the engine's own empty database --------------------
 
 class JetWriterCatalogue : public testing::TestWithParam<int> {};
@@ -416,6 +448,23 @@ TEST_P(JetWriterCatalogue, MatchesTheEngineMadeReference) {
     CommandResult diff = runCommand("JETPROBE_VERIFY='" + verify + "' python3 " + sharedJet4 +
                                     "/catalog_diff.py '" + reference + "' '" + db + "'");
     EXPECT_EQ(diff.status, 0) << diff.output;
+    if (GetParam() < 0) return;
+    // The user table's own lines, which the comparison only shows: the column
+    // flags and misc fields as the engine writes them for a user's table.
+    auto line = [&](const std::string& key) {
+        std::size_t at = diff.output.find(" " + key + "  ");
+        return at == std::string::npos ? std::string()
+                                       : diff.output.substr(at, diff.output.find('\n', at) - at);
+    };
+    EXPECT_NE(line("Genealogie").find("Flags=00000000 Owner=admin(0301) LvProp=yes"),
+              std::string::npos);
+    EXPECT_NE(line("Genealogie tdef").find("increment=1 last_auto=" + std::to_string(GetParam())),
+              std::string::npos);
+    EXPECT_NE(line("Genealogie.DatensatzNr").find("long flags=07 x=00 misc=09040000"),
+              std::string::npos);
+    EXPECT_NE(line("Genealogie.Nachname").find("text flags=02 x=01 misc=09040000"),
+              std::string::npos);
+    EXPECT_NE(line("Genealogie.Notiz").find("memo flags=02 x=00 misc=09040000"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, JetWriterCatalogue, testing::Values(-1, 0, 600));
@@ -546,6 +595,27 @@ TEST(JetWriter, EveryCatalogueRowIsReachableThroughBothIndexes) {
     EXPECT_TRUE(names.count("MSysObjects"));
 }
 
+// The table is owned by admin and carries the grants the Tables container
+// passes on: admin (as its creator) F00FE, Users FFEFF. SIDs are stored XOR
+// the file's mask 04 E9: admin 03 01 as 07 E8, Users 02 01 as 06 E8.
+TEST(JetWriter, TheTableHasItsOwnerAndPermissions) {
+    TempDir dir;
+    const std::string db = dir.file("aces.mdb");
+    writeDatabase(db, {});
+    std::set<std::string> tableAces;
+    std::string aces = commandOutput("mdb-export -H -b hex '" + db + "' MSysACEs");
+    for (std::size_t pos = 0, end; pos < aces.size(); pos = end + 1) {
+        end = aces.find('\n', pos);
+        if (end == std::string::npos) end = aces.size();
+        if (aces.compare(pos, 3, "19,") == 0) tableAces.insert(aces.substr(pos, end - pos));
+    }
+    EXPECT_EQ(tableAces, (std::set<std::string>{"19,\"07E8\",983294,0", "19,\"06E8\",1048319,0"}))
+        << aces;
+    std::string objects = commandOutput("mdb-export -H -b hex '" + db + "' MSysObjects");
+    EXPECT_NE(objects.find("19,251658241,\"Genealogie\",1,"), std::string::npos) << objects;
+    EXPECT_NE(objects.find("\"07E8\",0,"), std::string::npos) << objects;
+}
+
 TEST(JetWriter, KeysSortAsTheirValues) {
     struct KeyCase {
         std::int32_t value;
@@ -570,6 +640,7 @@ TEST(JetWriter, KeysSortAsTheirValues) {
                                                 0x55, 0x59, 0x51, 0x01, 0x00}));
     EXPECT_FALSE(appendTextKey(other, u"Stammbaum_1"));
     EXPECT_FALSE(appendTextKey(other, u"Kinder"));
+    EXPECT_FALSE(appendTextKey(other, u"Zeugen"));
 }
 
 // ---- failures -----------------------------------------------------------------

@@ -14,6 +14,8 @@ namespace quarnel::jet {
 
 class JetDataPage {
 public:
+    static constexpr unsigned MaxRows = 255;
+
     // Starts an empty page whose owner field (bytes 4-7) holds `owner`.
     void reset(const std::uint8_t owner[4]) {
         buf.fill(0);
@@ -31,7 +33,10 @@ public:
     }
 
     std::size_t freeBytes() const { return dataStart - format::DataHeader - 2 * rowCount; }
-    bool fits(std::size_t rowBytes) const { return rowBytes + 2 <= freeBytes(); }
+    // A row pointer names a row by one byte, so a page holds at most 255 rows.
+    bool fits(std::size_t rowBytes) const {
+        return rowCount < MaxRows && rowBytes + 2 <= freeBytes();
+    }
     unsigned rows() const { return rowCount; }
 
     // Places a row that fits; returns its row number on the page.

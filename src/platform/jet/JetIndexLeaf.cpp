@@ -18,13 +18,15 @@ constexpr std::size_t FirstEntry = 0x1E0;
 constexpr std::size_t EntryMask = 0x1B;
 
 // Codes of the sort order "General" (legacy) for the digits and the letters,
-// as the engine writes them in its catalogue indexes.
+// as the engine writes them in the indexes of its catalogue. Only codes seen
+// there are used; a name with any other character gets no key rather than a
+// guessed one.
 constexpr std::array<std::uint8_t, 10> DigitCodes = {0x36, 0x38, 0x3A, 0x3C, 0x3E,
                                                      0x40, 0x42, 0x44, 0x46, 0x48};
-// a..z; 0 where the code is not known here (k, w).
+// a..z; 0 where no code was seen (k, w, x, z).
 constexpr std::array<std::uint8_t, 26> LetterCodes = {
     0x4A, 0x4C, 0x4D, 0x4F, 0x51, 0x53, 0x55, 0x57, 0x59, 0x5B, 0x00, 0x5E, 0x60,
-    0x62, 0x64, 0x66, 0x68, 0x69, 0x6B, 0x6D, 0x6F, 0x71, 0x00, 0x75, 0x76, 0x78};
+    0x62, 0x64, 0x66, 0x68, 0x69, 0x6B, 0x6D, 0x6F, 0x71, 0x00, 0x00, 0x76, 0x00};
 
 std::uint8_t code(char16_t c) {
     if (c >= u'0' && c <= u'9') return DigitCodes[c - u'0'];

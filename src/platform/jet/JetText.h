@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quarnel::jet::text {
 
@@ -27,6 +28,21 @@ inline std::size_t encodedSize(std::u16string_view units, bool compress) {
 
 // Writes `units` at `out` and returns the number of bytes written.
 std::size_t encode(std::u16string_view units, bool compress, std::uint8_t* out);
+
+// The result of encodeUtf8: the UTF-16 units kept, and whether the text was
+// longer than allowed.
+struct Encoded {
+    std::size_t units = 0;
+    bool cut = false;
+};
+
+// Encodes the UTF-8 text `in` as Jet stores it into `out` (replacing its
+// contents): at most `maxUnits` UTF-16 units, compressed when every character
+// allows it and the text has at most `compressLimit` units. Text made only of
+// Latin-1 characters, the common case, goes straight from UTF-8 to the stored
+// bytes; other text passes through `scratch`.
+Encoded encodeUtf8(std::string_view in, std::size_t maxUnits, std::size_t compressLimit,
+                   std::vector<std::uint8_t>& out, std::u16string& scratch);
 
 // How many leading units make up at most `maxUnits` units without splitting a
 // surrogate pair.

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace quarnel::jet {
 
@@ -56,7 +57,7 @@ struct JetWriter::State {
     bool finished = false;
 
     std::u16string tableName;
-    std::vector<ColumnSpec> specs;
+    std::vector<ColumnSpec> definitions;
     JetTableLayout layout;
     std::vector<int> longestText; // per column, UTF-16 units
     std::vector<std::uint8_t> properties;
@@ -148,7 +149,7 @@ void JetWriter::createTable(std::string name, std::vector<ColumnSpec> columns) {
         s.file.allocate();
     const std::size_t n = columns.size();
     s.tableName = std::move(table);
-    s.specs = std::move(columns);
+    s.definitions = std::move(columns);
     s.layout = std::move(layout);
     s.properties = std::move(blob);
     s.longestText.assign(n, 0);
@@ -164,20 +165,20 @@ void JetWriter::createTable(std::string name, std::vector<ColumnSpec> columns) {
 
 void JetWriter::State::prepareCell(std::size_t i, const CellValue& value,
                                    std::int32_t& autoNumber) {
-    const ColumnSpec& spec = specs[i];
+    const ColumnSpec& definition = definitions[i];
     CellBytes& cell = cells[i];
     std::vector<std::uint8_t>& bytes = cellBytes[i];
     cell = {};
     rowUnits[i] = 0;
-    switch (spec.kind) {
+    switch (definition.kind) {
     case ColumnKind::Long: {
         if (value.kind == CellValue::Kind::Text) throw RuntimeError(TypeMismatch);
         std::int32_t number = value.number;
         if (value.kind == CellValue::Kind::Null) {
-            if (!spec.autoIncrement) return;
+            if (!definition.autoIncrement) return;
             number = lastAuto + 1;
         }
-        if (spec.autoIncrement) autoNumber = std::max(autoNumber, number);
+        if (definition.autoIncrement) autoNumber = std::max(autoNumber, number);
         bytes.resize(4);
         put32(bytes.data(), static_cast<std::uint32_t>(number));
         cell = {bytes.data(), 4, true};
@@ -186,27 +187,19 @@ void JetWriter::State::prepareCell(std::size_t i, const CellValue& value,
     case ColumnKind::Text: {
         if (value.kind == CellValue::Kind::Number) throw RuntimeError(TypeMismatch);
         if (value.kind == CellValue::Kind::Null) return;
-        text::decodeUtf8(value.text, units);
-        std::size_t keep = text::cutLength(units, MaxTextChars);
-        if (keep < units.size()) {
-            rowCuts.push_back(static_cast<int>(i));
-            units.resize(keep);
-        }
-        const bool compress = text::compressible(units);
-        bytes.resize(text::encodedSize(units, compress));
-        text::encode(units, compress, bytes.data());
-        rowUnits[i] = static_cast<int>(units.size());
+        const text::Encoded e =
+            text::encodeUtf8(value.text, MaxTextChars, MaxTextChars, bytes, units);
+        if (e.cut) rowCuts.push_back(static_cast<int>(i));
+        rowUnits[i] = static_cast<int>(e.units);
         cell = {bytes.data(), static_cast<std::uint16_t>(bytes.size()), true};
         return;
     }
     case ColumnKind::Memo: {
         if (value.kind == CellValue::Kind::Number) throw RuntimeError(TypeMismatch);
         if (value.kind == CellValue::Kind::Null) return;
-        text::decodeUtf8(value.text, units);
-        const bool compress = units.size() <= MemoCompressLimit && text::compressible(units);
         std::vector<std::uint8_t>& data = longBytes[i];
-        data.resize(text::encodedSize(units, compress));
-        text::encode(units, compress, data.data());
+        text::encodeUtf8(value.text, std::numeric_limits<std::size_t>::max(), MemoCompressLimit,
+                         data, units);
         const std::size_t n = data.size();
         if (n >= 0x40000000)
             throw RuntimeError(RecordTooLarge, "Ein Memo-Wert ist zu lang für die Datenbank.");
@@ -230,8 +223,8 @@ void JetWriter::State::prepareCell(std::size_t i, const CellValue& value,
 std::uint64_t JetWriter::State::pagesNeeded(std::size_t rowBytes) const {
     std::uint64_t pages = 0;
     std::size_t lvalFree = lvalOpen ? lvalPage.freeBytes() : 0;
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        if (specs[i].kind != ColumnKind::Memo || !cells[i].present) continue;
+    for (std::size_t i = 0; i < definitions.size(); ++i) {
+        if (definitions[i].kind != ColumnKind::Memo || !cells[i].present) continue;
         const std::size_t n = longBytes[i].size();
         if (longForms[i] == LongForm::Single) {
             if (n + 2 > lvalFree) {
@@ -247,7 +240,7 @@ std::uint64_t JetWriter::State::pagesNeeded(std::size_t rowBytes) const {
     const std::uint64_t total = file.pageCount() + pages;
     if (total > InlineMapPages) {
         std::uint64_t maps = 2;
-        for (const ColumnSpec& c : specs)
+        for (const ColumnSpec& c : definitions)
             if (c.kind == ColumnKind::Memo) maps += 2;
         pages += maps * (total / MapPagePages + 1);
     }
@@ -302,8 +295,8 @@ std::uint32_t JetWriter::State::placeChain(std::size_t column) {
 }
 
 void JetWriter::State::placeLongValues() {
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        if (specs[i].kind != ColumnKind::Memo || !cells[i].present) continue;
+    for (std::size_t i = 0; i < definitions.size(); ++i) {
+        if (definitions[i].kind != ColumnKind::Memo || !cells[i].present) continue;
         if (longForms[i] == LongForm::Inline) continue;
         std::vector<std::uint8_t>& header = cellBytes[i];
         const auto n = static_cast<std::uint32_t>(longBytes[i].size());
@@ -323,7 +316,7 @@ void JetWriter::addRow(std::span<const CellValue> row) {
     s.rowCuts.clear();
     std::int32_t autoNumber = s.lastAuto;
     const CellValue null;
-    for (std::size_t i = 0; i < s.specs.size(); ++i)
+    for (std::size_t i = 0; i < s.definitions.size(); ++i)
         s.prepareCell(i, i < row.size() ? row[i] : null, autoNumber);
 
     const std::size_t size = rowSize(s.layout, s.cells.data());
@@ -346,7 +339,7 @@ void JetWriter::addRow(std::span<const CellValue> row) {
 
     ++s.rows;
     s.lastAuto = autoNumber;
-    for (std::size_t i = 0; i < s.specs.size(); ++i)
+    for (std::size_t i = 0; i < s.definitions.size(); ++i)
         s.longestText[i] = std::max(s.longestText[i], s.rowUnits[i]);
     for (int column : s.rowCuts) {
         ++s.cutTotal;
@@ -360,8 +353,8 @@ void JetWriter::State::writeUserTable() {
     JetTableLayout final = layout;
     for (JetColumn& c : final.columns()) {
         if (c.type != TypeText) continue;
-        const ColumnSpec& spec = specs[c.number];
-        int chars = spec.size == 0 ? DefaultTextSize : spec.size;
+        const ColumnSpec& definition = definitions[c.number];
+        int chars = definition.size == 0 ? DefaultTextSize : definition.size;
         chars = std::min(MaxTextChars, std::max(chars, longestText[c.number]));
         c.length = static_cast<std::uint16_t>(chars * 2);
     }
@@ -374,7 +367,7 @@ void JetWriter::State::writeUserTable() {
     JetTableDef def = tableDef(final, UserTable, static_cast<std::uint32_t>(rows),
                                static_cast<std::uint32_t>(lastAuto),
                                rowPointer(catalog::UserMaps, 0), rowPointer(catalog::UserMaps, 1));
-    def.longValueMaps.resize(specs.size());
+    def.longValueMaps.resize(definitions.size());
     for (const JetColumn& c : final.columns()) {
         if (!c.longValue()) continue;
         JetUsageMap freeLong;

@@ -61,19 +61,27 @@ public:
     JetWriter& operator=(const JetWriter&) = delete;
 
     // Defines the one user table; call exactly once, before any addRow.
-    // Throws 3001 for an unusable definition (no columns, a Text size outside
-    // 0..255, an auto-increment column that is not a Long, a duplicate name).
+    // Throws 3001 for an unusable definition (no columns or more than 255, a
+    // Text size outside 0..255, an auto-increment column that is not a Long, a
+    // duplicate column name), 3125 for a table name the catalogue index cannot
+    // hold (it takes ASCII letters except k, w, x and z, and digits, up to 64) or an
+    // empty column name or one longer than 64 characters.
     void createTable(std::string name, std::vector<ColumnSpec> columns);
 
     // Adds one row, the values in column order (missing trailing values are
     // NULL). A NULL in an auto-increment column takes the next number; a Number
     // there is kept and raises the counter when higher. Text longer than 255
     // characters in a Text column is cut to 255 and recorded (cutCells).
-    // Throws 13 for text in a Long column or a number in a Text/Memo column.
+    // Throws 13 for text in a Long column or a number in a Text/Memo column,
+    // 3047 for a row larger than a data page (about 4 KB after compression),
+    // 5 before createTable or after finish.
     void addRow(std::span<const CellValue> row);
 
-    // Writes everything that is not written yet. Call once; later addRow calls
-    // throw 5.
+    // Writes everything that is not written yet: the open data and long-value
+    // pages, the table definition, the usage maps, the catalogue and page 0.
+    // Without createTable the file holds the catalogue alone. Later addRow
+    // calls throw 5; a second finish after a successful one does nothing, after
+    // a failed one it tries again.
     void finish();
 
     std::int64_t rowCount() const;
