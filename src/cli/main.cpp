@@ -3,6 +3,7 @@
 #include "TerminalHost.h"
 #include "export/AccessExport.h"
 #include "export/ExcelExport.h"
+#include "export/SqliteExport.h"
 #include "export/TextExport.h"
 #include "runtime/RuntimeError.h"
 
@@ -20,12 +21,13 @@ using namespace quarnel;
 namespace {
 
 constexpr std::string_view usage =
-    "Aufruf: ged-export [--format txt|mdb|xls] [--fields 1,2,3,4,5,8] [--output DATEI]\n"
+    "Aufruf: ged-export [--format txt|mdb|sqlite|xls] [--fields 1,2,3,4,5,8] [--output DATEI]\n"
     "                  [--encoding ZEICHENSATZ] [--verbose] [--yes|--no] [--open]\n"
     "                  DATEI.ged\n"
     "\n"
     "Exportiert die Personen einer GEDCOM-Datei.\n"
-    "  --format   txt: Text-Datei mit # als Trenner (Vorgabe), mdb: Datenbank,\n"
+    "  --format   txt: Text-Datei mit # als Trenner (Vorgabe), mdb: Access-Datenbank\n"
+    "             (Access 2000-2003), sqlite: SQLite-Datenbank mit derselben Tabelle,\n"
     "             xls: Excel-Arbeitsmappe (Excel 97-2003)\n"
     "  --fields   die Felder 1 bis 10 wie im Fenster (Vorgabe 1,2,3,4,5,8):\n"
     "             1 GED-Index, 2 Name + Vorname, 3 Geburtsdatum und -ort,\n"
@@ -122,7 +124,7 @@ Arguments parse(int argc, char** argv) {
             throw UsageError{"Nur eine GED-Datei"};
     }
     if (a.input.empty()) throw UsageError{"Keine GED-Datei angegeben"};
-    if (a.format != "txt" && a.format != "mdb" && a.format != "xls")
+    if (a.format != "txt" && a.format != "mdb" && a.format != "sqlite" && a.format != "xls")
         throw UsageError{"Unbekanntes Format: " + a.format};
     // As in the window: id and name are always exported, and the workbook has
     // no notes or sources.
@@ -144,6 +146,10 @@ RunOutcome runFormat(const Arguments& a, TerminalHost& host) {
     }
     if (a.format == "mdb") {
         AccessTarget target(paths.ExportFilePath);
+        return runExport(host, paths, target);
+    }
+    if (a.format == "sqlite") {
+        SqliteTarget target(paths.ExportFilePath);
         return runExport(host, paths, target);
     }
     if (a.format == "xls") {

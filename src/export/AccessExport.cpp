@@ -1,65 +1,21 @@
 #include "export/AccessExport.h"
 
-#include "runtime/Text.h"
-
-#include <unistd.h>
+#include "export/GenealogieTable.h"
+#include "runtime/NumberFormat.h"
 
 namespace quarnel {
 
 namespace {
 
-constexpr std::string_view TableName = "Genealogie";
-
-// One column of Genealogie: its definition and what a row writes into it.
-struct Column {
-    std::string_view name;
-    jet::FieldType type;
-    int size;        // declared text size; 0: the engine's default
-    long attributes; // set instead of AllowZeroLength
-    bool allowZeroLength;
-    int box;           // the check box that writes it; 0: always written
-    RecordField field; // the record field it takes
-    bool trimmed;      // leading and trailing blanks removed first
+struct JetEngine {
+    using Database = jet::Database;
+    using TableDef = jet::TableDef;
+    using Field = jet::Field;
+    using FieldType = jet::FieldType;
+    static constexpr long AutoIncrement = jet::FieldAttribute::AutoIncrement;
 };
 
-using jet::FieldType;
-constexpr long AutoIncrement = jet::FieldAttribute::AutoIncrement;
-
-// The table in column order, which is also box order.
-constexpr std::array<Column, 15> columns = {{
-    {"DatensatzNr", FieldType::Long, 0, AutoIncrement, false, 0, nullptr, false},
-    {"IndexNr", FieldType::Text, 10, 0, false, 1, &RecordView::IndexNr, false},
-    {"Nachname", FieldType::Text, 0, 0, false, 2, &RecordView::Nachname, false},
-    {"Vorname", FieldType::Text, 0, 0, true, 2, &RecordView::Vorname, false},
-    {"GebDatum", FieldType::Text, 10, 0, true, 3, &RecordView::GebDatum, false},
-    {"GebOrt", FieldType::Text, 0, 0, true, 3, &RecordView::GebOrt, false},
-    {"TaufDatum", FieldType::Text, 10, 0, true, 4, &RecordView::TaufDatum, false},
-    {"TaufOrt", FieldType::Text, 0, 0, true, 4, &RecordView::TaufOrt, false},
-    {"TodDatum", FieldType::Text, 10, 0, true, 5, &RecordView::TodDatum, false},
-    {"TodOrt", FieldType::Text, 0, 0, true, 5, &RecordView::TodOrt, false},
-    {"Beruf", FieldType::Text, 0, 0, true, 6, &RecordView::Beruf, false},
-    {"Geschlecht", FieldType::Text, 9, 0, true, 7, &RecordView::Geschlecht, false},
-    {"Family", FieldType::Text, 10, 0, true, 8, &RecordView::Family, false},
-    {"Notiz", FieldType::Memo, 0, 0, true, 9, &RecordView::Notiz, true},
-    {"Quelle", FieldType::Memo, 0, 0, true, 10, &RecordView::Quelle, true},
-}};
-
-jet::TableDef defineTable(const jet::Database& database) {
-    jet::TableDef table = database.CreateTableDef(std::string(TableName));
-    for (const Column& column : columns) {
-        // A fresh field object for every column.
-        jet::Field field;
-        field.Name = column.name;
-        field.Type = column.type;
-        if (column.size > 0) field.Size = column.size;
-        if (column.attributes != 0)
-            field.Attributes = column.attributes;
-        else
-            field.AllowZeroLength = column.allowZeroLength;
-        table.Fields.Append(std::move(field));
-    }
-    return table;
-}
+using genealogie::columns;
 
 } // namespace
 
@@ -70,32 +26,33 @@ AccessTarget::~AccessTarget() {
 }
 
 void AccessTarget::open(ExportSteps& steps) {
-    // The engine's own message for a wrong path names SQLite; the user gets
-    // the runtime's, as for the other formats.
+    // A wrong folder or name shows before anything is written, with the
+    // runtime's message as for the other formats.
     probeNewOutput(path);
     jet::Workspace workspace;
+    // The user has agreed to replace an existing file before the run came
+    // here; the new one takes its place only when complete.
     steps.run([&] {
-        database =
-            workspace.CreateDatabase(path, jet::GeneralLocale,
-                                     jet::DatabaseOption::Version30 | jet::DatabaseOption::Encrypt);
+        database = workspace.CreateDatabase(
+            path, jet::GeneralLocale, jet::DatabaseOption::Version30 | jet::DatabaseOption::Encrypt,
+            jet::ExistingFile::ReplaceOnClose);
     });
-    // A file made but not ready for rows is removed again: a failed open
-    // leaves nothing behind.
     try {
         prepareTable(workspace, steps);
     } catch (...) {
-        close();
-        ::unlink(path.c_str());
+        // A database not ready for rows is dropped: nothing is written.
+        recordset.reset();
+        database.reset();
         throw;
     }
 }
 
 void AccessTarget::prepareTable(jet::Workspace& workspace, ExportSteps& steps) {
-    jet::TableDef table = defineTable(*database);
+    jet::TableDef table = genealogie::defineTable<JetEngine>(*database);
     steps.run([&] { database->TableDefs().Append(table); });
     // Replaces (and so releases) the database object of the creation.
     steps.run([&] { database = workspace.OpenDatabase(path, true, false); });
-    steps.run([&] { recordset = database->OpenRecordset(TableName); });
+    steps.run([&] { recordset = database->OpenRecordset(genealogie::TableName); });
     for (std::size_t i = 0; i < columns.size(); ++i)
         values[i] = &recordset->Fields(columns[i].name).Value;
     steps.run([&] { database->BeginTrans(); });
@@ -106,64 +63,70 @@ void AccessTarget::write(const RecordView& record, std::int32_t number,
     recordset->AddNew();
     *values[0] = number;
     for (std::size_t i = 1; i < columns.size(); ++i) {
-        const Column& column = columns[i];
-        if (!fields.has(column.box)) continue;
-        std::string_view value = record.*column.field;
-        if (column.trimmed) value = text::Trim(value);
-        // An individual without a name still gets its row.
-        if (value.empty() && !column.allowZeroLength)
+        genealogie::CellText cell = genealogie::cellOf(columns[i], record, fields);
+        if (!cell.assigned) continue;
+        if (cell.null)
             *values[i] = jet::Null;
         else
-            *values[i] = jet::borrow(value); // the record outlives the Update
+            *values[i] = jet::borrow(cell.text); // the record outlives the Update
     }
-    steps.run([&] {
-        requireTransaction();
-        recordset->Update();
-    });
+    steps.run([&] { recordset->Update(); });
     ++rowsKept;
     recordset->Bookmark(recordset->LastModified());
+    noteCuts(number);
 }
 
-void AccessTarget::requireTransaction() {
-    // After a failing disk SQLite may drop the transaction, and every row of
-    // the run with it. Carrying on would leave a table that silently lacks
-    // its first rows, so the run ends with this error instead.
-    if (!database->inTransaction())
-        throw jet::engineError(jet::err::NoTransaction,
-                               "das Datenbankmodul hat sie nach einem Fehler des Datenträgers "
-                               "mit allen Datensätzen dieses Exports verworfen");
+void AccessTarget::noteCuts(std::int32_t number) {
+    std::int64_t total = database->cutCount();
+    if (total == cutTotal) return;
+    // The writer keeps the first cut cells with their columns; the row just
+    // added holds the newest of them.
+    const std::vector<jet::CutCell>& cells = database->cutCells();
+    for (std::size_t i = cuts.size(); i < cells.size(); ++i)
+        cuts.push_back({number, columns[static_cast<std::size_t>(cells[i].column)].name});
+    cutTotal = total;
+}
+
+std::string AccessTarget::reportCutValues(ExportHost& host) const {
+    if (cutTotal == 0) return {};
+    for (const CutValue& cut : cuts)
+        host.valueCut(cut.record, cut.column, jet::MaxTextSize);
+    std::string note = ", ";
+    appendGrouped(note, cutTotal);
+    note += cutTotal == 1 ? " Wert" : " Werte";
+    return note + " auf 255 Zeichen gekürzt";
 }
 
 void AccessTarget::finish(ExportSteps& steps) {
     steps.run([&] { database->CommitTrans(); });
-    close();
+    // A folder that turned read-only refuses the file's name: error 70, and
+    // after "OK" the written file is put in place again.
+    steps.run([&] { closeFile(); });
+}
+
+void AccessTarget::closeFile() {
+    if (recordset) recordset->Close();
+    recordset.reset();
+    if (!database) return;
+    database->Close();
+    database.reset();
 }
 
 void AccessTarget::abandon() noexcept {
-    if (!database) return;
+    // The rows added so far are kept in a complete file, where the disk allows.
     try {
-        // Without a transaction SQLite has ended it after a failing disk, or
-        // it never began: no row of the run is in the file either way.
-        if (!database->inTransaction())
-            rowsKept = 0;
-        else
-            database->CommitTrans();
+        closeFile();
     } catch (...) {
-        // Close rolls the transaction back: none of its rows stay.
         rowsKept = 0;
     }
-    close();
+    // A file that could not be put in place is dropped: the output stays as
+    // it was, and nothing else is left in the folder.
+    database.reset();
 }
 
 void AccessTarget::discardEmpty() noexcept {
-    // The file is this run's own: an existing one was removed at the question.
-    close();
-    if (rowsKept == 0) ::unlink(path.c_str());
-}
-
-void AccessTarget::close() noexcept {
-    if (recordset) recordset->Close();
-    if (database) database->Close();
+    // The file was never put in place: dropping it leaves the output as it
+    // was, an old file included.
     recordset.reset();
     database.reset();
 }

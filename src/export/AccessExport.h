@@ -7,15 +7,23 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quarnel {
 
-// The database file: a new SQLite database with the one table Genealogie and
-// one row per individual, added through the engine's table cursor. All rows of
-// a run go into one transaction, committed at the end and also when the run
-// ends early, so the rows added before a failure stay in the file. Only a
-// failing disk can take them along: SQLite then drops the transaction, and the
-// run ends with the disk's error (or 3034 after a retry).
+// A text value cut to 255 characters, the most a text column of the file
+// holds: the record it belongs to and its column.
+struct CutValue {
+    std::int32_t record;
+    std::string_view column;
+};
+
+// The Access database: a Jet 4 file with the one table Genealogie and one row
+// per individual, added through the engine's table cursor. The file is written
+// beside the output and put in its place at the end, also when the run ends
+// early (error 70 "Abbrechen", a fatal error, a full disk): the rows added
+// before stay, in a complete file. A run killed half-way leaves the old file
+// or none.
 class AccessTarget : public ExportTarget {
 public:
     explicit AccessTarget(std::string path);
@@ -29,6 +37,7 @@ public:
     // Keeping an existing file ends the run before anything is touched.
     bool runsAfterNo() const override { return false; }
     bool opensBeforeInput() const override { return true; }
+    bool replacesWhenComplete() const override { return true; }
 
     // Creates the database and its table, opens it exclusively with a cursor
     // on Genealogie and begins the run's transaction.
@@ -39,17 +48,28 @@ public:
     // so does an empty value in a column that forbids zero-length text.
     void write(const RecordView& record, std::int32_t number, const FieldSelection& fields,
                ExportSteps& steps) override;
-    // Commits the transaction and closes cursor and database.
+    // Commits the transaction, closes cursor and database: the file is in place.
     void finish(ExportSteps& steps) override;
     void abandon() noexcept override;
-    void discardEmpty() noexcept override;
     std::int64_t recordsKept() const override { return rowsKept; }
+    void discardEmpty() noexcept override;
+    // Names each value cut to 255 characters to the host; ", N Werte auf 255
+    // Zeichen gekürzt" for the completion text.
+    std::string reportCutValues(ExportHost& host) const override;
+
+    // The values cut so far: the first of them (up to cutValueLimit) and
+    // their number.
+    const std::vector<CutValue>& cutValues() const { return cuts; }
+    std::int64_t cutCount() const { return cutTotal; }
+    static constexpr std::size_t cutValueLimit = jet::JetWriter::cutCellLimit;
 
 private:
     // The table, the database reopened for it, the recordset and the transaction.
     void prepareTable(jet::Workspace& workspace, ExportSteps& steps);
-    void requireTransaction();
-    void close() noexcept;
+    void noteCuts(std::int32_t number);
+    // Writes the catalogue and puts the file in place; throws what the disk
+    // says, keeping the database for another try.
+    void closeFile();
 
     std::string path;
     std::optional<jet::Database> database;
@@ -57,8 +77,9 @@ private:
     // The Value of each column of the cursor, in table order, looked up by
     // name once when the cursor is opened.
     std::array<jet::FieldValue*, 15> values{};
-    // The run's rows that are in the file or in its open transaction.
     std::int64_t rowsKept = 0;
+    std::vector<CutValue> cuts;
+    std::int64_t cutTotal = 0;
 };
 
 void Export_Access(ExportHost& host, const ExportPaths& paths);

@@ -105,21 +105,25 @@ void AtomicFile::nameTheFile() {
 }
 
 void AtomicFile::commit() {
-    if (fd_ < 0) throw RuntimeError(err::BadFileNumber);
-    try {
+    if (fd_ < 0 && temporary_.empty()) throw RuntimeError(err::BadFileNumber);
+    // A file that cannot be named or renamed (the folder turned read-only)
+    // stays as it is, so that commit may be tried again once the folder is
+    // repaired: a file that cannot be written again (a database) is not lost.
+    // The destructor still removes a file that is never committed.
+    if (fd_ >= 0) {
         givePermissions(fd_, target_);
         if (temporary_.empty()) nameTheFile();
         int fd = fd_;
         fd_ = -1;
         // close() is where network file systems report a full disk.
-        if (::close(fd) != 0 && errno != EINTR) throw errorFromErrno(errno, target_);
-        if (::rename(temporary_.c_str(), target_.c_str()) != 0)
-            throw errorFromErrno(errno, target_);
-        temporary_.clear();
-    } catch (...) {
-        discard();
-        throw;
+        if (::close(fd) != 0 && errno != EINTR) {
+            int error = errno;
+            discard();
+            throw errorFromErrno(error, target_);
+        }
     }
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) throw errorFromErrno(errno, target_);
+    temporary_.clear();
 }
 
 void AtomicFile::discard() noexcept {

@@ -23,7 +23,8 @@ public:
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     std::size_t write(std::string_view data) override;
-    // Closes the file and puts it in the target's place.
+    // Closes the file and puts it in the target's place. Where the folder
+    // refuses the name, the file is kept and commit may be called again.
     void commit();
     // The same as commit(): a closed file is a finished one.
     void close() override { commit(); }

@@ -98,10 +98,10 @@ TEST(GedExport, SharedNotesAndSourcesInEveryFormat) {
               "I2#Schmidt#Anna####F1#Geteilte Notiz über zwei Zeilen; Eigene \uFF03 Notiz#"
               "Standesamt Bonn#\r\n");
 
-    Result mdb =
-        gedExport(dir, "--format mdb " + fields + "--output " + dir.file("f.mdb") + " " + fixture);
-    ASSERT_EQ(mdb.status, 0) << mdb.err;
-    EXPECT_EQ(runCommand("/usr/bin/sqlite3 -batch " + dir.file("f.mdb") +
+    Result sqlite = gedExport(dir, "--format sqlite " + fields + "--output " +
+                                       dir.file("f.sqlite") + " " + fixture);
+    ASSERT_EQ(sqlite.status, 0) << sqlite.err;
+    EXPECT_EQ(runCommand("/usr/bin/sqlite3 -batch " + dir.file("f.sqlite") +
                          " 'select IndexNr, Vorname, TaufOrt, Beruf, Family, Notiz, Quelle from "
                          "Genealogie order by DatensatzNr'")
                   .output,
@@ -149,7 +149,7 @@ TEST(GedExport, AnOutputThatIsNoRegularFileIsRefused) {
     writeFile(dir.file("familie.ged"), readFile(sample));
     ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
     ASSERT_EQ(::symlink("/dev/null", dir.file("null").c_str()), 0);
-    for (const char* format : {"txt", "mdb", "xls"})
+    for (const char* format : {"txt", "mdb", "sqlite", "xls"})
         for (const char* name : {"fifo", "null"}) {
             Result r = gedExport(dir, std::string("--yes --format ") + format + " --output " +
                                           dir.file(name) + " " + dir.file("familie.ged"));

@@ -3,7 +3,7 @@
 #include "CollectedRecords.h"
 #include "FailingSink.h"
 #include "ScriptedHost.h"
-#include "export/AccessExport.h"
+#include "export/SqliteExport.h"
 #include "export/ExcelExport.h"
 #include "export/TextExport.h"
 #include "ged/ExtractDatum.h"
@@ -467,12 +467,14 @@ void textExport(Input data) {
 
 void accessExport(Input data) {
     Records records = decodeRecords(data);
-    fs::path path = scratchFolder() / "fuzz.mdb";
+    // The database table's rules through the SQLite engine, which reads the
+    // rows back in this process.
+    fs::path path = scratchFolder() / "fuzz.sqlite";
     fs::remove(path);
     test::ScriptedHost host;
     bool completed = false;
     {
-        AccessTarget target(path.string());
+        SqliteTarget target(path.string());
         completed = runTarget(target, host, records);
     }
     require(completed, "database export failed");

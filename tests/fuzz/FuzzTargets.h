@@ -48,8 +48,9 @@ void extractDatum(Input data);
 // Text: to a device that takes a few bytes per write and refuses with error 70
 // now and then (retried with OK); the bytes must equal the header and lines.
 void textExport(Input data);
-// Database: into a database file on a temporary folder, read back through
-// SQLite; every row must hold the record's values.
+// Database: the table Genealogie into an SQLite database file (the SQLite
+// format, under the same rules as the Access database) on a temporary
+// folder, read back through SQLite; every row must hold the record's values.
 void accessExport(Input data);
 // Workbook: saved to a temporary file. When QUARNEL_FUZZ_OUTPUTS names a
 // folder, the workbook and the cells expected in it (JSON) are kept there for

@@ -37,11 +37,6 @@ std::vector<std::string> texts(const std::vector<ShownMessage>& messages) {
     return out;
 }
 
-// The database engine's own text for a journal it may not create.
-const std::string DatabaseDenied =
-    "Fehler Nummer 70 in Modul Export_Access Zugriff verweigert (SQLite: attempt to write a "
-    "readonly database)";
-
 // The message of a missing right to the output: error 70, naming the file.
 const std::string Denied = "{denied}";
 
@@ -107,10 +102,10 @@ TEST_P(FolderTurnsReadOnly, MidRun) {
 }
 
 // The text file is open before the folder changes, and an open file takes
-// its lines whatever the folder allows. The database needs to create its
-// journal beside it for the first row, and keeps it (exclusive access) until
-// it is closed; the workbook needs a temporary file for the save. Where a
-// file cannot be created, error 70 offers to try again.
+// its lines whatever the folder allows. The database and the workbook write
+// to a file of their own that is put in the output's place at the end; where
+// the folder refuses that, error 70 offers to try again, and "Abbrechen"
+// leaves the folder as it was.
 INSTANTIATE_TEST_SUITE_P(Hostile, FolderTurnsReadOnly,
                          testing::Values(FolderCase{"TextKeepsWriting",
                                                     Format::Text,
@@ -120,30 +115,22 @@ INSTANTIATE_TEST_SUITE_P(Hostile, FolderTurnsReadOnly,
                                                     {},
                                                     20,
                                                     {"familie.txt"}},
-                                         FolderCase{"DatabaseBeforeItsFirstRowOk",
+                                         FolderCase{"DatabaseOkAfterRepair",
                                                     Format::Access,
                                                     1,
                                                     mb::AnswerOK,
                                                     RunOutcome::Completed,
-                                                    {DatabaseDenied},
+                                                    {Denied},
                                                     20,
                                                     {"familie.mdb"}},
-                                         FolderCase{"DatabaseBeforeItsFirstRowAbbrechen",
-                                                    Format::Access,
-                                                    1,
-                                                    mb::AnswerCancel,
-                                                    RunOutcome::Cancelled,
-                                                    {DatabaseDenied},
-                                                    0,
-                                                    {"familie.mdb"}},
-                                         FolderCase{"DatabaseAfterItsFirstRow",
+                                         FolderCase{"DatabaseAbbrechen",
                                                     Format::Access,
                                                     2,
-                                                    mb::AnswerOK,
-                                                    RunOutcome::Completed,
-                                                    {},
-                                                    20,
-                                                    {"familie.mdb", "familie.mdb-journal"}},
+                                                    mb::AnswerCancel,
+                                                    RunOutcome::Cancelled,
+                                                    {Denied},
+                                                    0,
+                                                    {}},
                                          FolderCase{"WorkbookOkAfterRepair",
                                                     Format::Excel,
                                                     2,
@@ -200,7 +187,6 @@ TEST_P(DiskFills, OnASmallFileSystem) {
         return;
     }
     ASSERT_FALSE(host.messages.empty());
-    // The database adds SQLite's own words after the description.
     EXPECT_TRUE(host.messages.back().text.starts_with("Fehler Nummer 61" + moduleOf(c.format) +
                                                       "Datenträger voll"))
         << host.messages.back().text;
@@ -224,11 +210,16 @@ TEST_P(DiskFills, OnASmallFileSystem) {
             << host.messages.back().text;
         break;
     }
-    case Format::Access:
-        // The run's rows go in one transaction that cannot be committed: the
-        // file stays a valid database with an empty table.
-        EXPECT_EQ(idsIn(c.format, paths.ExportFilePath), std::vector<std::string>{});
+    case Format::Access: {
+        // The rows before the full disk stay, in a complete file.
+        std::vector<std::string> ids = idsIn(c.format, paths.ExportFilePath);
+        EXPECT_GT(ids.size(), 0u);
+        EXPECT_LT(ids.size(), static_cast<std::size_t>(manyIndividuals));
+        EXPECT_EQ(ids, idsUpTo(static_cast<int>(ids.size())));
+        EXPECT_EQ(namesIn(disk.path()),
+                  std::vector<std::string>{fs::path(paths.ExportFilePath).filename()});
         break;
+    }
     case Format::Excel:
         // The save fails as a whole and leaves nothing behind.
         EXPECT_EQ(namesIn(disk.path()), std::vector<std::string>{});
@@ -245,6 +236,46 @@ INSTANTIATE_TEST_SUITE_P(
                     DiskCase{"Workbook", Format::Excel, false, RunOutcome::Fatal},
                     DiskCase{"WorkbookKeptFile", Format::Excel, true, RunOutcome::NotRun}),
     nameOf);
+
+// Notes long enough for long-value pages of every form: when the disk fills,
+// the database still ends with its catalogue, and every row before the full
+// disk reads back whole with mdb-reader and mdbtools.
+TEST(Hostile, TheDatabaseKeepsWholeRowsWithLongNotesWhenTheDiskFills) {
+    SmallFileSystem disk(1024 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << "kein tmpfs einhängbar (errno " << disk.error() << ")";
+    TempDir dir;
+    auto noteOf = [](int i) { return std::string(static_cast<std::size_t>(i * 997 % 9000), 'n'); };
+    std::string ged = "0 HEAD\n1 CHAR UTF-8\n";
+    for (int i = 1; i <= 2000; ++i)
+        ged += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Anna /Schmidt/\n1 NOTE " + noteOf(i) +
+               "\n";
+    writeFile(dir.file("notizen.ged"), ged + "0 TRLR\n");
+    ExportPaths paths{dir.file("notizen.ged"), disk.file("notizen.mdb")};
+    FaultHost host;
+    host.fields = FieldSelection();
+    for (int box : {1, 2, 9})
+        host.fields.set(box);
+    AccessTarget target(paths.ExportFilePath);
+    EXPECT_EQ(runExport(host, paths, target), RunOutcome::Fatal);
+    EXPECT_TRUE(host.messages.back().text.starts_with(
+        "Fehler Nummer 61 in Modul Export_Access Datenträger voll"))
+        << host.messages.back().text;
+
+    std::vector<std::string> ids = idsIn(Format::Access, paths.ExportFilePath);
+    ASSERT_GT(ids.size(), 10u);
+    ASSERT_LT(ids.size(), 2000u);
+    EXPECT_EQ(static_cast<std::int64_t>(ids.size()), target.recordsKept());
+    std::string expected = "[";
+    for (std::size_t i = 1; i <= ids.size(); ++i)
+        expected += (i > 1 ? ",[" : "[") + std::to_string(i) + ",\"I" + std::to_string(i) +
+                    "\",\"Schmidt\",\"Anna\",null,null,null,null,null,null,null,null,null,\"" +
+                    noteOf(static_cast<int>(i)) + "\",null]";
+    writeFile(dir.file("erwartet.json"), expected + "]");
+    CommandResult read = runCommand("/usr/bin/node '" + std::string(QUARNEL_SOURCE_DIR) +
+                                    "/tests/jet/reader/compare.mjs' '" + paths.ExportFilePath +
+                                    "' Genealogie '" + dir.file("erwartet.json") + "'");
+    EXPECT_EQ(read.status, 0) << read.output;
+}
 
 TEST(Hostile, DeviceFullAfterNBytesKeepsTheCompleteLinesBeforeIt) {
     TempDir dir;

@@ -4,6 +4,7 @@
 
 #include "FuzzTargets.h"
 #include "HostileRun.h"
+#include "export/SqliteExport.h"
 
 #include <filesystem>
 #include <fstream>
@@ -56,8 +57,8 @@ TEST(FuzzFindings, AnEmptySelectedNoteOrSourceIsStoredAsAnEmptyText) {
     test::ScriptedHost host;
     host.fields.set(9);
     host.fields.set(10);
-    ExportPaths paths{dir.file("eins.ged"), dir.file("eins.mdb")};
-    AccessTarget target(paths.ExportFilePath);
+    ExportPaths paths{dir.file("eins.ged"), dir.file("eins.sqlite")};
+    SqliteTarget target(paths.ExportFilePath);
     ASSERT_EQ(runExport(host, paths, target), RunOutcome::Completed);
     EXPECT_EQ(test::commandOutput("/usr/bin/sqlite3 -batch '" + paths.ExportFilePath +
                                   "' 'SELECT quote(Notiz), quote(Quelle) FROM Genealogie;'"),

@@ -107,21 +107,25 @@ inline std::vector<std::string> idsInText(const std::string& bytes) {
     return ids;
 }
 
-// The records of an output file as its own readers see them: the sqlite3 shell
-// for the database (after an integrity check), xlrd for the workbook. A
-// message of the reader, if any, comes back as the only element.
+// The records of an output file as readers we did not write see them:
+// mdbtools for the database, xlrd for the workbook. A message of the reader,
+// if any, comes back as the only element.
 inline std::vector<std::string> idsIn(Format format, const std::string& path) {
     switch (format) {
     case Format::Text:
         return idsInText(readFile(path));
     case Format::Access: {
-        std::string out = commandOutput("/usr/bin/sqlite3 -batch '" + path +
-                                        "' 'PRAGMA integrity_check;' "
-                                        "'SELECT IndexNr FROM Genealogie ORDER BY DatensatzNr;'");
-        std::vector<std::string> lines = splitLines(out);
-        if (lines.empty() || lines[0] != "ok") return {out};
-        lines.erase(lines.begin());
-        return lines;
+        // Rows in the order they were added; a file mdbtools cannot read
+        // gives its message instead.
+        CommandResult out =
+            runCommand("/usr/bin/mdb-export -H -Q -d '|' '" + path + "' Genealogie");
+        if (out.status != 0) return {out.output};
+        std::vector<std::string> ids;
+        for (const std::string& line : splitLines(out.output)) {
+            std::size_t from = line.find('|') + 1;
+            ids.push_back(line.substr(from, line.find('|', from) - from));
+        }
+        return ids;
     }
     case Format::Excel: {
         std::string out =

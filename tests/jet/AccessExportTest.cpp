@@ -1,15 +1,17 @@
 #include "export/AccessExport.h"
 
-#include "FailingDisk.h"
+#include "JetReaders.h"
 #include "ScriptedHost.h"
-#include "SqliteShell.h"
 #include "TempDir.h"
+#include "export/SqliteExport.h"
 
-#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace quarnel;
 using namespace quarnel::test;
@@ -33,11 +35,16 @@ FieldSelection boxes(std::initializer_list<int> selected) {
     return fields;
 }
 
+FieldSelection allBoxes() {
+    return boxes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+}
+
 struct AccessRun {
     TempDir dir;
     ScriptedHost host;
     ExportPaths paths{sample, dir.file("familie.mdb")};
     std::int64_t kept = -1;
+    std::int64_t cut = -1;
 
     AccessRun() = default;
     explicit AccessRun(const std::string& ged) {
@@ -48,29 +55,64 @@ struct AccessRun {
         AccessTarget target(paths.ExportFilePath);
         RunOutcome outcome = runExport(host, paths, target);
         kept = target.recordsKept();
+        cut = target.cutCount();
         return outcome;
     }
-    // The sqlite3 shell's answer, NULL shown as "NULL".
-    std::string query(const std::string& sql) const {
-        return sqliteShell(paths.ExportFilePath, ".nullvalue NULL\n" + sql);
+    CommandResult read(const Rows& expected) const {
+        return readersCompare(paths.ExportFilePath, "Genealogie", expected);
+    }
+    // The same GED file through the SQLite export, the rows as the sqlite3
+    // module reads them: what every reader must find in the Access file.
+    CommandResult readAsSqlite() {
+        std::string sqlite = dir.file("vergleich.sqlite");
+        ScriptedHost other;
+        other.fields = host.fields;
+        SqliteTarget target(sqlite);
+        if (runExport(other, {paths.GEDFilePath, sqlite}, target) != RunOutcome::Completed)
+            return {"SQLite-Export gescheitert", 1};
+        std::string expected = dir.file("erwartet.json");
+        CommandResult dump = runCommand(
+            "/usr/bin/python3 -c 'import sqlite3, json, sys\n"
+            "rows = sqlite3.connect(sys.argv[1]).execute(\"SELECT * FROM Genealogie ORDER BY "
+            "DatensatzNr\")\n"
+            "print(json.dumps([list(r) for r in rows], ensure_ascii=False))' " +
+            shellQuoted(sqlite) + " >" + shellQuoted(expected));
+        if (dump.status != 0) return dump;
+        CommandResult compared = runCommand(
+            "/usr/bin/node " +
+            shellQuoted(std::string(QUARNEL_SOURCE_DIR) + "/tests/jet/reader/compare.mjs") + " " +
+            shellQuoted(paths.ExportFilePath) + " Genealogie " + shellQuoted(expected));
+        std::filesystem::remove(sqlite);
+        std::filesystem::remove(expected);
+        return compared;
     }
 };
 
-const std::string fatalPrefix = "Fehler Nummer ";
+// A row of Genealogie: DatensatzNr, then the fourteen text columns.
+std::vector<Cell> row(long number, std::vector<Cell> texts) {
+    texts.insert(texts.begin(), number);
+    texts.resize(15, nullptr);
+    return texts;
+}
 
 } // namespace
 
 TEST(AccessExport, WritesTheSampleInFileOrderWithItsStatusTexts) {
     AccessRun run;
     Export_Access(run.host, run.paths);
-    EXPECT_EQ(run.query("SELECT * FROM Genealogie;"),
-              "1|I1|Müller|Johann Georg|1850-01-12|Köln|1850-01-14|Köln, St. Gereon|1921-03-03|"
-              "Düsseldorf|NULL|NULL|F1|NULL|NULL\n"
-              "2|I2|Schäfer|Anna Maria|ABT 1852|Bonn|||1930-05|Köln|NULL|NULL|F1|NULL|NULL\n"
-              "3|I3|Müller|Friedrich|1877-02-07|Köln|1877-02-11|Köln|||NULL|NULL|F2|NULL|NULL\n"
-              "4|I4|Groß|Elisabeth|1880-08-23|Würzburg|||BEF 1950|Hamburg|NULL|NULL|F2|NULL|NULL\n"
-              "5|I5|Müller|Käthe|1905-12-01|Hamburg-Altona|1905-12-24|Hamburg, St. Michaelis|||"
-              "NULL|NULL||NULL|NULL\n");
+    CommandResult read = run.read({
+        row(1, {"I1", "Müller", "Johann Georg", "1850-01-12", "Köln", "1850-01-14",
+                "Köln, St. Gereon", "1921-03-03", "Düsseldorf", nullptr, nullptr, "F1"}),
+        row(2, {"I2", "Schäfer", "Anna Maria", "ABT 1852", "Bonn", "", "", "1930-05", "Köln",
+                nullptr, nullptr, "F1"}),
+        row(3, {"I3", "Müller", "Friedrich", "1877-02-07", "Köln", "1877-02-11", "Köln", "", "",
+                nullptr, nullptr, "F2"}),
+        row(4, {"I4", "Groß", "Elisabeth", "1880-08-23", "Würzburg", "", "", "BEF 1950", "Hamburg",
+                nullptr, nullptr, "F2"}),
+        row(5, {"I5", "Müller", "Käthe", "1905-12-01", "Hamburg-Altona", "1905-12-24",
+                "Hamburg, St. Michaelis", "", "", nullptr, nullptr, ""}),
+    });
+    EXPECT_EQ(read.status, 0) << read.output;
     EXPECT_EQ(run.host.progress,
               (std::vector<std::string>{"Ausgabedatei : Exportiere Datensatz Nummer 1",
                                         "Ausgabedatei : Exportiere Datensatz Nummer 2",
@@ -81,61 +123,64 @@ TEST(AccessExport, WritesTheSampleInFileOrderWithItsStatusTexts) {
     EXPECT_FALSE(run.host.exportEnabled);
     EXPECT_TRUE(run.host.endEnabled);
     EXPECT_FALSE(run.host.ended);
-    EXPECT_FALSE(std::filesystem::exists(run.paths.ExportFilePath + "-journal"));
+    EXPECT_EQ(namesIn(run.dir.path()), std::vector<std::string>{"familie.mdb"});
+    // Zero-length text is forbidden in IndexNr and Nachname only.
+    std::string props =
+        commandOutput("/usr/bin/mdb-prop " + shellQuoted(run.paths.ExportFilePath) + " Genealogie");
+    for (std::string_view column :
+         {"IndexNr", "Nachname", "Vorname", "GebOrt", "Family", "Notiz", "Quelle"}) {
+        std::string forbidden = column == "IndexNr" || column == "Nachname" ? "no" : "yes";
+        std::string expected =
+            "name: " + std::string(column) + "\n\tAllowZeroLength: " + forbidden + "\n";
+        EXPECT_NE(props.find(expected), std::string::npos) << expected << props;
+    }
 }
 
-TEST(AccessExport, TableGenealogieHasItsFifteenColumnsInOrder) {
-    AccessRun run;
-    Export_Access(run.host, run.paths);
-    EXPECT_EQ(run.query(".schema Genealogie"),
-              "CREATE TABLE IF NOT EXISTS \"Genealogie\" (\n"
-              "  \"DatensatzNr\" INTEGER,\n"
-              "  \"IndexNr\" VARCHAR(10) CHECK(\"IndexNr\" <> ''),\n"
-              "  \"Nachname\" VARCHAR(50) CHECK(\"Nachname\" <> ''),\n"
-              "  \"Vorname\" VARCHAR(50),\n"
-              "  \"GebDatum\" VARCHAR(10),\n"
-              "  \"GebOrt\" VARCHAR(50),\n"
-              "  \"TaufDatum\" VARCHAR(10),\n"
-              "  \"TaufOrt\" VARCHAR(50),\n"
-              "  \"TodDatum\" VARCHAR(10),\n"
-              "  \"TodOrt\" VARCHAR(50),\n"
-              "  \"Beruf\" VARCHAR(50),\n"
-              "  \"Geschlecht\" VARCHAR(9),\n"
-              "  \"Family\" VARCHAR(10),\n"
-              "  \"Notiz\" TEXT,\n"
-              "  \"Quelle\" TEXT\n"
-              ");\n");
-    EXPECT_EQ(
-        run.query("SELECT cid, name, type, \"notnull\", pk FROM pragma_table_info('Genealogie');"),
-        "0|DatensatzNr|INTEGER|0|0\n"
-        "1|IndexNr|VARCHAR(10)|0|0\n"
-        "2|Nachname|VARCHAR(50)|0|0\n"
-        "3|Vorname|VARCHAR(50)|0|0\n"
-        "4|GebDatum|VARCHAR(10)|0|0\n"
-        "5|GebOrt|VARCHAR(50)|0|0\n"
-        "6|TaufDatum|VARCHAR(10)|0|0\n"
-        "7|TaufOrt|VARCHAR(50)|0|0\n"
-        "8|TodDatum|VARCHAR(10)|0|0\n"
-        "9|TodOrt|VARCHAR(50)|0|0\n"
-        "10|Beruf|VARCHAR(50)|0|0\n"
-        "11|Geschlecht|VARCHAR(9)|0|0\n"
-        "12|Family|VARCHAR(10)|0|0\n"
-        "13|Notiz|TEXT|0|0\n"
-        "14|Quelle|TEXT|0|0\n");
-    // One table, no index; the file was asked for with option 34.
-    EXPECT_EQ(run.query("SELECT type || ' ' || name FROM sqlite_schema; PRAGMA user_version;"),
-              "table Genealogie\n34\n");
+TEST(AccessExport, EveryBoxOfTheSampleAndOfUmlautFixturesReadsBackAsTheSqliteTable) {
+    struct Case {
+        const char* name;
+        std::string ged;
+    };
+    for (const Case& c : {
+             Case{"sample", readFile(sample)},
+             Case{"umlauts and beyond Latin-1", gedOf({"0 @I1@ INDI",
+                                                       "1 NAME Jörg Ärmel-Öztürk /Weiß/",
+                                                       "1 SEX M",
+                                                       "1 BIRT",
+                                                       "2 DATE 1 MAR 1901",
+                                                       "2 PLAC Łódź, Polska",
+                                                       "1 OCCU Bäcker – Konditor",
+                                                       "1 NOTE Grüße aus Ærøskøbing € „Zitat“",
+                                                       "1 FAMS @F1@",
+                                                       "0 @I2@ INDI",
+                                                       "1 NAME Ελένη /Παπαδοπούλου/",
+                                                       "1 SEX F",
+                                                       "1 DEAT",
+                                                       "2 PLAC Θεσσαλονίκη",
+                                                       "1 NOTE Заметка по-русски; 東京の記録",
+                                                       "1 SOUR Ševčík, Dvůr Králové",
+                                                       "0 @I3@ INDI",
+                                                       "1 NAME Åsa /Nyström/",
+                                                       "1 NOTE",
+                                                       "1 SOUR   "})},
+         }) {
+        AccessRun run(c.ged);
+        run.host.fields = allBoxes();
+        ASSERT_EQ(run.go(), RunOutcome::Completed) << c.name;
+        CommandResult read = run.readAsSqlite();
+        EXPECT_EQ(read.status, 0) << c.name << "\n" << read.output;
+    }
 }
 
 TEST(AccessExport, ThreeIndividualsGiveRowsOneToThreeWithTheirOwnIds) {
     AccessRun run(gedOf({"0 @I7@ INDI", "1 NAME Anna /Schmidt/", "0 @I12@ INDI",
                          "1 NAME Karl /Meier/", "0 @F1@ FAM", "0 @I3@ INDI", "1 NAME Eva /Roth/"}));
     EXPECT_EQ(run.go(), RunOutcome::Completed);
-    EXPECT_EQ(run.query("SELECT DatensatzNr, IndexNr, Nachname FROM Genealogie;"),
-              "1|I7|Schmidt\n2|I12|Meier\n3|I3|Roth\n");
-    EXPECT_EQ(run.host.progress,
-              (std::vector<std::string>{"Ausgabedatei : Exportiere Datensatz Nummer 1",
-                                        "Ausgabedatei : Exportiere Datensatz Nummer 2"}));
+    CommandResult read =
+        run.read({row(1, {"I7", "Schmidt", "Anna", "", "", "", "", "", "", nullptr, nullptr, ""}),
+                  row(2, {"I12", "Meier", "Karl", "", "", "", "", "", "", nullptr, nullptr, ""}),
+                  row(3, {"I3", "Roth", "Eva", "", "", "", "", "", "", nullptr, nullptr, ""})});
+    EXPECT_EQ(read.status, 0) << read.output;
     EXPECT_EQ(run.host.lastStatus(), "Ausgabedatei : 3 Datensätze exportiert");
     EXPECT_EQ(run.kept, 3);
 }
@@ -145,65 +190,39 @@ TEST(AccessExport, OnlyTheSelectedBoxesAreWrittenTheRestStaysNull) {
         gedOf({"0 @I1@ INDI", "1 NAME Anna /Schmidt/", "1 SEX F", "1 BIRT", "2 DATE 3 MAR 1850",
                "2 PLAC Köln", "1 OCCU Näherin", "1 FAMS @F2@", "1 NOTE   Notiz mit Rand  ",
                "1 SOUR Kirchenbuch", "2 CONC  Bonn  "});
-    const std::string sql = "SELECT quote(IndexNr), quote(Nachname), quote(GebDatum), "
-                            "quote(TaufDatum), quote(Beruf), quote(Geschlecht), quote(Family), "
-                            "quote(Notiz), quote(Quelle) FROM Genealogie;";
     struct Case {
         const char* name;
         FieldSelection fields;
-        const char* row;
+        std::vector<Cell> texts;
     };
     for (const Case& c : {
-             Case{"defaults: 9 and 10 unselected", FieldSelection::defaults(),
-                  "'I1'|'Schmidt'|'1850-03-03'|''|NULL|NULL|'F2'|NULL|NULL\n"},
-             Case{"boxes 1 and 2", boxes({1, 2}),
-                  "'I1'|'Schmidt'|NULL|NULL|NULL|NULL|NULL|NULL|NULL\n"},
-             Case{"boxes 1, 2, 6, 7, 9, 10", boxes({1, 2, 6, 7, 9, 10}),
-                  "'I1'|'Schmidt'|NULL|NULL|'Näherin'|'Weiblich'|NULL|'Notiz mit Rand'|"
-                  "'Kirchenbuch Bonn'\n"},
+             Case{"defaults: 9 and 10 unselected",
+                  FieldSelection::defaults(),
+                  {"I1", "Schmidt", "Anna", "1850-03-03", "Köln", "", "", "", "", nullptr, nullptr,
+                   "F2"}},
+             Case{"boxes 1 and 2", boxes({1, 2}), {"I1", "Schmidt", "Anna"}},
+             Case{"boxes 1, 2, 6, 7, 9, 10",
+                  boxes({1, 2, 6, 7, 9, 10}),
+                  {"I1", "Schmidt", "Anna", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                   "Näherin", "Weiblich", nullptr, "Notiz mit Rand", "Kirchenbuch Bonn"}},
          }) {
         AccessRun run(ged);
         run.host.fields = c.fields;
         EXPECT_EQ(run.go(), RunOutcome::Completed) << c.name;
-        EXPECT_EQ(run.query(sql), c.row) << c.name;
+        CommandResult read = run.read({row(1, c.texts)});
+        EXPECT_EQ(read.status, 0) << c.name << "\n" << read.output;
     }
 }
 
-TEST(AccessExport, ExistingFileAndNoLeaveItAndRunNothingUntilYes) {
-    AccessRun run;
-    writeFile(run.paths.ExportFilePath, "fremde Daten");
-    run.host.answers = {mb::AnswerNo};
-    EXPECT_EQ(run.go(), RunOutcome::NotRun);
-    ASSERT_EQ(run.host.messages.size(), 2u);
-    EXPECT_EQ(run.host.messages[0].text, "Existierende Datei überschreiben ?");
-    EXPECT_EQ(run.host.messages[0].buttons, mb::YesNo);
-    EXPECT_EQ(run.host.messages[0].title, "Quarnel");
-    EXPECT_EQ(run.host.messages[1].text, "Bitte ändern Sie den Dateinamen ab, die Originaldatei "
-                                         "wird ansonsten gnadenlos überschrieben !");
-    EXPECT_EQ(run.host.messages[1].buttons, mb::OK);
-    EXPECT_EQ(run.host.messages[1].title, "Quarnel");
-    EXPECT_EQ(run.host.nameBoxFocused, 1);
-    EXPECT_TRUE(run.host.exportEnabled);
-    EXPECT_TRUE(run.host.endEnabled);
-    EXPECT_FALSE(run.host.ended);
-    EXPECT_TRUE(run.host.statuses.empty());
-    EXPECT_EQ(readFile(run.paths.ExportFilePath), "fremde Daten");
-
-    // Exporting again and answering Yes replaces the file.
-    run.host.messages.clear();
-    run.host.answers = {mb::AnswerYes};
-    EXPECT_EQ(run.go(), RunOutcome::Completed);
-    EXPECT_EQ(run.host.messages.size(), 1u);
-    EXPECT_EQ(run.query("SELECT count(*) FROM Genealogie;"), "5\n");
-}
-
-TEST(AccessExport, AnEmptyNameOrIdIsStoredAsNull) {
+TEST(AccessExport, AnEmptyNameOrIdIsStoredAsNullAnEmptyGivenNameAsEmptyText) {
     AccessRun run(gedOf({"0 @I1@ INDI", "1 SEX M", "0 @I2@ INDI", "1 NAME Karl //", "0 @I3@ INDI",
                          "1 NAME /Meier/"}));
+    run.host.fields = boxes({1, 2});
     EXPECT_EQ(run.go(), RunOutcome::Completed);
     EXPECT_TRUE(run.host.messages.empty());
-    EXPECT_EQ(run.query("SELECT DatensatzNr, quote(Nachname), quote(Vorname) FROM Genealogie;"),
-              "1|NULL|''\n2|NULL|'Karl'\n3|'Meier'|''\n");
+    CommandResult read = run.read({row(1, {"I1", nullptr, ""}), row(2, {"I2", nullptr, "Karl"}),
+                                   row(3, {"I3", "Meier", ""})});
+    EXPECT_EQ(read.status, 0) << read.output;
 
     // The scanner always finds an id; a record without one gets its row too.
     TempDir dir;
@@ -218,52 +237,69 @@ TEST(AccessExport, AnEmptyNameOrIdIsStoredAsNull) {
         target.write(viewOf(record), 1, FieldSelection::defaults(), steps);
         target.finish(steps);
     }
-    EXPECT_EQ(sqliteShell(path, "SELECT DatensatzNr, quote(IndexNr), quote(Nachname), Vorname "
-                                "FROM Genealogie;"),
-              "1|NULL|NULL|Ohne Nummer\n");
+    read = readersCompare(
+        path, "Genealogie",
+        {row(1, {nullptr, nullptr, "Ohne Nummer", "", "", "", "", "", "", nullptr, nullptr, ""})});
+    EXPECT_EQ(read.status, 0) << read.output;
 }
 
-TEST(AccessExport, ValuesLongerThanTheirColumnAreStoredWhole) {
+// Text columns take the longest value written, up to 255 characters; only a
+// longer value is cut, counted in the completion text and named on stderr by
+// ged-export. Memos hold any length.
+TEST(AccessExport, ValuesUpTo255CharactersAreStoredWholeLongerOnesCutAndCounted) {
     const std::string longId = "I123456789012345678901234567890";
-    const std::string longPlace(120, 'K');
-    AccessRun run(gedOf({"0 @" + longId + "@ INDI", "1 NAME Anna /Schmidt/", "1 BIRT",
-                         "2 PLAC " + longPlace, "1 FAMS @F98765432109876@"}));
+    const std::string place255 = std::string(253, 'K') + "öß";
+    const std::string place300 = std::string(300, 'x');
+    const std::string job256 = std::string(255, 'b') + "ä";
+    const std::string note = std::string(5000, 'n');
+    AccessRun run(
+        gedOf({"0 @" + longId + "@ INDI", "1 NAME Anna /Schmidt/", "1 BIRT", "2 PLAC " + place255,
+               "1 FAMS @F98765432109876@", "0 @I2@ INDI", "1 NAME Karl /Meier/", "1 DEAT",
+               "2 PLAC " + place300, "1 OCCU " + job256, "1 NOTE " + note}));
+    run.host.fields = allBoxes();
     EXPECT_EQ(run.go(), RunOutcome::Completed);
-    EXPECT_EQ(run.query("SELECT IndexNr, GebOrt, Family FROM Genealogie;"),
-              longId + "|" + longPlace + "|F98765432109876\n");
+    EXPECT_EQ(run.cut, 2);
+    EXPECT_EQ(run.host.lastStatus(),
+              "Ausgabedatei : 2 Datensätze exportiert, 2 Werte auf 255 Zeichen gekürzt");
+    CommandResult read =
+        run.read({row(1, {longId, "Schmidt", "Anna", "", place255, "", "", "", "", "", "",
+                          "F98765432109876", "", ""}),
+                  row(2, {"I2", "Meier", "Karl", "", "", "", "", "", place300.substr(0, 255),
+                          job256.substr(0, 255), "", "", note, ""})});
+    EXPECT_EQ(read.status, 0) << read.output;
+    // The widened sizes are in the table's definition for every reader.
+    CommandResult schema =
+        runCommand("/usr/bin/mdb-schema " + shellQuoted(run.paths.ExportFilePath));
+    for (const char* column :
+         {"[IndexNr]\t\t\tText (31)", "[Nachname]\t\t\tText (50)", "[GebOrt]\t\t\tText (255)",
+          "[TodOrt]\t\t\tText (255)", "[Beruf]\t\t\tText (255)", "[Family]\t\t\tText (15)",
+          "[GebDatum]\t\t\tText (10)"})
+        EXPECT_NE(schema.output.find(column), std::string::npos) << column << "\n" << schema.output;
 }
 
-TEST(AccessExport, ValuesThatLookLikeSqlAreStoredExactly) {
-    const std::string given = "Robert'); DROP TABLE Genealogie;--";
-    const std::string surname = "O'Brien \"Bobby\"";
-    const std::string place = "; DROP TABLE Genealogie";
-    const std::string note = "?1 :name @p $x %s \\' '' \"";
-    AccessRun run(gedOf({"0 @I1@ INDI", "1 NAME " + given + " /" + surname + "/", "1 BIRT",
-                         "2 PLAC " + place, "1 NOTE " + note}));
-    run.host.fields = boxes({1, 2, 3, 9});
-    EXPECT_EQ(run.go(), RunOutcome::Completed);
-    EXPECT_EQ(run.query("SELECT hex(Vorname), hex(Nachname), hex(GebOrt), hex(Notiz) "
-                        "FROM Genealogie;"),
-              hexOf(given) + "|" + hexOf(surname) + "|" + hexOf(place) + "|" + hexOf(note) + "\n");
+TEST(AccessExport, ExistingFileAndNoLeaveItYesReplacesItOnlyAtTheEnd) {
+    AccessRun run;
+    writeFile(run.paths.ExportFilePath, "fremde Daten");
+    run.host.answers = {mb::AnswerNo};
+    EXPECT_EQ(run.go(), RunOutcome::NotRun);
+    ASSERT_EQ(run.host.messages.size(), 2u);
+    EXPECT_EQ(run.host.messages[0].text, "Existierende Datei überschreiben ?");
+    EXPECT_EQ(run.host.messages[1].text, "Bitte ändern Sie den Dateinamen ab, die Originaldatei "
+                                         "wird ansonsten gnadenlos überschrieben !");
+    EXPECT_EQ(readFile(run.paths.ExportFilePath), "fremde Daten");
 
-    // Bytes that are no text at all reach the file unchanged from the record.
-    const std::string junk("\x01\x02\x7f\x80\x9f\xfe\xff\xc3(", 9);
-    TempDir dir;
-    ScriptedHost host;
-    std::string path = dir.file("junk.mdb");
-    {
-        AccessTarget target(path);
-        ExportSteps steps(host);
-        target.open(steps);
-        GEDRecord record;
-        record.IndexNr = junk;
-        record.Nachname = junk;
-        record.Notiz = junk;
-        target.write(viewOf(record), 1, boxes({1, 2, 9}), steps);
-        target.finish(steps);
-    }
-    EXPECT_EQ(sqliteShell(path, "SELECT hex(IndexNr), hex(Nachname), hex(Notiz) FROM Genealogie;"),
-              hexOf(junk) + "|" + hexOf(junk) + "|" + hexOf(junk) + "\n");
+    // Yes: while the rows are written the old file stays whole.
+    run.host.messages.clear();
+    run.host.answers = {mb::AnswerYes};
+    std::vector<std::string> seen;
+    run.host.onProgressText = [&](const std::string&) {
+        seen.push_back(readFile(run.paths.ExportFilePath));
+    };
+    EXPECT_EQ(run.go(), RunOutcome::Completed);
+    EXPECT_EQ(run.host.messages.size(), 1u);
+    EXPECT_EQ(seen, std::vector<std::string>(4, "fremde Daten"));
+    EXPECT_EQ(namesIn(run.dir.path()), std::vector<std::string>{"familie.mdb"});
+    EXPECT_EQ(mdbSql(run.paths.ExportFilePath, "SELECT count(*) FROM Genealogie"), "5");
 }
 
 TEST(AccessExport, AnErrorMidwayEndsTheProgramAndKeepsTheRowsBefore) {
@@ -279,113 +315,188 @@ TEST(AccessExport, AnErrorMidwayEndsTheProgramAndKeepsTheRowsBefore) {
         gedOf({"0 @I1@ INDI", "1 NAME Anna /Schmidt/", "0 @I2@ INDI", "1 NAME Karl /Meier/",
                "0 @I3@ INDI", "1 NAME Eva /Roth/", "0 @I4@ INDI", "0 @I5@ INDI"}));
     FailingHost host;
+    host.fields = boxes({1, 2});
     AccessTarget target(run.paths.ExportFilePath);
     EXPECT_EQ(runExport(host, run.paths, target), RunOutcome::Fatal);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text,
               "Fehler Nummer 5 in Modul Export_Access Ungültiger Prozeduraufruf oder ungültiges "
               "Argument");
-    EXPECT_EQ(host.messages[0].buttons, mb::Critical);
-    EXPECT_EQ(host.messages[0].title, "Fehler in Quarnel");
     EXPECT_TRUE(host.ended);
     EXPECT_EQ(target.recordsKept(), 2);
-    EXPECT_EQ(run.query("SELECT DatensatzNr, IndexNr, Nachname FROM Genealogie;"),
-              "1|I1|Schmidt\n2|I2|Meier\n");
+    CommandResult read =
+        run.read({row(1, {"I1", "Schmidt", "Anna"}), row(2, {"I2", "Meier", "Karl"})});
+    EXPECT_EQ(read.status, 0) << read.output;
 }
 
-// The engine cannot open the new file: nothing is written yet, so the error
-// is shown and the run returns to the window, which can start it again.
-TEST(AccessExport, PermissionDeniedOnCreationReturnsToTheWindow) {
+// A run that ends early ("Abbrechen" after error 70, a fatal error) abandons
+// the target: the rows added so far are put in place in a complete file.
+TEST(AccessExport, AnAbandonedRunKeepsItsRowsInACompleteFile) {
+    TempDir dir;
+    ScriptedHost host;
+    std::string path = dir.file("abbruch.mdb");
+    writeFile(path, "alte Datei");
+    {
+        AccessTarget target(path);
+        ExportSteps steps(host);
+        target.open(steps);
+        for (const char* name : {"Anna", "Karl"}) {
+            GEDRecord record;
+            record.IndexNr = name;
+            record.Nachname = name;
+            target.write(viewOf(record), name[0] == 'A' ? 1 : 2, boxes({1, 2}), steps);
+        }
+        EXPECT_EQ(readFile(path), "alte Datei");
+        target.abandon();
+        EXPECT_EQ(target.recordsKept(), 2);
+    }
+    CommandResult read = readersCompare(
+        path, "Genealogie", {row(1, {"Anna", "Anna", ""}), row(2, {"Karl", "Karl", ""})});
+    EXPECT_EQ(read.status, 0) << read.output;
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"abbruch.mdb"});
+}
+
+TEST(AccessExport, AnUnwritableFolderIsRefusedWithError70AndLeavesNothing) {
     AccessRun run;
-    FailingDisk disk;
-    disk.failOpens(1, EACCES);
-    EXPECT_EQ(run.go(), RunOutcome::Refused);
+    ::chmod(run.dir.path().c_str(), 0555);
+    RunOutcome outcome;
+    {
+        AsOrdinaryUser user;
+        outcome = run.go();
+    }
+    ::chmod(run.dir.path().c_str(), 0755);
+    EXPECT_EQ(outcome, RunOutcome::Refused);
     ASSERT_EQ(run.host.messages.size(), 1u);
-    EXPECT_EQ(run.host.messages[0].text.rfind("Fehler Nummer 70 in Modul Export_Access Zugriff "
-                                              "verweigert",
-                                              0),
-              0u)
+    EXPECT_TRUE(run.host.messages[0].text.starts_with(
+        "Fehler Nummer 70 in Modul Export_Access Zugriff verweigert"))
         << run.host.messages[0].text;
-    EXPECT_EQ(run.host.messages[0].buttons, mb::Critical);
     EXPECT_FALSE(run.host.ended);
-    EXPECT_TRUE(run.host.endEnabled);
     EXPECT_TRUE(run.host.exportEnabled);
-    EXPECT_EQ(run.host.nameBoxFocused, 1);
-    EXPECT_TRUE(run.host.statuses.empty());
-    EXPECT_FALSE(std::filesystem::exists(run.paths.ExportFilePath));
-
-    EXPECT_EQ(run.go(), RunOutcome::Completed);
-    EXPECT_EQ(run.query("SELECT count(*) FROM Genealogie;"), "5\n");
+    EXPECT_TRUE(namesIn(run.dir.path()).empty());
 }
 
-TEST(AccessExport, AFailingDiskMidwayEndsTheProgramAndLeavesAValidFile) {
-    // About 5 MB of rows: more than SQLite's page cache holds, so pages go to
-    // the disk while rows are still being added.
-    const int individuals = 8000;
+TEST(AccessExport, TheLongestNameTheFolderTakesIsWritten) {
+    AccessRun run;
+    run.paths.ExportFilePath = run.dir.file(std::string(251, 'a') + ".mdb");
+    EXPECT_EQ(run.go(), RunOutcome::Completed);
+    EXPECT_EQ(namesIn(run.dir.path()), std::vector<std::string>{std::string(251, 'a') + ".mdb"});
+    EXPECT_EQ(mdbExport(run.paths.ExportFilePath, "Genealogie").substr(0, 12), "DatensatzNr,");
+}
+
+// A run killed half-way (the power of the machine, kill -9) leaves the old
+// file or none, and nothing else in the folder.
+TEST(AccessExport, AKilledRunLeavesTheOldFileOrNothingAndNoStrayFile) {
     std::string ged = "0 HEAD\n";
-    for (int i = 1; i <= individuals; ++i)
+    for (int i = 1; i <= 3000; ++i)
         ged += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Anna /Schmidt/\n1 NOTE " +
-               std::string(600, 'n') + "\n";
-    struct Case {
-        const char* name;
-        int resultCode;
-        int errnoValue;
-        std::vector<int> answers;
-        std::string message;
-    };
-    for (const Case& c : {
-             Case{"full disk",
-                  SQLITE_FULL,
-                  ENOSPC,
-                  {},
-                  "Fehler Nummer 61 in Modul Export_Access Datenträger voll (SQLite: database or "
-                  "disk is full) (die Ausgabedatei enthält 0 vollständige Datensätze)"},
-             Case{"device error",
-                  SQLITE_IOERR_WRITE,
-                  EIO,
-                  {},
-                  "Fehler Nummer 57 in Modul Export_Access Geräte-E/A-Fehler (SQLite: disk I/O "
-                  "error)"},
-             // The retry finds SQLite's transaction gone with its rows.
-             Case{"no permission, OK",
-                  SQLITE_IOERR_WRITE,
-                  EACCES,
-                  {mb::AnswerOK},
-                  "Fehler Nummer 3034 in Modul Export_Access Keine Transaktion offen: das "
-                  "Datenbankmodul hat sie nach einem Fehler des Datenträgers mit allen "
-                  "Datensätzen dieses Exports verworfen"},
-         }) {
+               std::string(300, 'n') + "\n";
+    for (bool existing : {false, true}) {
         AccessRun run(ged);
-        run.host.fields = boxes({1, 2, 9});
-        FailingDisk disk;
-        disk.failWritesAfter(256 * 1024, c.resultCode, c.errnoValue);
-        run.host.answers.assign(c.answers.begin(), c.answers.end());
-        EXPECT_EQ(run.go(), RunOutcome::Fatal) << c.name;
-        // One error-70 question per scripted answer, then the fatal message.
-        ASSERT_EQ(run.host.messages.size(), c.answers.size() + 1) << c.name;
-        EXPECT_EQ(run.host.messages.back().text, c.message) << c.name;
-        EXPECT_TRUE(run.host.ended) << c.name;
-        EXPECT_LT(run.host.progress.size(), individuals / 2u) << c.name;
-        disk.heal();
-        // What the target reports kept is what the file holds. SQLite could
-        // not finish its rollback on the failing disk; the journal it left
-        // is played back by the next reader, here the shell.
-        EXPECT_EQ(run.query("PRAGMA integrity_check; SELECT count(*) FROM Genealogie;"),
-                  "ok\n" + std::to_string(run.kept) + "\n")
-            << c.name;
-        EXPECT_FALSE(std::filesystem::exists(run.paths.ExportFilePath + "-journal")) << c.name;
+        run.host.fields = allBoxes();
+        if (existing) writeFile(run.paths.ExportFilePath, "alte Datei");
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            run.host.answers = {mb::AnswerYes};
+            run.host.onProgressText = [&](const std::string&) {
+                if (run.host.progress.size() == 2000) ::kill(::getpid(), SIGKILL);
+            };
+            run.go();
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << existing;
+        std::vector<std::string> left{"test.ged"};
+        if (existing) left.insert(left.begin(), "familie.mdb");
+        EXPECT_EQ(namesIn(run.dir.path()), left) << existing;
+        if (existing) {
+            EXPECT_EQ(readFile(run.paths.ExportFilePath), "alte Datei");
+        }
+    }
+}
+
+// The engine's own catalogue, as in the empty database the engine itself
+// makes, plus the table Genealogie: with no individual and with the sample.
+TEST(AccessExport, TheCatalogueIsTheEnginesWithAndWithoutRows) {
+    const std::string shared =
+        std::filesystem::path(QUARNEL_SOURCE_DIR).parent_path().string() + "/shared/jet4";
+    const std::string reference = shared + "/reference/emptyJet4.mdb";
+    if (!std::filesystem::exists(reference) ||
+        !std::filesystem::exists(shared + "/verify/catalog.mjs"))
+        GTEST_SKIP() << "no " << shared;
+    TempDir tools;
+    // catalog_diff runs verify/catalog.mjs beside a node_modules with mdb-reader.
+    const std::string verify = tools.file("verify");
+    std::filesystem::create_directory(verify);
+    std::filesystem::copy_file(shared + "/verify/catalog.mjs", verify + "/catalog.mjs");
+    std::filesystem::create_directory_symlink(std::string(QUARNEL_SOURCE_DIR) +
+                                                  "/tests/jet/reader/node_modules",
+                                              verify + "/node_modules");
+    for (bool rows : {false, true}) {
+        AccessRun run;
+        if (rows) {
+            ASSERT_EQ(run.go(), RunOutcome::Completed);
+        } else {
+            // A run without individuals leaves no file; the target made and
+            // finished without a row does.
+            AccessTarget target(run.paths.ExportFilePath);
+            ExportSteps steps(run.host);
+            target.open(steps);
+            target.finish(steps);
+            run.kept = 0;
+        }
+        CommandResult diff =
+            runCommand("JETPROBE_VERIFY=" + shellQuoted(verify) + " /usr/bin/python3 " +
+                       shellQuoted(shared + "/catalog_diff.py") + " " + shellQuoted(reference) +
+                       " " + shellQuoted(run.paths.ExportFilePath));
+        EXPECT_EQ(diff.status, 0) << run.kept << " rows\n" << diff.output;
+        EXPECT_NE(diff.output.find("Genealogie"), std::string::npos) << diff.output;
     }
 }
 
 #ifdef GED_EXPORT
-TEST(AccessExport, GedExportWritesTheSampleDatabaseNextToItsInput) {
+TEST(AccessExport, GedExportWritesTheDatabaseAndNamesEveryCutValueOnStderr) {
     TempDir dir;
-    writeFile(dir.file("familie.ged"), readFile(sample));
-    std::string command = std::string(GED_EXPORT) + " --format mdb " + dir.file("familie.ged") +
-                          " >" + dir.file("out") + " 2>&1 </dev/null";
-    EXPECT_EQ(std::system(command.c_str()), 0) << readFile(dir.file("out"));
-    EXPECT_EQ(readFile(dir.file("out")), "Ausgabedatei : 5 Datensätze exportiert\n");
-    EXPECT_EQ(sqliteShell(dir.file("familie.mdb"), "SELECT DatensatzNr, IndexNr FROM Genealogie;"),
-              "1|I1\n2|I2\n3|I3\n4|I4\n5|I5\n");
+    writeFile(dir.file("lang.ged"),
+              gedOf({"0 @I1@ INDI", "1 NAME Anna /Schmidt/", "0 @I2@ INDI", "1 NAME Karl /Meier/",
+                     "1 BIRT", "2 PLAC " + std::string(256, 'K'), "1 OCCU " + std::string(400, 'b'),
+                     "0 @I3@ INDI", "1 NAME Eva /" + std::string(300, 'R') + "/"}));
+    std::string command = std::string(GED_EXPORT) + " --format mdb --fields 1,2,3,6 " +
+                          dir.file("lang.ged") + " >" + dir.file("out") + " 2>" + dir.file("err") +
+                          " </dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << readFile(dir.file("err"));
+    EXPECT_EQ(readFile(dir.file("out")),
+              "Ausgabedatei : 3 Datensätze exportiert, 3 Werte auf 255 Zeichen gekürzt\n");
+    EXPECT_EQ(readFile(dir.file("err")),
+              "ged-export: Datensatz 2, Spalte GebOrt: auf 255 Zeichen gekürzt\n"
+              "ged-export: Datensatz 2, Spalte Beruf: auf 255 Zeichen gekürzt\n"
+              "ged-export: Datensatz 3, Spalte Nachname: auf 255 Zeichen gekürzt\n");
+    EXPECT_EQ(mdbExport(dir.file("lang.mdb"), "Genealogie").substr(0, 12), "DatensatzNr,");
 }
 #endif
+
+// 20,000 individuals: several data and long-value pages and a table whose
+// pages reach beyond what one inline usage map covers.
+TEST(AccessExport, TwentyThousandIndividualsReadBackAsTheSqliteTable) {
+    std::string ged = "0 HEAD\n1 CHAR UTF-8\n";
+    for (int i = 1; i <= 20000; ++i) {
+        std::string id = std::to_string(i);
+        ged += "0 @I" + id + "@ INDI\n1 NAME Jörg " + id + " /Weiß/\n1 BIRT\n2 DATE 1 JAN 1900\n" +
+               "2 PLAC Köln-" + id + "\n1 FAMS @F" + id + "@\n";
+        if (i % 7 == 0)
+            ged += "1 NOTE " + std::string(static_cast<std::size_t>(i % 4100), 'n') + "\n";
+        if (i % 11 == 0) ged += "1 NOTE\n";
+        if (i % 13 == 0) ged += "1 SOUR Łódź " + id + "\n";
+    }
+    AccessRun run(ged + "0 TRLR\n");
+    run.host.fields = allBoxes();
+    run.host.tick = std::chrono::milliseconds(0);
+    ASSERT_EQ(run.go(), RunOutcome::Completed);
+    CommandResult read = run.readAsSqlite();
+    EXPECT_EQ(read.status, 0) << read.output;
+    EXPECT_EQ(mdbSql(run.paths.ExportFilePath, "SELECT count(*) FROM Genealogie"), "20000");
+    EXPECT_EQ(mdbSql(run.paths.ExportFilePath,
+                     "SELECT IndexNr, GebOrt FROM Genealogie WHERE DatensatzNr = 12345"),
+              "I12345\tKöln-12345");
+}

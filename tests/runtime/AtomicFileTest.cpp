@@ -56,6 +56,34 @@ TEST(AtomicFile, TheLongestNameIsWrittenALongerOneRefused) {
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{std::string(255 - 4, 'n') + ".xls"});
 }
 
+// A folder that turns read-only before the commit refuses the new name; the
+// file is kept, and once the folder is repaired the commit goes through.
+TEST(AtomicFile, ACommitRefusedByTheFolderCanBeTriedAgain) {
+    TempDir dir;
+    std::string target = dir.file("daten.mdb");
+    writeFile(target, "old");
+    // The folder belongs to the user who writes, so that the user can lock
+    // and repair it.
+    if (::geteuid() == 0) ASSERT_EQ(::chown(dir.path().c_str(), 65534, 65534), 0);
+    {
+        AsOrdinaryUser user;
+        AtomicFile file(target);
+        writeAll(file, "new bytes");
+        ::chmod(dir.path().c_str(), 0555);
+        try {
+            file.commit();
+            ADD_FAILURE() << "a read-only folder took the file";
+        } catch (const RuntimeError& e) {
+            EXPECT_EQ(e.number(), err::PermissionDenied);
+        }
+        EXPECT_EQ(readFile(target), "old");
+        ::chmod(dir.path().c_str(), 0755);
+        file.commit();
+    }
+    EXPECT_EQ(readFile(target), "new bytes");
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"daten.mdb"});
+}
+
 TEST(AtomicFile, AFailedWriteLeavesTheOldFileAndNoTrace) {
     TempDir dir;
     std::string target = dir.file("book.xls");

@@ -298,10 +298,14 @@ void HandlersTest::exportThroughWidgets() {
         QVERIFY(lines[1].contains("#Bäckermeister#"));
     } else {
         QCOMPARE(messages_.shown.size(), 0u);
-        QCOMPARE(run("/usr/bin/sqlite3",
-                     {file, "SELECT COUNT(*) || ' ' || (SELECT Beruf FROM Genealogie WHERE "
-                            "IndexNr = 'I1') FROM Genealogie;"}),
-                 QString("5 Bäckermeister"));
+        // An Access database, as mdbtools reads it: five rows, the first
+        // one's Beruf written.
+        const QStringList rows =
+            run("/usr/bin/mdb-export", {"-H", "-Q", "-d", "|", file, "Genealogie"})
+                .split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(rows.size(), 5);
+        QVERIFY2(rows[0].startsWith("1|I1|") && rows[0].contains("|Bäckermeister|"),
+                 qPrintable(rows[0]));
     }
 }
 

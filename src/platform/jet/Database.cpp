@@ -1,130 +1,66 @@
 #include "platform/jet/Database.h"
 
+#include "platform/jet/DatabaseFile.h"
 #include "platform/jet/JetError.h"
-
-#include <sqlite3.h>
 
 namespace quarnel::jet {
 
-namespace {
-using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
-} // namespace
-
-void Database::CloseConnection::operator()(sqlite3* connection) const {
-    // _v2: a statement still open keeps the connection alive until it is
-    // finalized instead of failing the close.
-    sqlite3_close_v2(connection);
-}
-
-Database::Database(sqlite3* connection, std::string path)
-    : connection(connection), filePath(std::move(path)) {}
+Database::Database(std::shared_ptr<DatabaseFile> file, std::string path)
+    : file(std::move(file)), filePath(std::move(path)) {}
 
 Database::Database(Database&&) noexcept = default;
 Database& Database::operator=(Database&&) noexcept = default;
 Database::~Database() = default;
 
-sqlite3* Database::handle() const {
-    if (!connection) throw engineError(err::ObjectClosed, "Database");
-    return connection.get();
-}
-
-void Database::execute(const char* sql) {
-    sqlite3* db = handle();
-    // Statement by statement rather than sqlite3_exec, which forgets the
-    // operating system's errno of a failure on its way out.
-    while (*sql != '\0') {
-        sqlite3_stmt* prepared = nullptr;
-        int rc = sqlite3_prepare_v2(db, sql, -1, &prepared, &sql);
-        if (rc != SQLITE_OK) throw engineError(db, rc, filePath);
-        Statement statement(prepared, &sqlite3_finalize);
-        if (!statement) continue; // blanks after the last statement
-        while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
-        }
-        if (rc != SQLITE_DONE) throw engineError(db, rc, filePath);
-    }
+DatabaseFile& Database::open() const {
+    if (!file || file->closed()) throw engineError(err::ObjectClosed, "Database");
+    return *file;
 }
 
 void TableDefList::Append(const TableDef& table) {
-    if (table.Fields.Count() == 0) throw engineError(err::NoFields, table.Name);
-    database.execute(createTableSql(table).c_str());
+    database.open().createTable(table);
 }
-
-namespace {
-
-Statement prepare(sqlite3* db, const std::string& sql, const std::string& path) {
-    sqlite3_stmt* statement = nullptr;
-    int rc = sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()),
-                                SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
-    if (rc != SQLITE_OK) throw engineError(db, rc, path);
-    return Statement(statement, &sqlite3_finalize);
-}
-
-struct Column {
-    std::string name;
-    bool numeric;
-};
-
-// The columns of `table` in their order, read through a bound parameter.
-std::vector<Column> columnsOf(sqlite3* db, std::string_view table, const std::string& path) {
-    Statement info = prepare(db, "SELECT name, type FROM pragma_table_info(?1)", path);
-    sqlite3_bind_text(info.get(), 1, table.data(), static_cast<int>(table.size()),
-                      SQLITE_TRANSIENT);
-    std::vector<Column> columns;
-    int rc;
-    while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) {
-        auto text = [&](int i) {
-            return std::string(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), i)));
-        };
-        columns.push_back({text(0), text(1) == "INTEGER"});
-    }
-    if (rc != SQLITE_DONE) throw engineError(db, rc, path);
-    return columns;
-}
-
-std::string insertSql(std::string_view table, const std::vector<Column>& columns) {
-    std::string names, parameters;
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        names += (i ? ", " : "") + quoteIdentifier(columns[i].name);
-        parameters += (i ? ", ?" : "?") + std::to_string(i + 1);
-    }
-    return "INSERT INTO " + quoteIdentifier(table) + " (" + names + ") VALUES (" + parameters + ")";
-}
-
-} // namespace
 
 Recordset Database::OpenRecordset(std::string_view name) {
-    sqlite3* db = handle();
-    std::vector<Column> columns = columnsOf(db, name, filePath);
-    if (columns.empty()) throw engineError(err::TableNotFound, name);
-    Statement insert = prepare(db, insertSql(name, columns), filePath);
-    std::vector<RecordsetField> fields(columns.size());
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        fields[i].Name = columns[i].name;
-        fields[i].Value.numeric = columns[i].numeric;
+    DatabaseFile& db = open();
+    if (!db.table() || db.table()->Name != name) throw engineError(err::TableNotFound, name);
+    const TableDef& table = *db.table();
+    std::vector<RecordsetField> fields(table.Fields.Count());
+    std::vector<bool> forbidsZeroLength(table.Fields.Count());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const Field& field = table.Fields[i];
+        fields[i].Name = field.Name;
+        fields[i].Value.numeric = field.Type == FieldType::Long;
+        forbidsZeroLength[i] = field.Type != FieldType::Long && !field.AllowZeroLength;
     }
-    return Recordset(db, std::string(name), std::move(fields), insert.release());
+    return Recordset(file, table.Name, std::move(fields), std::move(forbidsZeroLength));
 }
 
 void Database::BeginTrans() {
-    execute("BEGIN");
+    open();
+    transaction = true;
 }
 
 void Database::CommitTrans() {
-    if (!inTransaction()) throw engineError(err::NoTransaction, filePath);
-    execute("COMMIT");
-}
-
-void Database::Rollback() {
-    if (!inTransaction()) throw engineError(err::NoTransaction, filePath);
-    execute("ROLLBACK");
-}
-
-bool Database::inTransaction() const {
-    return connection && sqlite3_get_autocommit(connection.get()) == 0;
+    open();
+    if (!transaction) throw engineError(err::NoTransaction, filePath);
+    transaction = false;
 }
 
 void Database::Close() {
-    connection.reset();
+    if (!file) return;
+    transaction = false;
+    // On failure the file stays with this object, for another Close.
+    file->close();
+    file.reset();
+}
+
+const std::vector<CutCell>& Database::cutCells() const {
+    return open().writer().cutCells();
+}
+
+std::int64_t Database::cutCount() const {
+    return open().writer().cutCount();
 }
 
 } // namespace quarnel::jet

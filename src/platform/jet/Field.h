@@ -5,7 +5,6 @@
 namespace quarnel::jet {
 
 // The column types the engine offers, with the codes of the object interface.
-// SQLite declares them as INTEGER, VARCHAR(Size) and TEXT.
 enum class FieldType : int {
     Long = 4,  // long integer
     Text = 10, // text up to Size characters
@@ -14,8 +13,8 @@ enum class FieldType : int {
 
 // Bits of Field::Attributes.
 namespace FieldAttribute {
-// Auto-increment. The stand-in keeps it in the definition only: the column is
-// a plain INTEGER that takes the value assigned to it, with no key behind it.
+// Auto-increment: a row that leaves the field NULL gets the next number; a
+// number assigned to it is kept.
 inline constexpr long AutoIncrement = 16;
 } // namespace FieldAttribute
 
@@ -25,9 +24,11 @@ inline constexpr int DefaultTextSize = 50;
 inline constexpr int MaxTextSize = 255;
 
 // A new field of a table definition: set its properties, then append it to the
-// definition's Fields. Size is the declared size of a text field (0: the
-// engine's default); it documents the layout and is not enforced, so a longer
-// value is stored whole. AllowZeroLength = false forbids the zero-length text
+// definition's Fields. Size is the size asked for of a text field (0: the
+// engine's default). The file gives the column the longest value written into
+// it where that is longer, up to 255 characters, so that nothing that fits a
+// text column is cut; a longer value is cut to 255 and counted
+// (Database::cutCount). AllowZeroLength = false forbids the zero-length text
 // in a text or memo field (NULL stays allowed).
 struct Field {
     std::string Name;

@@ -1,17 +1,12 @@
 #include "platform/jet/Recordset.h"
 
+#include "platform/jet/DatabaseFile.h"
 #include "platform/jet/JetError.h"
-
-#include <sqlite3.h>
 
 namespace quarnel::jet {
 
-void FieldValue::requireText() const {
-    if (numeric) throw engineError(err::TypeMismatch, {});
-}
-
 FieldValue& FieldValue::operator=(std::string_view value) {
-    requireText();
+    if (numeric) throw engineError(err::TypeMismatch, {});
     // clear and append: the capacity stays, and no overlap check as in assign.
     copy.clear();
     copy.append(value);
@@ -21,7 +16,7 @@ FieldValue& FieldValue::operator=(std::string_view value) {
 }
 
 FieldValue& FieldValue::operator=(BorrowedText value) {
-    requireText();
+    if (numeric) throw engineError(err::TypeMismatch, {});
     kind = Kind::Text;
     borrowed = value.text;
     isBorrowed = true;
@@ -29,6 +24,7 @@ FieldValue& FieldValue::operator=(BorrowedText value) {
 }
 
 FieldValue& FieldValue::operator=(std::int32_t value) {
+    if (!numeric) throw engineError(err::TypeMismatch, {});
     kind = Kind::Number;
     number = value;
     return *this;
@@ -39,21 +35,17 @@ FieldValue& FieldValue::operator=(NullValue) {
     return *this;
 }
 
-void Recordset::FinalizeStatement::operator()(sqlite3_stmt* statement) const {
-    sqlite3_finalize(statement);
-}
-
-Recordset::Recordset(sqlite3* connection, std::string table, std::vector<RecordsetField> fields,
-                     sqlite3_stmt* insert)
-    : connection(connection), table(std::move(table)), fields(std::move(fields)),
-      boundNull(this->fields.size(), true), insert(insert) {}
+Recordset::Recordset(std::shared_ptr<DatabaseFile> file, std::string table,
+                     std::vector<RecordsetField> fields, std::vector<bool> forbidsZeroLength)
+    : file(std::move(file)), table(std::move(table)), fields(std::move(fields)),
+      forbidsZeroLength(std::move(forbidsZeroLength)), row(this->fields.size()) {}
 
 Recordset::Recordset(Recordset&&) noexcept = default;
 Recordset& Recordset::operator=(Recordset&&) noexcept = default;
 Recordset::~Recordset() = default;
 
 void Recordset::requireOpen() const {
-    if (!insert) throw engineError(err::ObjectClosed, "Recordset " + table);
+    if (!file || file->closed()) throw engineError(err::ObjectClosed, "Recordset " + table);
 }
 
 RecordsetField& Recordset::Fields(std::string_view name) {
@@ -66,53 +58,33 @@ RecordsetField& Recordset::Fields(std::string_view name) {
 void Recordset::AddNew() {
     requireOpen();
     for (RecordsetField& field : fields)
-        field.Value = Null;
+        field.Value.kind = FieldValue::Kind::Null;
     adding = true;
-}
-
-void Recordset::bindRow() {
-    sqlite3_stmt* statement = insert.get();
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        const FieldValue& value = fields[i].Value;
-        int index = static_cast<int>(i) + 1;
-        bool isNull = value.kind == FieldValue::Kind::Null;
-        if (isNull && boundNull[i]) continue;
-        int rc = SQLITE_OK;
-        switch (value.kind) {
-        case FieldValue::Kind::Null:
-            rc = sqlite3_bind_null(statement, index);
-            break;
-        case FieldValue::Kind::Number:
-            rc = sqlite3_bind_int64(statement, index, value.number);
-            break;
-        case FieldValue::Kind::Text: {
-            // The text stays untouched until the step is done: no copy. An
-            // empty view may have no data at all, which SQLite would bind as
-            // NULL: an empty text stays a text.
-            std::string_view text = value.text();
-            rc = sqlite3_bind_text64(statement, index, text.empty() ? "" : text.data(), text.size(),
-                                     SQLITE_STATIC, SQLITE_UTF8);
-            break;
-        }
-        }
-        if (rc != SQLITE_OK) throw engineError(connection, rc);
-        boundNull[i] = isNull;
-    }
 }
 
 void Recordset::Update() {
     requireOpen();
     if (!adding) throw engineError(err::UpdateWithoutAddNew, table);
-    bindRow();
-    int rc = sqlite3_step(insert.get());
-    if (rc != SQLITE_DONE) {
-        RuntimeError failure = engineError(connection, rc);
-        sqlite3_reset(insert.get());
-        throw failure;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const FieldValue& value = fields[i].Value;
+        CellValue& cell = row[i];
+        switch (value.kind) {
+        case FieldValue::Kind::Null:
+            cell = CellValue{};
+            break;
+        case FieldValue::Kind::Number:
+            cell = CellValue{CellValue::Kind::Number, value.number, {}};
+            break;
+        case FieldValue::Kind::Text:
+            if (value.text().empty() && forbidsZeroLength[i])
+                throw engineError(err::ZeroLengthText, fields[i].Name);
+            cell = CellValue{CellValue::Kind::Text, 0, value.text()};
+            break;
+        }
     }
-    sqlite3_reset(insert.get());
+    file->addRow(row);
     adding = false;
-    lastModified = sqlite3_last_insert_rowid(connection);
+    lastModified = file->writer().rowCount();
 }
 
 std::int64_t Recordset::LastModified() const {
@@ -123,14 +95,14 @@ std::int64_t Recordset::LastModified() const {
 
 void Recordset::Bookmark(std::int64_t bookmark) {
     requireOpen();
-    // The cursor only adds rows: its bookmarks are rowids up to the last one.
+    // The cursor only adds rows: its bookmarks are row numbers up to the last one.
     if (bookmark <= 0 || bookmark > lastModified)
         throw engineError(err::InvalidBookmark, std::to_string(bookmark));
     current = bookmark;
 }
 
 void Recordset::Close() {
-    insert.reset();
+    file.reset();
     adding = false;
 }
 

@@ -1,15 +1,16 @@
 #pragma once
 
+#include "platform/jet/JetWriter.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
-
 namespace quarnel::jet {
+
+class DatabaseFile;
 
 // The value of no assignment: the column stays NULL.
 struct NullValue {};
@@ -25,14 +26,12 @@ inline BorrowedText borrow(std::string_view text) {
 }
 
 // The Value of one field of the row being added. Assigning a text copies it
-// into the field (its memory is kept from row to row), unless it is borrowed;
-// Update hands the value to SQLite as a bound parameter, never as part of a
-// statement.
+// into the field (its memory is kept from row to row), unless it is borrowed.
 class FieldValue {
 public:
     FieldValue& operator=(std::string_view text); // 13 on a Long field
     FieldValue& operator=(BorrowedText borrowed); // 13 on a Long field
-    FieldValue& operator=(std::int32_t number);
+    FieldValue& operator=(std::int32_t number);   // 13 on a Text or Memo field
     FieldValue& operator=(NullValue);
 
     bool isNull() const { return kind == Kind::Null; }
@@ -41,12 +40,11 @@ private:
     friend class Recordset;
     friend class Database;
     enum class Kind { Null, Number, Text };
-    void requireText() const;
     std::string_view text() const { return isBorrowed ? borrowed : std::string_view(copy); }
 
     Kind kind = Kind::Null;
     bool numeric = false; // the column is a Long field
-    std::int64_t number = 0;
+    std::int32_t number = 0;
     std::string copy;
     std::string_view borrowed;
     bool isBorrowed = false;
@@ -59,8 +57,7 @@ struct RecordsetField {
 };
 
 // A table cursor from Database::OpenRecordset that adds rows: AddNew, assign
-// the Value of fields by name, Update. One prepared INSERT serves every row.
-// It must be closed (or destroyed) before its database.
+// the Value of fields by name, Update, which hands the row to the file.
 class Recordset {
 public:
     Recordset(Recordset&&) noexcept;
@@ -72,37 +69,33 @@ public:
 
     // Starts a new row with every field NULL.
     void AddNew();
-    // Adds the row. On failure the row's values stay and Update may be called
-    // again; 3020 without a pending AddNew.
+    // Adds the row: 3315 for a zero-length text where the field forbids it,
+    // or the writer's error (61 for a full disk or a file at its 2 GB). On
+    // failure nothing of the row is in the file, its values stay and Update
+    // may be called again; 3020 without a pending AddNew.
     void Update();
 
-    // The bookmark (SQLite rowid) of the row added last; 3021 before the first.
+    // The bookmark (the row's number, from 1) of the row added last; 3021
+    // before the first.
     std::int64_t LastModified() const;
     // The row the cursor stands on; setting it moves the cursor there.
     std::int64_t Bookmark() const { return current; }
     void Bookmark(std::int64_t bookmark);
 
-    // Releases the prepared statement; every later call raises 3420.
+    // Every later call raises 3420.
     void Close();
 
 private:
     friend class Database;
-    struct FinalizeStatement {
-        void operator()(sqlite3_stmt* statement) const;
-    };
-    Recordset(sqlite3* connection, std::string table, std::vector<RecordsetField> fields,
-              sqlite3_stmt* insert);
+    Recordset(std::shared_ptr<DatabaseFile> file, std::string table,
+              std::vector<RecordsetField> fields, std::vector<bool> forbidsZeroLength);
     void requireOpen() const;
-    void bindRow();
 
-    sqlite3* connection = nullptr;
+    std::shared_ptr<DatabaseFile> file;
     std::string table;
     std::vector<RecordsetField> fields;
-    // Parameters still bound to NULL from the row before: SQLite keeps a
-    // binding from row to row, so these need no new one. A byte each: a bit
-    // vector's shifting and masking cost more on every row than it saves.
-    std::vector<char> boundNull;
-    std::unique_ptr<sqlite3_stmt, FinalizeStatement> insert;
+    std::vector<bool> forbidsZeroLength;
+    std::vector<CellValue> row; // kept from row to row
     bool adding = false;
     std::int64_t lastModified = 0;
     std::int64_t current = 0;

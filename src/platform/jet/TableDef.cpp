@@ -17,53 +17,36 @@ void FieldList::Append(Field field) {
     fields.push_back(std::move(field));
 }
 
-std::string quoteIdentifier(std::string_view name) {
-    std::string quoted = "\"";
-    for (char c : name) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    quoted += '"';
-    return quoted;
-}
-
 namespace {
 
-std::string declaredType(const Field& field) {
-    switch (field.Type) {
+ColumnKind kindOf(FieldType type) {
+    switch (type) {
     case FieldType::Long:
-        return "INTEGER";
+        return ColumnKind::Long;
     case FieldType::Text:
-        return "VARCHAR(" + std::to_string(field.Size > 0 ? field.Size : DefaultTextSize) + ")";
+        return ColumnKind::Text;
     case FieldType::Memo:
-        return "TEXT";
+        return ColumnKind::Memo;
     }
-    return "TEXT";
-}
-
-std::string columnSql(const Field& field) {
-    std::string name = quoteIdentifier(field.Name);
-    std::string sql = name + " " + declaredType(field);
-    bool isText = field.Type == FieldType::Text || field.Type == FieldType::Memo;
-    // Compared with '' rather than through length(): length() needs a
-    // NUL-terminated copy of every value and stops at a NUL byte inside one.
-    // NULL passes either way.
-    if (isText && !field.AllowZeroLength) sql += " CHECK(" + name + " <> '')";
-    return sql;
+    throw engineError(err::InvalidArgument, "Feldtyp " + std::to_string(static_cast<int>(type)));
 }
 
 } // namespace
 
-std::string createTableSql(const TableDef& table) {
-    std::string sql = "CREATE TABLE " + quoteIdentifier(table.Name) + " (";
-    const char* separator = "\n  ";
+std::vector<ColumnSpec> columnSpecsOf(const TableDef& table) {
+    std::vector<ColumnSpec> specs;
     for (const Field& field : table.Fields) {
-        sql += separator;
-        sql += columnSql(field);
-        separator = ",\n  ";
+        ColumnSpec spec;
+        spec.name = field.Name;
+        spec.kind = kindOf(field.Type);
+        spec.size = field.Type == FieldType::Text ? field.Size : 0;
+        spec.autoIncrement = (field.Attributes & FieldAttribute::AutoIncrement) != 0;
+        // The object interface's default for a new field: zero-length text
+        // forbidden unless it is allowed.
+        spec.allowZeroLength = field.AllowZeroLength;
+        specs.push_back(std::move(spec));
     }
-    sql += "\n)";
-    return sql;
+    return specs;
 }
 
 } // namespace quarnel::jet

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/jet/Field.h"
+#include "platform/jet/JetWriter.h"
 
 #include <string>
 #include <string_view>
@@ -34,12 +35,8 @@ public:
     FieldList Fields;
 };
 
-// The CREATE TABLE statement for a definition: Long as INTEGER, Text as
-// VARCHAR(Size, 50 when 0), Memo as TEXT, AllowZeroLength = false as
-// CHECK(column <> ''); names quoted; nothing else.
-std::string createTableSql(const TableDef& table);
-
-// name in double quotes, inner double quotes doubled: an SQL identifier.
-std::string quoteIdentifier(std::string_view name);
+// The writer's columns for a definition: Long, Text (Size, 0 for the
+// engine's default) and Memo, the auto-increment bit and AllowZeroLength.
+std::vector<ColumnSpec> columnSpecsOf(const TableDef& table);
 
 } // namespace quarnel::jet

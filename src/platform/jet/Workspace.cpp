@@ -1,10 +1,11 @@
 #include "platform/jet/Workspace.h"
 
+#include "platform/jet/DatabaseFile.h"
 #include "platform/jet/JetError.h"
 
 #include <charconv>
-#include <sqlite3.h>
 #include <string>
+#include <sys/stat.h>
 
 namespace quarnel::jet {
 
@@ -43,62 +44,27 @@ void checkOptions(int options) {
         throw engineError(err::InvalidArgument, "Option " + std::to_string(options));
 }
 
-// Opens `path` with the SQLite flags; the connection reports failures in
-// extended codes from now on. A connection serves one thread, so SQLite need
-// not lock it on every call.
-sqlite3* openConnection(const std::string& path, int flags) {
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        RuntimeError failure = engineError(db, rc, path);
-        sqlite3_close_v2(db);
-        throw failure;
-    }
-    sqlite3_extended_result_codes(db, 1);
-    return db;
-}
-
 bool fileExists(const std::string& path) {
-    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
-    int exists = 0;
-    return vfs->xAccess(vfs, path.c_str(), SQLITE_ACCESS_EXISTS, &exists) == SQLITE_OK && exists;
-}
-
-void removeFile(const std::string& path) {
-    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
-    vfs->xDelete(vfs, path.c_str(), 0);
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
 }
 
 } // namespace
 
-Database Workspace::CreateDatabase(const std::string& path, std::string_view locale, int options) {
+Database Workspace::CreateDatabase(const std::string& path, std::string_view locale, int options,
+                                   ExistingFile existing) {
     checkLocale(locale);
     checkOptions(options);
-    if (fileExists(path)) throw engineError(err::DatabaseExists, path);
-    Database database(openConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE), path);
-    try {
-        // Writes the file's header, so that the file is a database from now on.
-        std::string version = "PRAGMA user_version = " + std::to_string(options);
-        database.execute(version.c_str());
-    } catch (...) {
-        database.Close();
-        removeFile(path);
-        throw;
-    }
-    return database;
+    if (existing == ExistingFile::Refuse && fileExists(path))
+        throw engineError(err::DatabaseExists, path);
+    return Database(DatabaseFile::create(path), path);
 }
 
-Database Workspace::OpenDatabase(const std::string& path, bool exclusive, bool readOnly) {
-    int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-    Database database(openConnection(path, flags), path);
-    if (exclusive) database.execute("PRAGMA locking_mode = EXCLUSIVE");
-    // Reading the schema proves the file a database; in exclusive mode the
-    // BEGIN EXCLUSIVE takes the lock that is then kept until Close.
-    if (exclusive && !readOnly)
-        database.execute("BEGIN EXCLUSIVE; SELECT count(*) FROM sqlite_schema; COMMIT");
-    else
-        database.execute("SELECT count(*) FROM sqlite_schema");
-    return database;
+Database Workspace::OpenDatabase(const std::string& path, bool /*exclusive*/, bool readOnly) {
+    std::shared_ptr<DatabaseFile> file = DatabaseFile::beingWritten(path);
+    if (!file || file->closed() || readOnly)
+        throw engineError(err::CannotOpen, path + (readOnly ? " (nur zum Lesen)" : ""));
+    return Database(std::move(file), path);
 }
 
 } // namespace quarnel::jet

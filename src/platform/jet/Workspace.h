@@ -16,26 +16,35 @@ inline constexpr int Encrypt = 2;
 inline constexpr int Version30 = 32; // file format version 3.0
 } // namespace DatabaseOption
 
-// The default workspace of the engine: creates and opens database files, which
-// are SQLite 3 files whatever their extension.
+// What CreateDatabase does about a file already at the path.
+enum class ExistingFile {
+    Refuse,         // 3204, the engine's own rule
+    ReplaceOnClose, // the user agreed: Close puts the new file in its place
+};
+
+// The default workspace of the engine: creates database files, which are Jet 4
+// files (the format of Access 2000 to 2003) written by our own writer.
 class Workspace {
 public:
-    // Creates the file `path`, which must not exist yet (3204). `locale` is
-    // ";"-separated KEY=value pairs of LANGID, CP and COUNTRY with numbers
-    // (decimal or 0x hex), LANGID required; `options` combines Encrypt and
-    // Version30. Anything else is refused (3001) before the file is touched.
-    // SQLite keeps its text as UTF-8 and compares it by bytes, so the code
-    // page and sort order change nothing; it has one file format and no
-    // encryption of its own, so both option bits are accepted without effect.
-    // The options are kept as the file's user_version, for readers to see how
-    // the file was asked for. A file that was created and could not be
-    // initialised is removed again.
-    Database CreateDatabase(const std::string& path, std::string_view locale, int options);
+    // Begins the file `path`. `locale` is ";"-separated KEY=value pairs of
+    // LANGID, CP and COUNTRY with numbers (decimal or 0x hex), LANGID
+    // required; `options` combines Encrypt and Version30. Anything else is
+    // refused (3001) before the disk is touched.
+    //
+    // The file is always a Jet 4 file with code page 1252 and the general sort
+    // order, the one every Access since 2000 opens: asking for version 3.0
+    // changes nothing. Nor does Encrypt: the engine's page encryption has no
+    // password and protects nothing, and readers of the file need none.
+    //
+    // The pages go to a file of its own in the output's folder, which Close
+    // puts in place: until then nothing is at `path` (or the old file stays).
+    Database CreateDatabase(const std::string& path, std::string_view locale, int options,
+                            ExistingFile existing = ExistingFile::Refuse);
 
-    // Opens an existing database file. `exclusive` takes SQLite's exclusive
-    // lock at once and keeps it until Close, so no other program reads or
-    // writes the file meanwhile (a second exclusive open fails with 70);
-    // `readOnly` opens it for reading only.
+    // The database being written under `path` by this process, for a second
+    // database object on it; any other file raises 3051 (the engine here only
+    // writes). `exclusive` changes nothing: no other program sees the file
+    // before Close. `readOnly` is refused with 3051 too.
     Database OpenDatabase(const std::string& path, bool exclusive, bool readOnly);
 };
 

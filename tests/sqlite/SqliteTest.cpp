@@ -1,7 +1,7 @@
 #include "FailingDisk.h"
 #include "SqliteShell.h"
 #include "TempDir.h"
-#include "platform/jet/Workspace.h"
+#include "platform/sqlite/Workspace.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -11,7 +11,7 @@
 #include <sqlite3.h>
 
 using quarnel::RuntimeError;
-using namespace quarnel::jet;
+using namespace quarnel::sqlite;
 using namespace quarnel::test;
 using testing::HasSubstr;
 
@@ -41,7 +41,7 @@ RuntimeError raised(const std::function<void()>& call) {
 
 // A file with the table Leute: Nr (long, auto-increment), Name (text 10, no
 // zero-length), Ort (text, engine default size), Notiz (memo).
-struct JetFile {
+struct SqliteFile {
     TempDir dir;
     std::string path = dir.file("leute.mdb");
     Workspace workspace;
@@ -68,8 +68,8 @@ void addRow(Recordset& rs, std::int32_t nr, std::string_view name) {
 
 } // namespace
 
-TEST(JetSchema, DeclaresTheTypesSizesAndTheZeroLengthRule) {
-    JetFile file;
+TEST(SqliteSchema, DeclaresTheTypesSizesAndTheZeroLengthRule) {
+    SqliteFile file;
     file.create();
     EXPECT_EQ(file.shell(".schema Leute"), "CREATE TABLE IF NOT EXISTS \"Leute\" (\n"
                                            "  \"Nr\" INTEGER,\n"
@@ -81,16 +81,16 @@ TEST(JetSchema, DeclaresTheTypesSizesAndTheZeroLengthRule) {
     EXPECT_EQ(file.shell("SELECT type, name FROM sqlite_schema;"), "table|Leute\n");
 }
 
-TEST(JetCreateDatabase, KeepsTheOptionsAndMakesAnEmptyDatabase) {
-    JetFile file;
+TEST(SqliteCreateDatabase, KeepsTheOptionsAndMakesAnEmptyDatabase) {
+    SqliteFile file;
     Database db = file.workspace.CreateDatabase(file.path, GeneralLocale, Options);
     db.Close();
     EXPECT_EQ(file.shell("PRAGMA user_version; PRAGMA integrity_check; PRAGMA encoding;"),
               "34\nok\nUTF-8\n");
 }
 
-TEST(JetCreateDatabase, RefusesAnExistingFileAndLeavesIt) {
-    JetFile file;
+TEST(SqliteCreateDatabase, RefusesAnExistingFileAndLeavesIt) {
+    SqliteFile file;
     writeFile(file.path, "alte Daten");
     RuntimeError e = raised([&] { file.workspace.CreateDatabase(file.path, GeneralLocale, 34); });
     EXPECT_EQ(e.number(), err::DatabaseExists);
@@ -98,7 +98,7 @@ TEST(JetCreateDatabase, RefusesAnExistingFileAndLeavesIt) {
     EXPECT_EQ(readFile(file.path), "alte Daten");
 }
 
-TEST(JetCreateDatabase, RefusesBadArgumentsBeforeTouchingTheDisk) {
+TEST(SqliteCreateDatabase, RefusesBadArgumentsBeforeTouchingTheDisk) {
     struct Case {
         const char* name;
         std::string_view locale;
@@ -111,7 +111,7 @@ TEST(JetCreateDatabase, RefusesBadArgumentsBeforeTouchingTheDisk) {
              Case{"empty value", ";LANGID=", 34},
              Case{"unknown option bit", GeneralLocale, 34 | 64},
          }) {
-        JetFile file;
+        SqliteFile file;
         RuntimeError e =
             raised([&] { file.workspace.CreateDatabase(file.path, c.locale, c.options); });
         EXPECT_EQ(e.number(), err::InvalidArgument) << c.name;
@@ -119,9 +119,9 @@ TEST(JetCreateDatabase, RefusesBadArgumentsBeforeTouchingTheDisk) {
     }
 }
 
-TEST(JetCreateDatabase, FailsOnTheDiskWithTheRuntimeNumbers) {
+TEST(SqliteCreateDatabase, FailsOnTheDiskWithTheRuntimeNumbers) {
     {
-        JetFile file;
+        SqliteFile file;
         RuntimeError e = raised([&] {
             file.workspace.CreateDatabase(file.dir.file("fehlt/leute.mdb"), GeneralLocale, 34);
         });
@@ -129,7 +129,7 @@ TEST(JetCreateDatabase, FailsOnTheDiskWithTheRuntimeNumbers) {
         EXPECT_EQ(e.description(), "Pfad nicht gefunden (SQLite: unable to open database file)");
     }
     {
-        JetFile file;
+        SqliteFile file;
         std::filesystem::permissions(file.dir.path(), std::filesystem::perms::owner_read |
                                                           std::filesystem::perms::owner_exec);
         AsOrdinaryUser user;
@@ -140,8 +140,8 @@ TEST(JetCreateDatabase, FailsOnTheDiskWithTheRuntimeNumbers) {
     }
 }
 
-TEST(JetOpenDatabase, ExclusiveKeepsOtherProgramsOut) {
-    JetFile file;
+TEST(SqliteOpenDatabase, ExclusiveKeepsOtherProgramsOut) {
+    SqliteFile file;
     file.create();
     Database db = file.open();
     RuntimeError second = raised([&] { file.workspace.OpenDatabase(file.path, true, false); });
@@ -153,8 +153,8 @@ TEST(JetOpenDatabase, ExclusiveKeepsOtherProgramsOut) {
     EXPECT_FALSE(std::filesystem::exists(file.path + "-journal"));
 }
 
-TEST(JetOpenDatabase, RefusesAMissingFileAndAFileThatIsNoDatabase) {
-    JetFile file;
+TEST(SqliteOpenDatabase, RefusesAMissingFileAndAFileThatIsNoDatabase) {
+    SqliteFile file;
     EXPECT_EQ(raised([&] { file.open(); }).number(), quarnel::err::FileNotFound);
     writeFile(file.path, std::string(4096, 'x'));
     RuntimeError e = raised([&] { file.open(); });
@@ -163,8 +163,8 @@ TEST(JetOpenDatabase, RefusesAMissingFileAndAFileThatIsNoDatabase) {
               "Die Datei ist keine Datenbank oder ist beschädigt (SQLite: file is not a database)");
 }
 
-TEST(JetRecordset, AddsRowsWithTheirBookmarks) {
-    JetFile file;
+TEST(SqliteRecordset, AddsRowsWithTheirBookmarks) {
+    SqliteFile file;
     file.create();
     Database db = file.open();
     Recordset rs = db.OpenRecordset("Leute");
@@ -183,7 +183,7 @@ TEST(JetRecordset, AddsRowsWithTheirBookmarks) {
               "1|Name1|NULL|NULL\n2|Name2|''|NULL\n3|Name3|NULL|NULL\n");
 }
 
-TEST(JetRecordset, StoresEveryValueExactlyAsGiven) {
+TEST(SqliteRecordset, StoresEveryValueExactlyAsGiven) {
     const std::vector<std::string> values = {
         "O'Brien",
         "\"Müller\"",
@@ -194,7 +194,7 @@ TEST(JetRecordset, StoresEveryValueExactlyAsGiven) {
         std::string("\0Anfang mit NUL", 15),
         std::string(300, 'L'), // longer than VARCHAR(10)
     };
-    JetFile file;
+    SqliteFile file;
     file.create();
     Database db = file.open();
     Recordset rs = db.OpenRecordset("Leute");
@@ -213,8 +213,8 @@ TEST(JetRecordset, StoresEveryValueExactlyAsGiven) {
     EXPECT_EQ(file.shell("SELECT name FROM sqlite_schema;"), "Leute\n");
 }
 
-TEST(JetRecordset, RefusesMisuseWithItsNumber) {
-    JetFile file;
+TEST(SqliteRecordset, RefusesMisuseWithItsNumber) {
+    SqliteFile file;
     file.create();
     Database db = file.open();
     Recordset rs = db.OpenRecordset("Leute");
@@ -252,8 +252,8 @@ TEST(JetRecordset, RefusesMisuseWithItsNumber) {
     EXPECT_EQ(raised([&] { db.BeginTrans(); }).number(), err::ObjectClosed);
 }
 
-TEST(JetRecordset, ZeroLengthTextIsRefusedAndNullIsNot) {
-    JetFile file;
+TEST(SqliteRecordset, ZeroLengthTextIsRefusedAndNullIsNot) {
+    SqliteFile file;
     file.create();
     Database db = file.open();
     Recordset rs = db.OpenRecordset("Leute");
@@ -272,8 +272,8 @@ TEST(JetRecordset, ZeroLengthTextIsRefusedAndNullIsNot) {
     EXPECT_EQ(file.shell("SELECT Nr, quote(Name) FROM Leute;"), "1|NULL\n");
 }
 
-TEST(JetTransaction, RowsBeforeAFailingStatementAreCommitted) {
-    JetFile file;
+TEST(SqliteTransaction, RowsBeforeAFailingStatementAreCommitted) {
+    SqliteFile file;
     file.create();
     Database db = file.open();
     Recordset rs = db.OpenRecordset("Leute");
@@ -288,8 +288,8 @@ TEST(JetTransaction, RowsBeforeAFailingStatementAreCommitted) {
     EXPECT_EQ(file.shell("SELECT Nr, Name FROM Leute;"), "1|Anna\n2|Karl\n");
 }
 
-TEST(JetTransaction, AFullDiskEndsTheTransactionAndLeavesAValidFile) {
-    JetFile file;
+TEST(SqliteTransaction, AFullDiskEndsTheTransactionAndLeavesAValidFile) {
+    SqliteFile file;
     file.create();
     FailingDisk disk;
     Database db = file.open();
@@ -320,7 +320,7 @@ TEST(JetTransaction, AFullDiskEndsTheTransactionAndLeavesAValidFile) {
     EXPECT_EQ(file.shell("PRAGMA integrity_check; SELECT Nr, Name FROM Leute;"), "ok\n1|Anna\n");
 }
 
-TEST(JetError, MapsSQLiteResultsToRuntimeNumbers) {
+TEST(SqliteError, MapsSQLiteResultsToRuntimeNumbers) {
     TempDir dir;
     struct Case {
         const char* name;

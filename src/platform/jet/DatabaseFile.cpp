@@ -1,0 +1,144 @@
+#include "platform/jet/DatabaseFile.h"
+
+#include "platform/jet/JetError.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+
+namespace quarnel::jet {
+
+namespace {
+
+// The files being written, by the path they are written for: the engine's
+// OpenDatabase finds the database its CreateDatabase began.
+struct OpenFiles {
+    std::mutex lock;
+    std::map<std::string, std::weak_ptr<DatabaseFile>> byPath;
+};
+
+OpenFiles& openFiles() {
+    static OpenFiles files;
+    return files;
+}
+
+void forget(const std::string& path, const DatabaseFile* file) {
+    OpenFiles& files = openFiles();
+    std::lock_guard guard(files.lock);
+    auto it = files.byPath.find(path);
+    // Only its own entry: a later file for the same path may have replaced it.
+    if (it == files.byPath.end()) return;
+    std::shared_ptr<DatabaseFile> current = it->second.lock();
+    if (!current || current.get() == file) files.byPath.erase(it);
+}
+
+constexpr std::int64_t PageBytes = 4096;
+// One promise of blocks covers this much more than the next row needs, so
+// that it is asked for only now and then.
+constexpr std::int64_t ReserveStep = 64 * PageBytes;
+// A page of the second form of usage map covers this many bytes of the file;
+// finishing writes one such page per share of the file, and one more.
+constexpr std::int64_t BytesPerMapPage = (PageBytes - 4) * 8 * PageBytes;
+
+// At most the pages a row can take: two bytes of UTF-16 for each byte of
+// UTF-8, pages never quite full, the row's own data page and a long value's
+// first page.
+std::int64_t pagesFor(std::span<const CellValue> row) {
+    std::int64_t bytes = 0;
+    for (const CellValue& cell : row)
+        bytes += static_cast<std::int64_t>(cell.text.size()) * 2 + 16;
+    return bytes / (PageBytes / 2) + 3;
+}
+
+} // namespace
+
+DatabaseFile::DatabaseFile(std::string path)
+    : path_(std::move(path)), file_(path_), writer_(file_.fd()) {
+    // The catalogue's pages are written last; their blocks are taken now.
+    reserve(writer_.fileBytes() + 2 * PageBytes);
+}
+
+void DatabaseFile::reserve(std::int64_t end) {
+    if (!reserving_ || end <= reservedEnd_) return;
+    // A whole step where the disk has it, else just what is needed.
+    for (std::int64_t want : {end + ReserveStep, end}) {
+        if (::fallocate(file_.fd(), FALLOC_FL_KEEP_SIZE, reservedEnd_, want - reservedEnd_) == 0) {
+            reservedEnd_ = want;
+            return;
+        }
+        if (errno == EOPNOTSUPP || errno == ENOSYS) {
+            // No promise to be had: the rows go on, and a full disk may then
+            // cost the file.
+            reserving_ = false;
+            return;
+        }
+        if (errno != ENOSPC && errno != EDQUOT) break;
+    }
+    throw errorFromErrno(errno, path_);
+}
+
+void DatabaseFile::addRow(std::span<const CellValue> row) {
+    if (finished_) throw engineError(err::ObjectClosed, "Recordset");
+    std::int64_t bytes = writer_.fileBytes();
+    std::int64_t mapPages = bytes / BytesPerMapPage + 1;
+    reserve(bytes + (pagesFor(row) + mapPages) * PageBytes);
+    writer_.addRow(row);
+}
+
+DatabaseFile::~DatabaseFile() {
+    // Dropped without close: the file made for it goes with it (AtomicFile).
+    forget(path_, this);
+}
+
+void DatabaseFile::createTable(const TableDef& table) {
+    if (finished_) throw engineError(err::ObjectClosed, "Database");
+    if (table.Fields.Count() == 0) throw engineError(err::NoFields, table.Name);
+    if (table_) {
+        if (table_->Name == table.Name) throw engineError(err::TableExists, table.Name);
+        throw engineError(err::InvalidArgument,
+                          "eine Datenbank fasst nur die eine Tabelle " + table_->Name);
+    }
+    writer_.createTable(table.Name, columnSpecsOf(table));
+    table_ = table;
+}
+
+void DatabaseFile::close() {
+    if (placed_) return;
+    if (!finished_) {
+        finished_ = true;
+        forget(path_, this);
+        // A file without its table is no database a reader could use: it is
+        // dropped, and the output stays as it was.
+        if (!table_) {
+            placed_ = true;
+            return;
+        }
+        try {
+            writer_.finish();
+        } catch (...) {
+            broken_ = true;
+            throw;
+        }
+    }
+    if (broken_) throw engineError(err::ObjectClosed, path_ + " (unvollständig)");
+    file_.commit();
+    placed_ = true;
+}
+
+std::shared_ptr<DatabaseFile> DatabaseFile::beingWritten(const std::string& path) {
+    OpenFiles& files = openFiles();
+    std::lock_guard guard(files.lock);
+    auto it = files.byPath.find(path);
+    return it == files.byPath.end() ? nullptr : it->second.lock();
+}
+
+std::shared_ptr<DatabaseFile> DatabaseFile::create(const std::string& path) {
+    auto file = std::make_shared<DatabaseFile>(path);
+    OpenFiles& files = openFiles();
+    std::lock_guard guard(files.lock);
+    files.byPath[path] = file;
+    return file;
+}
+
+} // namespace quarnel::jet

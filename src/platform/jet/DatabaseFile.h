@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/jet/JetWriter.h"
+#include "platform/jet/TableDef.h"
+#include "runtime/AtomicFile.h"
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace quarnel::jet {
+
+// One database file being written, shared by the database objects opened on
+// it and their cursors. The pages go to a file of its own in the output's
+// folder (AtomicFile): only close() puts it in the output's place, complete,
+// so that a run killed half-way leaves the old file or none at all.
+class DatabaseFile {
+public:
+    // Raises the file's RuntimeError (70, 76, …) when the folder takes no file.
+    explicit DatabaseFile(std::string path);
+    ~DatabaseFile();
+    DatabaseFile(const DatabaseFile&) = delete;
+    DatabaseFile& operator=(const DatabaseFile&) = delete;
+
+    const std::string& path() const { return path_; }
+    JetWriter& writer() { return writer_; }
+    const JetWriter& writer() const { return writer_; }
+
+    // Adds a row, first making sure the disk keeps the room that finishing
+    // the file needs after it: a full disk ends the rows (61) while the
+    // catalogue can still be written, so the rows so far stay readable.
+    void addRow(std::span<const CellValue> row);
+
+    // The one table of the file, once it is created.
+    const std::optional<TableDef>& table() const { return table_; }
+    void createTable(const TableDef& table);
+
+    // Writes the catalogue over the rows so far and puts the file in the
+    // output's place. Where the folder refuses the file's name (70), the
+    // written file is kept and close may be called again. Later calls on any
+    // other object of the file raise 3420.
+    void close();
+    bool closed() const { return finished_; }
+
+    // The file being written under `path` by this process, if any.
+    static std::shared_ptr<DatabaseFile> beingWritten(const std::string& path);
+    // Makes a new file under `path` known to beingWritten until it is closed
+    // or dropped.
+    static std::shared_ptr<DatabaseFile> create(const std::string& path);
+
+private:
+    void reserve(std::int64_t end);
+
+    std::string path_;
+    AtomicFile file_;
+    JetWriter writer_;
+    std::optional<TableDef> table_;
+    bool finished_ = false; // no more tables or rows
+    bool broken_ = false;   // the catalogue could not be written
+    bool placed_ = false;   // in the output's place (or nothing to place)
+    // Bytes of the file up to here have their blocks on the disk, written or
+    // not; false where the file system cannot promise blocks in advance.
+    std::int64_t reservedEnd_ = 0;
+    bool reserving_ = true;
+};
+
+} // namespace quarnel::jet

@@ -1,0 +1,743 @@
+// Our Jet 4 writer, checked by readers we did not write: npm's mdb-reader and
+// mdbtools (mdb-json, mdb-export, mdb-prop, mdb-sql, mdb-schema), and the
+// catalogue against a database the engine itself made (../shared/jet4).
+
+#include "platform/jet/JetWriter.h"
+
+#include "CommandOutput.h"
+#include "TempDir.h"
+#include "platform/jet/JetIndexLeaf.h"
+#include "runtime/RuntimeError.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <variant>
+#include <vector>
+
+using quarnel::RuntimeError;
+using namespace quarnel::jet;
+using namespace quarnel::test;
+
+namespace {
+
+const std::string readerDir = std::string(QUARNEL_SOURCE_DIR) + "/tests/jet/reader";
+const std::string sharedJet4 =
+    std::filesystem::path(QUARNEL_SOURCE_DIR).parent_path().string() + "/shared/jet4";
+
+// A cell as the test means it: NULL, a number or a UTF-8 text.
+using Cell = std::variant<std::monostate, std::int32_t, std::string>;
+using Row = std::vector<Cell>;
+
+const Cell null{};
+
+std::vector<ColumnSpec> genealogie() {
+    auto text = [](const char* name, int size, bool allowZeroLength = true) {
+        return ColumnSpec{name, ColumnKind::Text, size, false, allowZeroLength};
+    };
+    return {
+        {"DatensatzNr", ColumnKind::Long, 0, true, true},
+        text("IndexNr", 10, false),
+        text("Nachname", 0, false),
+        text("Vorname", 0),
+        text("GebDatum", 10),
+        text("GebOrt", 0),
+        text("TaufDatum", 10),
+        text("TaufOrt", 0),
+        text("TodDatum", 10),
+        text("TodOrt", 0),
+        text("Beruf", 0),
+        text("Geschlecht", 9),
+        text("Family", 10),
+        {"Notiz", ColumnKind::Memo, 0, false, true},
+        {"Quelle", ColumnKind::Memo, 0, false, true},
+    };
+}
+
+// A row of Genealogie: record number and the cells that are set by column
+// index; the rest NULL.
+Row person(std::int32_t nr, std::map<int, Cell> cells) {
+    Row row(15);
+    row[0] = nr;
+    for (auto& [column, value] : cells)
+        row[column] = value;
+    return row;
+}
+
+std::vector<CellValue> cellValues(const Row& row) {
+    std::vector<CellValue> values(row.size());
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        if (auto n = std::get_if<std::int32_t>(&row[i])) {
+            values[i].kind = CellValue::Kind::Number;
+            values[i].number = *n;
+        } else if (auto s = std::get_if<std::string>(&row[i])) {
+            values[i].kind = CellValue::Kind::Text;
+            values[i].text = *s;
+        }
+    }
+    return values;
+}
+
+struct Written {
+    std::int64_t rows = 0;
+    std::vector<CutCell> cuts;
+    std::int64_t cutCount = 0;
+    std::optional<RuntimeError> error; // the first error addRow raised
+};
+
+// Writes `rows` into a new database at `path` through the writer; stops adding
+// at the first error but always finishes the file.
+Written writeDatabase(const std::string& path, const std::vector<Row>& rows,
+                      std::int64_t limit = JetWriter::maxFileBytes,
+                      std::vector<ColumnSpec> columns = genealogie()) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    EXPECT_GE(fd, 0);
+    Written result;
+    {
+        JetWriter writer(fd, limit);
+        writer.createTable("Genealogie", std::move(columns));
+        try {
+            for (const Row& row : rows) {
+                std::vector<CellValue> values = cellValues(row);
+                writer.addRow(values);
+            }
+        } catch (const RuntimeError& e) {
+            result.error = e;
+        }
+        writer.finish();
+        result.rows = writer.rowCount();
+        result.cuts = writer.cutCells();
+        result.cutCount = writer.cutCount();
+    }
+    ::close(fd);
+    return result;
+}
+
+std::string jsonString(const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+// The rows as the readers should return them, as JSON.
+std::string expectedJson(const std::vector<Row>& rows) {
+    std::string out = "[";
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        out += r ? ",\n[" : "[";
+        for (std::size_t c = 0; c < rows[r].size(); ++c) {
+            if (c) out += ",";
+            if (auto n = std::get_if<std::int32_t>(&rows[r][c]))
+                out += std::to_string(*n);
+            else if (auto s = std::get_if<std::string>(&rows[r][c]))
+                out += jsonString(*s);
+            else
+                out += "null";
+        }
+        out += "]";
+    }
+    return out + "]";
+}
+
+// Runs the three readers over the table and compares every cell.
+CommandResult compareWithReaders(const TempDir& dir, const std::string& db,
+                                 const std::vector<Row>& expected) {
+    std::string json = dir.file("expected.json");
+    writeFile(json, expectedJson(expected));
+    return runCommand("node " + readerDir + "/compare.mjs '" + db + "' Genealogie '" + json + "'");
+}
+
+std::string repeat(const std::string& s, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+std::string readBytes(const std::string& path) {
+    return readFile(path);
+}
+
+std::uint32_t u32(const std::string& b, std::size_t at) {
+    return static_cast<std::uint8_t>(b[at]) | static_cast<std::uint8_t>(b[at + 1]) << 8 |
+           static_cast<std::uint8_t>(b[at + 2]) << 16 |
+           static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 3])) << 24;
+}
+std::uint16_t u16(const std::string& b, std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(b[at]) |
+                                      static_cast<std::uint8_t>(b[at + 1]) << 8);
+}
+
+// One row of a data page, by page and row number.
+std::string pageRow(const std::string& file, std::uint32_t page, unsigned row) {
+    const std::size_t base = std::size_t{page} * 4096;
+    const std::size_t start = u16(file, base + 14 + 2 * row) & 0x1FFF;
+    const std::size_t end = row == 0 ? 4096 : u16(file, base + 14 + 2 * (row - 1)) & 0x1FFF;
+    return file.substr(base + start, end - start);
+}
+
+// The first map row's type byte of the usage map a TDEF pointer names.
+int mapType(const std::string& file, std::uint32_t pointer) {
+    return static_cast<std::uint8_t>(pageRow(file, pointer >> 8, pointer & 0xFF)[0]);
+}
+
+// What mdb-sql prints for one query, without header, footer or surrounding
+// blank lines.
+std::string sql(const std::string& db, const std::string& query) {
+    std::string out =
+        commandOutput("printf '%s\\ngo\\n' '" + query + "' | mdb-sql -HFP '" + db + "'");
+    const auto first = out.find_first_not_of('\n');
+    const auto last = out.find_last_not_of('\n');
+    return first == std::string::npos ? "" : out.substr(first, last - first + 1);
+}
+
+struct Case {
+    const char* name;
+    std::vector<Row> rows;
+};
+
+std::vector<Case> readerCases() {
+    const std::string latin62 = repeat("x", 62);     // 64 bytes compressed: inline
+    const std::string latin63 = repeat("y", 63);     // 65 bytes: a long-value row
+    const std::string latin1024 = repeat("ä", 1024); // still compressed
+    const std::string ucs2040 = repeat("Ж", 2040);   // 4080 bytes: one long-value row
+    const std::string ucs2041 = repeat("Ж", 2041);   // 4082 bytes: a chain
+    const std::string chain = repeat("Quelle über viele Seiten. ", 800);
+    return {
+        {"umlauts",
+         {person(1, {{1, Cell{"I1"}},
+                     {2, Cell{"Müller"}},
+                     {3, Cell{"Jürgen Ömer"}},
+                     {5, Cell{"Görlitz"}},
+                     {10, Cell{"Bäcker"}},
+                     {11, Cell{"männlich"}},
+                     {13, Cell{"Straße, Größe: ß"}}}),
+          person(2,
+                 {{1, Cell{"I2"}}, {2, Cell{"Éluard"}}, {3, Cell{"Zoë"}}, {14, Cell{"ÄÖÜäöüß"}}})}},
+        {"text outside Latin-1",
+         {person(1, {{1, Cell{"I1"}},
+                     {2, Cell{"Łódź"}},
+                     {3, Cell{"Ἀθῆναι"}},
+                     {4, Cell{"中文"}},
+                     {5, Cell{"€ 5"}},
+                     {6, Cell{"😀 Emoji"}},
+                     {13, Cell{"Notiz mit 中文 und 😀"}}}),
+          person(2, {{1, Cell{"I2"}},
+                     {2, Cell{"\xEF\xBB\xBF"
+                              "Bom"}},
+                     {3, Cell{"Čapek"}}})}},
+        {"memo boundaries",
+         {person(1, {{1, Cell{"I1"}}, {2, Cell{"A"}}, {13, Cell{latin62}}, {14, Cell{latin63}}}),
+          person(2, {{1, Cell{"I2"}},
+                     {2, Cell{"B"}},
+                     {13, Cell{latin1024}},
+                     {14, Cell{latin1024 + "ö"}}}),
+          person(3, {{1, Cell{"I3"}}, {2, Cell{"C"}}, {13, Cell{ucs2040}}, {14, Cell{ucs2041}}}),
+          person(4,
+                 {{1, Cell{"I4"}}, {2, Cell{"D"}}, {13, Cell{chain}}, {14, Cell{chain + "中"}}})}},
+        {"NULLs and empty texts",
+         {person(1, {{3, Cell{""}}, {4, Cell{""}}, {13, Cell{""}}, {14, Cell{}}}),
+          person(2, {{1, Cell{"I2"}}, {2, Cell{"Nur Name"}}}),
+          person(
+              3,
+              {{1, Cell{"I3"}}, {2, Cell{"X"}}, {3, Cell{""}}, {13, Cell{"n"}}, {14, Cell{""}}})}},
+    };
+}
+
+class JetWriterReaders : public testing::TestWithParam<Case> {};
+
+TEST_P(JetWriterReaders, EveryCellReadsBackInAllReaders) {
+    TempDir dir;
+    const std::string db = dir.file("out.mdb");
+    Written written = writeDatabase(db, GetParam().rows);
+    ASSERT_FALSE(written.error) << written.error->description();
+    CommandResult result = compareWithReaders(dir, db, GetParam().rows);
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find("mdb-reader: "), std::string::npos) << result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, JetWriterReaders, testing::ValuesIn(readerCases()),
+                         [](const auto& info) {
+                             std::string n;
+                             for (char c : std::string(info.param.name))
+                                 n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return n;
+                         });
+
+// 20,000 generated people: many data and long-value pages, usage maps in the
+// reference form.
+std::vector<Row> generatedPeople(int count) {
+    std::vector<Row> rows;
+    const char* names[] = {"Müller", "Schmidt", "Weiß", "Łukasz", "Öztürk", "Nguyễn"};
+    for (int i = 1; i <= count; ++i) {
+        std::map<int, Cell> cells = {
+            {1, Cell{"I" + std::to_string(i)}},
+            {2, Cell{names[i % 6]}},
+            {3, i % 7 == 0 ? Cell{""} : Cell{"Vorname " + std::to_string(i)}},
+            {4, Cell{std::to_string(1 + i % 28) + ".03.18" + std::to_string(10 + i % 90)}},
+            {11, i % 2 ? Cell{"männlich"} : Cell{"weiblich"}},
+        };
+        if (i % 3 == 0)
+            cells[13] = Cell{"Notiz " + repeat("abc ", static_cast<std::size_t>(i % 40))};
+        if (i % 50 == 0) cells[14] = Cell{repeat("Quelle " + std::to_string(i) + "; ", 500)};
+        if (i % 11 == 0) cells[14] = Cell{""};
+        rows.push_back(person(i, cells));
+    }
+    return rows;
+}
+
+TEST(JetWriter, TwentyThousandPeopleReadBackAndUseReferenceMaps) {
+    TempDir dir;
+    const std::string db = dir.file("big.mdb");
+    const std::vector<Row> rows = generatedPeople(20000);
+    Written written = writeDatabase(db, rows);
+    ASSERT_FALSE(written.error);
+    CommandResult result = compareWithReaders(dir, db, rows);
+    EXPECT_EQ(result.status, 0) << result.output;
+
+    const std::string file = readBytes(db);
+    ASSERT_GT(file.size() / 4096, 1000u);
+    // The table's own usage map (TDEF 0x37) and the first memo column's map
+    // cover more than 512 pages, so they are stored by reference.
+    const std::uint32_t tdef = 19 * 4096;
+    EXPECT_EQ(mapType(file, u32(file, tdef + 0x37)), 1);
+
+    EXPECT_EQ(sql(db, "select count(*) from Genealogie"), "20000");
+    EXPECT_EQ(sql(db, "select IndexNr, Nachname from Genealogie where DatensatzNr = 12345"),
+              "I12345\tŁukasz");
+}
+
+TEST(JetWriter, LongTextIsCutTo255CharactersAndCounted) {
+    TempDir dir;
+    const std::string db = dir.file("cut.mdb");
+    const std::string longName = repeat("Ä", 300);
+    const std::string longPlace = repeat("中", 256);
+    std::vector<Row> rows = {
+        person(1, {{1, Cell{"I1"}}, {2, Cell{longName}}}),
+        person(2, {{1, Cell{"I2"}}, {2, Cell{"Kurz"}}, {5, Cell{longPlace}}}),
+        person(3, {{1, Cell{"I3"}}, {2, Cell{repeat("b", 255)}}}),
+        // The cut does not split a character of two UTF-16 units.
+        person(4, {{1, Cell{"I4"}}, {2, Cell{"V"}}, {3, Cell{repeat("a", 254) + "😀"}}})};
+    Written written = writeDatabase(db, rows);
+    ASSERT_FALSE(written.error);
+    ASSERT_EQ(written.cutCount, 3);
+    ASSERT_EQ(written.cuts.size(), 3u);
+    EXPECT_EQ(written.cuts[0].row, 1);
+    EXPECT_EQ(written.cuts[0].column, 2);
+    EXPECT_EQ(written.cuts[1].row, 2);
+    EXPECT_EQ(written.cuts[1].column, 5);
+    EXPECT_EQ(written.cuts[2].row, 4);
+    EXPECT_EQ(written.cuts[2].column, 3);
+
+    rows[0][2] = repeat("Ä", 255);
+    rows[1][5] = repeat("中", 255);
+    rows[3][3] = repeat("a", 254);
+    CommandResult result = compareWithReaders(dir, db, rows);
+    EXPECT_EQ(result.status, 0) << result.output;
+}
+
+TEST(JetWriter, TextSizesWidenToTheLongestValue) {
+    TempDir dir;
+    const std::string db = dir.file("sizes.mdb");
+    // GebDatum asks for 10 and gets a 40-character value; Vorname keeps the
+    // engine default 50; Nachname's 300 characters stop at 255.
+    writeDatabase(db, {person(1, {{1, Cell{"I1"}},
+                                  {2, Cell{repeat("n", 300)}},
+                                  {4, Cell{repeat("d", 40)}},
+                                  {3, Cell{"kurz"}}})});
+    std::string schema = commandOutput("mdb-schema '" + db + "' 2>/dev/null");
+    EXPECT_NE(schema.find("[GebDatum]\t\t\tText (40)"), std::string::npos) << schema;
+    EXPECT_NE(schema.find("[Vorname]\t\t\tText (50)"), std::string::npos) << schema;
+    EXPECT_NE(schema.find("[Nachname]\t\t\tText (255)"), std::string::npos) << schema;
+    EXPECT_NE(schema.find("[TaufDatum]\t\t\tText (10)"), std::string::npos) << schema;
+    EXPECT_NE(schema.find("[Geschlecht]\t\t\tText (9)"), std::string::npos) << schema;
+}
+
+TEST(JetWriter, ColumnsCarryAllowZeroLength) {
+    TempDir dir;
+    const std::string db = dir.file("props.mdb");
+    writeDatabase(db, {person(1, {{1, Cell{"I1"}}, {2, Cell{"N"}}})});
+    std::string props = commandOutput("mdb-prop '" + db + "' Genealogie");
+    std::map<std::string, std::string> allow;
+    std::string column;
+    std::size_t pos = 0;
+    while (pos < props.size()) {
+        std::size_t end = props.find('\n', pos);
+        std::string line = props.substr(pos, end - pos);
+        pos = end == std::string::npos ? props.size() : end + 1;
+        if (line.rfind("name: ", 0) == 0) column = line.substr(6);
+        if (line.find("AllowZeroLength: ") != std::string::npos)
+            allow[column] = line.substr(line.find(": ") + 2);
+    }
+    std::map<std::string, std::string> expected;
+    for (const ColumnSpec& c : genealogie())
+        if (c.kind != ColumnKind::Long) expected[c.name] = c.allowZeroLength ? "yes" : "no";
+    EXPECT_EQ(allow, expected) << props;
+}
+
+// Rows of a few bytes: a page still holds no more than 255 of them, as a row
+// pointer has one byte for the row.
+TEST(JetWriter, SmallRowsStopAt255APage) {
+    TempDir dir;
+    const std::string db = dir.file("small.mdb");
+    std::vector<Row> rows;
+    for (std::int32_t i = 1; i <= 1000; ++i)
+        rows.push_back(Row{i * 7});
+    Written written = writeDatabase(db, rows, JetWriter::maxFileBytes,
+                                    {{"Zahl", ColumnKind::Long, 0, false, true}});
+    ASSERT_FALSE(written.error);
+    const std::string file = readBytes(db);
+    int dataPages = 0;
+    for (std::size_t page = 22; page < file.size() / 4096; ++page) {
+        if (file[page * 4096] != 1 || u32(file, page * 4096 + 4) != 19) continue;
+        ++dataPages;
+        EXPECT_LE(u16(file, page * 4096 + 12), 255) << "page " << page;
+    }
+    EXPECT_EQ(dataPages, 4);
+    std::string json = dir.file("expected.json");
+    writeFile(json, expectedJson(rows));
+    CommandResult result =
+        runCommand("node " + readerDir + "/compare.mjs '" + db + "' Genealogie '" + json + "'");
+    EXPECT_EQ(result.status, 0) << result.output;
+}
+
+// ---- the catalogue against the engine's own empty database --------------------
+
+class JetWriterCatalogue : public testing::TestWithParam<int> {};
+
+TEST_P(JetWriterCatalogue, MatchesTheEngineMadeReference) {
+    const std::string reference = sharedJet4 + "/reference/emptyJet4.mdb";
+    if (!std::filesystem::exists(reference) ||
+        !std::filesystem::exists(sharedJet4 + "/verify/catalog.mjs"))
+        GTEST_SKIP() << "no " << sharedJet4;
+    TempDir dir;
+    // catalog_diff runs verify/catalog.mjs beside a node_modules with mdb-reader.
+    const std::string verify = dir.file("verify");
+    std::filesystem::create_directory(verify);
+    std::filesystem::copy_file(sharedJet4 + "/verify/catalog.mjs", verify + "/catalog.mjs");
+    std::filesystem::create_directory_symlink(readerDir + "/node_modules",
+                                              verify + "/node_modules");
+
+    const std::string db = dir.file("out.mdb");
+    if (GetParam() < 0) {
+        // A database closed before any table was made: the catalogue alone.
+        int fd = ::open(db.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        JetWriter(fd).finish();
+        ::close(fd);
+        EXPECT_EQ(commandOutput("mdb-tables -1 '" + db + "'"), "");
+    } else {
+        writeDatabase(db, generatedPeople(GetParam()));
+    }
+    CommandResult diff = runCommand("JETPROBE_VERIFY='" + verify + "' python3 " + sharedJet4 +
+                                    "/catalog_diff.py '" + reference + "' '" + db + "'");
+    EXPECT_EQ(diff.status, 0) << diff.output;
+    if (GetParam() < 0) return;
+    // The user table's own lines, which the comparison only shows: the column
+    // flags and misc fields as the engine writes them for a user's table.
+    auto line = [&](const std::string& key) {
+        std::size_t at = diff.output.find(" " + key + "  ");
+        return at == std::string::npos ? std::string()
+                                       : diff.output.substr(at, diff.output.find('\n', at) - at);
+    };
+    EXPECT_NE(line("Genealogie").find("Flags=00000000 Owner=admin(0301) LvProp=yes"),
+              std::string::npos);
+    EXPECT_NE(line("Genealogie tdef").find("increment=1 last_auto=" + std::to_string(GetParam())),
+              std::string::npos);
+    EXPECT_NE(line("Genealogie.DatensatzNr").find("long flags=07 x=00 misc=09040000"),
+              std::string::npos);
+    EXPECT_NE(line("Genealogie.Nachname").find("text flags=02 x=01 misc=09040000"),
+              std::string::npos);
+    EXPECT_NE(line("Genealogie.Notiz").find("memo flags=02 x=00 misc=09040000"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, JetWriterCatalogue, testing::Values(-1, 0, 600));
+
+// Page 1's first map marks every page from the end of the file up to page 511
+// as free, and no page of the file; its second map (released pages) is empty.
+TEST(JetWriter, GlobalMapsMarkThePagesPastTheEndAsFree) {
+    for (int people : {0, 600, 6000}) {
+        TempDir dir;
+        const std::string db = dir.file("maps.mdb");
+        writeDatabase(db, generatedPeople(people));
+        const std::string file = readBytes(db);
+        const std::size_t pages = file.size() / 4096;
+        ASSERT_EQ(u32(file, 4096 + 4), 1u) << "page 1 belongs to no table";
+        const std::string freeMap = pageRow(file, 1, 0);
+        const std::string released = pageRow(file, 1, 1);
+        ASSERT_EQ(freeMap.size(), 69u);
+        ASSERT_EQ(released.size(), 69u);
+        EXPECT_EQ(freeMap.substr(0, 5), std::string(5, '\0'));
+        for (std::size_t page = 0; page < 512; ++page) {
+            const bool free = static_cast<std::uint8_t>(freeMap[5 + page / 8]) >> (page % 8) & 1;
+            EXPECT_EQ(free, page >= pages) << people << " people, page " << page;
+        }
+        EXPECT_EQ(released, std::string(69, '\0'));
+    }
+}
+
+// The key bytes of the engine's catalogue names, as its own index pages hold
+// them, must be what our encoder writes.
+TEST(JetWriter, NameKeysMatchTheEngineIndexPages) {
+    const std::string reference = sharedJet4 + "/reference/emptyJet4.mdb";
+    if (!std::filesystem::exists(reference)) GTEST_SKIP() << "no " << reference;
+    const std::string leaf = readBytes(reference).substr(7 * 4096, 4096);
+    for (const char16_t* name :
+         {u"Tables", u"Databases", u"Relationships", u"MSysDb", u"MSysObjects", u"MSysACEs",
+          u"MSysQueries", u"MSysRelationships"}) {
+        std::vector<std::uint8_t> key;
+        ASSERT_TRUE(appendTextKey(key, name));
+        std::string bytes(key.begin(), key.end());
+        EXPECT_NE(leaf.find(bytes), std::string::npos);
+    }
+}
+
+// Every catalogue row is found through both MSysObjects indexes, under the
+// key the format gives it.
+TEST(JetWriter, EveryCatalogueRowIsReachableThroughBothIndexes) {
+    TempDir dir;
+    const std::string db = dir.file("index.mdb");
+    writeDatabase(db, {person(1, {{1, Cell{"I1"}}, {2, Cell{"N"}}})});
+    const std::string file = readBytes(db);
+
+    // The MSysObjects TDEF names its two real indexes' columns and leaf pages.
+    const std::size_t tdef = 2 * 4096;
+    const std::uint32_t columns = u16(file, tdef + 0x2D);
+    const std::uint32_t reals = u32(file, tdef + 0x33);
+    std::size_t pos = tdef + 0x3F + 12 * reals + 25 * columns;
+    for (std::uint32_t i = 0; i < columns; ++i)
+        pos += 2 + u16(file, pos);
+    std::map<std::string, std::uint32_t> leafOf; // "0" = Id, "1,2" = ParentId+Name
+    for (std::uint32_t i = 0; i < reals; ++i, pos += 52) {
+        std::string cols;
+        for (int k = 0; k < 10 && u16(file, pos + 4 + 3 * k) != 0xFFFF; ++k)
+            cols += (k ? "," : "") + std::to_string(u16(file, pos + 4 + 3 * k));
+        leafOf[cols] = u32(file, pos + 38);
+    }
+    ASSERT_TRUE(leafOf.count("0") && leafOf.count("1,2"));
+
+    // Entries of a leaf page, split at the marks of its bitmask.
+    auto entries = [&](std::uint32_t page) {
+        std::set<std::string> out;
+        const std::size_t base = std::size_t{page} * 4096;
+        EXPECT_EQ(static_cast<std::uint8_t>(file[base]), 4);
+        std::size_t start = 0;
+        for (std::size_t bit = 1; bit < (0x1E0 - 0x1B) * 8; ++bit) {
+            if (static_cast<std::uint8_t>(file[base + 0x1B + bit / 8]) >> (bit % 8) & 1) {
+                out.insert(file.substr(base + 0x1E0 + start, bit - start));
+                start = bit;
+            }
+        }
+        return out;
+    };
+    const std::set<std::string> byId = entries(leafOf["0"]);
+    const std::set<std::string> byParentName = entries(leafOf["1,2"]);
+
+    // Walk the data rows of MSysObjects: page 17 holds them all.
+    const std::uint32_t dataPage = 17;
+    const unsigned count = u16(file, dataPage * 4096 + 12);
+    ASSERT_EQ(count, 9u);
+    ASSERT_EQ(byId.size(), count);
+    ASSERT_EQ(byParentName.size(), count);
+    std::set<std::string> names;
+    for (unsigned r = 0; r < count; ++r) {
+        const std::string row = pageRow(file, dataPage, r);
+        const auto id = static_cast<std::int32_t>(u32(row, 2));
+        const auto parent = static_cast<std::int32_t>(u32(row, 6));
+        // Name is the first variable column: from its offset to the next one.
+        const std::size_t trailer = row.size() - 3 - 2;
+        const std::size_t nameStart = u16(row, trailer - 2);
+        const std::size_t nameEnd = u16(row, trailer - 4);
+        std::u16string name;
+        for (std::size_t i = nameStart; i < nameEnd; i += 2)
+            name += static_cast<char16_t>(u16(row, i));
+        std::string pointer = {'\0', '\0', static_cast<char>(dataPage), static_cast<char>(r)};
+
+        std::vector<std::uint8_t> key;
+        appendLongKey(key, id);
+        EXPECT_TRUE(byId.count(std::string(key.begin(), key.end()) + pointer)) << "Id " << id;
+        key.clear();
+        appendLongKey(key, parent);
+        ASSERT_TRUE(appendTextKey(key, name));
+        EXPECT_TRUE(byParentName.count(std::string(key.begin(), key.end()) + pointer))
+            << "row " << r;
+        names.insert(std::string(name.begin(), name.end()));
+        if (name == u"Genealogie") {
+            // Its properties (LvProp, variable column 8) are a long value on a
+            // long-value page (flag 0x40), not kept inside the row.
+            const std::size_t propStart = u16(row, trailer - 2 * 9);
+            const std::size_t propEnd = u16(row, trailer - 2 * 10);
+            ASSERT_EQ(propEnd - propStart, 12u);
+            EXPECT_EQ(u32(row, propStart) >> 30, 1u);
+            const std::uint32_t pointer = u32(row, propStart + 4);
+            EXPECT_EQ(file.substr(std::size_t{pointer >> 8} * 4096 + 4, 4), "LVAL");
+            EXPECT_EQ(pageRow(file, pointer >> 8, pointer & 0xFF).substr(0, 4),
+                      std::string("MR2\0", 4));
+        }
+    }
+    EXPECT_TRUE(names.count("Genealogie"));
+    EXPECT_TRUE(names.count("MSysObjects"));
+}
+
+// The table is owned by admin and carries the grants the Tables container
+// passes on: admin (as its creator) F00FE, Users FFEFF. SIDs are stored XOR
+// the file's mask 04 E9: admin 03 01 as 07 E8, Users 02 01 as 06 E8.
+TEST(JetWriter, TheTableHasItsOwnerAndPermissions) {
+    TempDir dir;
+    const std::string db = dir.file("aces.mdb");
+    writeDatabase(db, {});
+    std::set<std::string> tableAces;
+    std::string aces = commandOutput("mdb-export -H -b hex '" + db + "' MSysACEs");
+    for (std::size_t pos = 0, end; pos < aces.size(); pos = end + 1) {
+        end = aces.find('\n', pos);
+        if (end == std::string::npos) end = aces.size();
+        if (aces.compare(pos, 3, "19,") == 0) tableAces.insert(aces.substr(pos, end - pos));
+    }
+    EXPECT_EQ(tableAces, (std::set<std::string>{"19,\"07E8\",983294,0", "19,\"06E8\",1048319,0"}))
+        << aces;
+    std::string objects = commandOutput("mdb-export -H -b hex '" + db + "' MSysObjects");
+    EXPECT_NE(objects.find("19,251658241,\"Genealogie\",1,"), std::string::npos) << objects;
+    EXPECT_NE(objects.find("\"07E8\",0,"), std::string::npos) << objects;
+}
+
+TEST(JetWriter, KeysSortAsTheirValues) {
+    struct KeyCase {
+        std::int32_t value;
+        std::vector<std::uint8_t> key;
+    };
+    // Long keys: 7F, then the value big-endian with the sign bit flipped.
+    for (const KeyCase& c : std::vector<KeyCase>{{2, {0x7F, 0x80, 0, 0, 2}},
+                                                 {0x0F000001, {0x7F, 0x8F, 0, 0, 1}},
+                                                 {-1, {0x7F, 0x7F, 0xFF, 0xFF, 0xFF}},
+                                                 {0x10000000, {0x7F, 0x90, 0, 0, 0}}}) {
+        std::vector<std::uint8_t> key;
+        appendLongKey(key, c.value);
+        EXPECT_EQ(key, c.key) << c.value;
+    }
+    // Text keys: case does not matter; names with characters outside the
+    // table are refused rather than given a wrong key.
+    std::vector<std::uint8_t> upper, lower, other;
+    ASSERT_TRUE(appendTextKey(upper, u"GENEALOGIE"));
+    ASSERT_TRUE(appendTextKey(lower, u"genealogie"));
+    EXPECT_EQ(upper, lower);
+    EXPECT_EQ(upper, (std::vector<std::uint8_t>{0x7F, 0x55, 0x51, 0x62, 0x51, 0x4A, 0x5E, 0x64,
+                                                0x55, 0x59, 0x51, 0x01, 0x00}));
+    EXPECT_FALSE(appendTextKey(other, u"Stammbaum_1"));
+    EXPECT_FALSE(appendTextKey(other, u"Kinder"));
+    EXPECT_FALSE(appendTextKey(other, u"Zeugen"));
+}
+
+// ---- failures -----------------------------------------------------------------
+
+TEST(JetWriter, RowPastTheSizeLimitIsRefusedAndTheFileStaysValid) {
+    TempDir dir;
+    const std::string db = dir.file("limit.mdb");
+    const std::vector<Row> rows = generatedPeople(2000);
+    // 60 pages: the catalogue and a few dozen pages of rows.
+    Written written = writeDatabase(db, rows, 60 * 4096);
+    ASSERT_TRUE(written.error);
+    EXPECT_EQ(written.error->number(), 61);
+    EXPECT_NE(written.error->description().find("2 GB"), std::string::npos);
+    ASSERT_GT(written.rows, 0);
+    ASSERT_LT(written.rows, 2000);
+    EXPECT_LE(std::filesystem::file_size(db), 60u * 4096);
+
+    std::vector<Row> kept(rows.begin(), rows.begin() + written.rows);
+    CommandResult result = compareWithReaders(dir, db, kept);
+    EXPECT_EQ(result.status, 0) << result.output;
+}
+
+TEST(JetWriter, FullDiskRaises61) {
+    int fd = ::open("/dev/full", O_WRONLY);
+    if (fd < 0) GTEST_SKIP() << "no /dev/full";
+    JetWriter writer(fd);
+    writer.createTable("Genealogie", genealogie());
+    std::vector<CellValue> row(15);
+    try {
+        for (int i = 0; i < 1000; ++i)
+            writer.addRow(row);
+        writer.finish();
+        ADD_FAILURE() << "no error";
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.number(), 61);
+    }
+    ::close(fd);
+}
+
+TEST(JetWriter, MisuseRaisesTheEngineNumbers) {
+    struct Misuse {
+        const char* name;
+        std::function<void(JetWriter&)> call;
+        int number;
+    };
+    const std::string tooBig = repeat("中", 250);
+    const std::vector<Misuse> cases = {
+        {"row before the table", [](JetWriter& w) { w.addRow({}); }, 5},
+        {"name outside the key table", [](JetWriter& w) { w.createTable("Kinder", genealogie()); },
+         3125},
+        {"no columns", [](JetWriter& w) { w.createTable("Genealogie", {}); }, 3001},
+        {"text size 256",
+         [](JetWriter& w) {
+             w.createTable("Genealogie", {{"A", ColumnKind::Text, 256}});
+         },
+         3001},
+        {"duplicate column",
+         [](JetWriter& w) {
+             w.createTable("Genealogie", {{"A", ColumnKind::Long}, {"a", ColumnKind::Text}});
+         },
+         3001},
+        {"text in a Long",
+         [](JetWriter& w) {
+             w.createTable("Genealogie", genealogie());
+             CellValue v{CellValue::Kind::Text, 0, "x"};
+             w.addRow({&v, 1});
+         },
+         13},
+        {"row larger than a page",
+         [&](JetWriter& w) {
+             w.createTable("Genealogie", genealogie());
+             std::vector<CellValue> row(15);
+             for (int i = 1; i < 13; ++i)
+                 row[i] = {CellValue::Kind::Text, 0, tooBig};
+             w.addRow(row);
+         },
+         3047},
+        {"row after finish",
+         [](JetWriter& w) {
+             w.createTable("Genealogie", genealogie());
+             w.finish();
+             w.addRow({});
+         },
+         5},
+    };
+    for (const Misuse& m : cases) {
+        TempDir dir;
+        int fd = ::open(dir.file("x.mdb").c_str(), O_WRONLY | O_CREAT, 0644);
+        JetWriter writer(fd);
+        try {
+            m.call(writer);
+            ADD_FAILURE() << m.name << ": no error";
+        } catch (const RuntimeError& e) {
+            EXPECT_EQ(e.number(), m.number) << m.name;
+        }
+        ::close(fd);
+    }
+}
+
+} // namespace
