@@ -91,7 +91,7 @@ std::size_t encode(std::u16string_view units, bool compress, std::uint8_t* out) 
 }
 
 Encoded encodeUtf8(std::string_view in, std::size_t maxUnits, std::size_t compressLimit,
-                   std::vector<std::uint8_t>& out, std::u16string& scratch) {
+                   ValueBytes& out, std::u16string& scratch) {
     // Latin-1 pass: ASCII (without NUL) and the two-byte sequences C2/C3 xx
     // are one byte each in the compressed form.
     out.resize(in.size() + 2);

@@ -6,8 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quarnel::jet::text {
@@ -29,6 +32,21 @@ inline std::size_t encodedSize(std::u16string_view units, bool compress) {
 // Writes `units` at `out` and returns the number of bytes written.
 std::size_t encode(std::u16string_view units, bool compress, std::uint8_t* out);
 
+// A value's stored bytes while a row is prepared. The buffers are reused
+// from value to value and every byte is written before it is read, so growing
+// one does not fill it with zeros first.
+template <class T> struct UninitializedAllocator : std::allocator<T> {
+    template <class U> struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    using std::allocator<T>::allocator;
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... Args> void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using ValueBytes = std::vector<std::uint8_t, UninitializedAllocator<std::uint8_t>>;
+
 // The result of encodeUtf8: the UTF-16 units kept, and whether the text was
 // longer than allowed.
 struct Encoded {
@@ -42,7 +60,7 @@ struct Encoded {
 // Latin-1 characters, the common case, goes straight from UTF-8 to the stored
 // bytes; other text passes through `scratch`.
 Encoded encodeUtf8(std::string_view in, std::size_t maxUnits, std::size_t compressLimit,
-                   std::vector<std::uint8_t>& out, std::u16string& scratch);
+                   ValueBytes& out, std::u16string& scratch);
 
 // How many leading units make up at most `maxUnits` units without splitting a
 // surrogate pair.

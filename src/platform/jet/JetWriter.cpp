@@ -78,8 +78,8 @@ struct JetWriter::State {
 
     // Scratch space reused by every row.
     std::u16string units;
-    std::vector<std::vector<std::uint8_t>> cellBytes; // what the row stores per column
-    std::vector<std::vector<std::uint8_t>> longBytes; // memo values before they are placed
+    std::vector<text::ValueBytes> cellBytes; // what the row stores per column
+    std::vector<text::ValueBytes> longBytes; // memo values before they are placed
     std::vector<LongForm> longForms;
     std::vector<CellBytes> cells;
     std::vector<int> rowUnits;
@@ -167,7 +167,7 @@ void JetWriter::State::prepareCell(std::size_t i, const CellValue& value,
                                    std::int32_t& autoNumber) {
     const ColumnSpec& definition = definitions[i];
     CellBytes& cell = cells[i];
-    std::vector<std::uint8_t>& bytes = cellBytes[i];
+    text::ValueBytes& bytes = cellBytes[i];
     cell = {};
     rowUnits[i] = 0;
     switch (definition.kind) {
@@ -197,7 +197,7 @@ void JetWriter::State::prepareCell(std::size_t i, const CellValue& value,
     case ColumnKind::Memo: {
         if (value.kind == CellValue::Kind::Number) throw RuntimeError(TypeMismatch);
         if (value.kind == CellValue::Kind::Null) return;
-        std::vector<std::uint8_t>& data = longBytes[i];
+        text::ValueBytes& data = longBytes[i];
         text::encodeUtf8(value.text, std::numeric_limits<std::size_t>::max(), MemoCompressLimit,
                          data, units);
         const std::size_t n = data.size();
@@ -260,7 +260,7 @@ void JetWriter::State::flushLval() {
 }
 
 std::uint32_t JetWriter::State::placeSingle(std::size_t column) {
-    const std::vector<std::uint8_t>& data = longBytes[column];
+    const text::ValueBytes& data = longBytes[column];
     if (lvalOpen && !lvalPage.fits(data.size())) flushLval();
     if (!lvalOpen) {
         lvalPageNumber = file.allocate();
@@ -275,7 +275,7 @@ std::uint32_t JetWriter::State::placeSingle(std::size_t column) {
 // A long value of more than one page: one row per page, each starting with the
 // pointer to the next, written at once on pages of its own.
 std::uint32_t JetWriter::State::placeChain(std::size_t column) {
-    const std::vector<std::uint8_t>& data = longBytes[column];
+    const text::ValueBytes& data = longBytes[column];
     const std::size_t pieces = (data.size() + ChainPiece - 1) / ChainPiece;
     const std::uint32_t first = file.pageCount();
     for (std::size_t k = 0; k < pieces; ++k) {
@@ -298,7 +298,7 @@ void JetWriter::State::placeLongValues() {
     for (std::size_t i = 0; i < definitions.size(); ++i) {
         if (definitions[i].kind != ColumnKind::Memo || !cells[i].present) continue;
         if (longForms[i] == LongForm::Inline) continue;
-        std::vector<std::uint8_t>& header = cellBytes[i];
+        text::ValueBytes& header = cellBytes[i];
         const auto n = static_cast<std::uint32_t>(longBytes[i].size());
         if (longForms[i] == LongForm::Single) {
             put32(header.data(), n | 0x40000000u);
