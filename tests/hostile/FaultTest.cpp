@@ -6,6 +6,7 @@
 
 #include "FailingSink.h"
 #include "HostileRun.h"
+#include "ged/ParallelScan.h"
 #include "runtime/NumberFormat.h"
 #include "settings/RegistrySettings.h"
 
@@ -314,9 +315,11 @@ struct InputCase {
 
 class InputChangesWhileRead : public testing::TestWithParam<InputCase> {};
 
-// A file well beyond the reader's buffer of 1 MiB, so that most of it is
-// still unread when it changes at the second record.
-constexpr int inputIndividuals = 40000;
+// A file well beyond what the reader and the parallel scan read ahead (a
+// ring of blocks that grows with the number of cores), so that most of it
+// is still unread when it changes at the second record.
+const int inputIndividuals = static_cast<int>(std::max<std::size_t>(
+    40000, 4 * (2 * coreCount() + 2) * defaultBlockSize / individuals(1).size()));
 
 std::size_t count(std::string_view s, std::string_view what) {
     std::size_t n = 0;
