@@ -242,7 +242,9 @@ TEST(Hostile, AStreamOfShortLinesIsReadInConstantMemory) {
     EXPECT_EQ(longRun.status, "Ausgabedatei : " + formatGrouped(many) + " Datensätze exportiert");
     // Ten times the input, the same memory.
     EXPECT_LE(longRun.peakKib, shortRun.peakKib + 4 * 1024);
-    EXPECT_LE(longRun.peakKib, 32 * 1024);
+    // Under the sanitizers each of the scan's threads (one per core) keeps
+    // allocator caches of its own; the bound is then the 64 MiB for any input.
+    EXPECT_LE(longRun.peakKib, (sanitized ? 64 : 32) * 1024);
     std::printf("Spitzenspeicher: %zu MiB %ld KiB, %zu MiB %ld KiB\n", (longStream / 10) >> 20,
                 shortRun.peakKib, longStream >> 20, longRun.peakKib);
 }
