@@ -150,7 +150,8 @@ void refuseSpecialOutput(const ExportPaths& paths) {
 }
 
 // The existing-file question and the buttons. False when the user kept the
-// file and the target does not run after that.
+// file ("Abbrechen" after "Nein"): nothing is touched, and the name box is
+// ready for another name.
 bool prepareOutput(ExportHost& host, const ExportPaths& paths, ExportTarget& target,
                    ExportSteps& steps, FileLock& lock, std::optional<mode_t>& replacedMode) {
     refuseInputAsOutput(paths);
@@ -159,15 +160,17 @@ bool prepareOutput(ExportHost& host, const ExportPaths& paths, ExportTarget& tar
     // nor touched.
     steps.run([&] { lock.hold(paths.ExportFilePath); });
     if (Exist_File(paths.ExportFilePath)) {
-        if (host.messageBox(OverwriteQuestion, mb::YesNo, AppTitle) == mb::AnswerYes) {
-            if (!target.replacesWhenComplete()) {
-                replacedMode = modeOf(paths.ExportFilePath);
-                steps.run([&] { deleteFile(paths.ExportFilePath); });
-            }
-        } else {
-            host.messageBox(target.keepFileWarning(), mb::OK, AppTitle);
+        // "Nein" only leads to the warning; whether the file is continued or
+        // replaced is decided by its OK, and nothing is written before.
+        const bool yes =
+            host.messageBox(OverwriteQuestion, mb::YesNo, AppTitle) == mb::AnswerYes;
+        if (!yes && host.keepFileWarning(target.keepFileWarning()) != mb::AnswerOK) {
             host.focusNameBox();
-            if (!target.runsAfterNo()) return false;
+            return false;
+        }
+        if ((yes || !target.appendsAfterNo()) && !target.replacesWhenComplete()) {
+            replacedMode = modeOf(paths.ExportFilePath);
+            steps.run([&] { deleteFile(paths.ExportFilePath); });
         }
     }
     host.setExportEnabled(false);

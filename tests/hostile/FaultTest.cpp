@@ -175,13 +175,17 @@ TEST_P(DiskFills, OnASmallFileSystem) {
     if (c.existingKept) writeFile(paths.ExportFilePath, old);
 
     FaultHost host;
+    // "Nein" and the warning's OK: the text export appends, the database and
+    // the workbook keep the file only with "Abbrechen".
+    if (c.existingKept)
+        host.answers = {mb::AnswerNo, c.format == Format::Text ? mb::AnswerOK : mb::AnswerCancel};
     auto target = makeTarget(c.format, host, paths.ExportFilePath);
     RunOutcome outcome = runExport(host, paths, *target);
     target.reset();
 
     EXPECT_EQ(outcome, c.outcome);
     if (c.outcome == RunOutcome::NotRun) {
-        // The database and the workbook do not run after a No.
+        // "Abbrechen" touches nothing.
         EXPECT_EQ(readFile(paths.ExportFilePath), old);
         EXPECT_EQ(namesIn(disk.path()),
                   std::vector<std::string>{fs::path(paths.ExportFilePath).filename()});

@@ -180,7 +180,7 @@ TEST(SqliteExport, ExistingFileAndNoLeaveItAndRunNothingUntilYes) {
     EXPECT_EQ(run.host.messages[0].title, "Quarnel");
     EXPECT_EQ(run.host.messages[1].text, "Bitte ändern Sie den Dateinamen ab, die Originaldatei "
                                          "wird ansonsten gnadenlos überschrieben !");
-    EXPECT_EQ(run.host.messages[1].buttons, mb::OK);
+    EXPECT_EQ(run.host.messages[1].buttons, mb::OKCancel);
     EXPECT_EQ(run.host.messages[1].title, "Quarnel");
     EXPECT_EQ(run.host.nameBoxFocused, 1);
     EXPECT_TRUE(run.host.exportEnabled);
