@@ -345,7 +345,8 @@ bool Form1::load() {
         pointListsAtWorkPath();
     } catch (const RuntimeError& error) {
         if (error.number() != err::PathNotFound) return failStartup(error);
-        messageBox(MissingPathMessage, mb::Exclamation, StartupMessageTitle);
+        messageBox(std::string(MissingPathMessage) + pathNote(WorkPath), mb::Exclamation,
+                   StartupMessageTitle);
         WorkPath = currentDirectory();
         storeWorkPath();
         try {
@@ -583,10 +584,20 @@ void Form1::exportClicked() {
     else
         return;
     if (text::Upper(text::Right(ExportFilePath, 3)) != text::Upper(ExportExtension)) {
-        messageBox(WrongNameMessage, mb::OK, AppTitle);
+        messageBox(wrongNameMessage(), mb::OK, AppTitle);
         return;
     }
     runExporter(exporter);
+}
+
+// "Falscher Dateiname !", with the extension the chosen format needs and the
+// name that lacks it.
+std::string Form1::wrongNameMessage() const {
+    std::string format;
+    for (QRadioButton* option : options_)
+        if (option->isChecked()) format = option->text().toStdString();
+    return std::string(WrongNameMessage) + " Die Endung für " + format + " ist ." +
+           ExportExtension + pathNote(ExportFilePath);
 }
 
 // Choosing a drive again leads to the directory opened there last; the

@@ -149,6 +149,7 @@ private:
     QString directoryOnDrive(const QString& root) const;
     void deriveFromSelectedFile();
     QString outputName() const;
+    std::string wrongNameMessage() const;
     void reportHandlerError(const RuntimeError& error);
 
     DriveList* drive_ = nullptr;

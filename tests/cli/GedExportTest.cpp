@@ -526,3 +526,54 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
         return std::string(info.param.format) + "_" + std::string(info.param.flag).substr(2);
     });
+
+// Every error about a file or folder names it at the end of its message, in
+// German quotes: the output for what keeps it from being made, the GED file
+// for what keeps it from being read, in every format.
+struct PathCase {
+    const char* name;
+    int number;
+    bool aboutInput; // else the output is named
+};
+
+class GedExportNamesThePath
+    : public testing::TestWithParam<std::tuple<PathCase, const char*>> {};
+
+TEST_P(GedExportNamesThePath, AtTheEndOfTheMessage) {
+    const auto& [c, format] = GetParam();
+    TempDir dir;
+    std::string input = dir.file("familie.ged");
+    writeFile(input, readFile(sample));
+    std::string output = dir.file(std::string("familie.") + format);
+    const std::string cause = c.name;
+    if (cause == "MissingFolder") output = dir.file(std::string("fehlt/familie.") + format);
+    if (cause == "NameTooLong") output = dir.file(std::string(300, 'n') + "." + format);
+    if (cause == "OutputIsAFolder") std::filesystem::create_directory(output = dir.file("ordner"));
+    if (cause == "OutputIsAFifo") ::mkfifo((output = dir.file("rohr")).c_str(), 0666);
+    if (cause == "OutputIsTheGedFile") output = input;
+    if (cause == "MissingGedFile") input = dir.file("fehlt.ged");
+    if (cause == "GedFileIsAFolder") std::filesystem::create_directory(input = dir.file("ordner"));
+
+    Result r = gedExport(dir, std::string("--format ") + format + " --output '" + output + "' '" +
+                                  input + "'");
+
+    EXPECT_EQ(r.status, 1);
+    const std::string named = "„" + (c.aboutInput ? input : output) + "“)\n";
+    const std::string number = "Fehler Nummer " + std::to_string(c.number) + " in Modul ";
+    EXPECT_TRUE(r.err.starts_with("Fehler in Quarnel: " + number)) << r.err;
+    EXPECT_TRUE(r.err.ends_with(named)) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GedExport, GedExportNamesThePath,
+    testing::Combine(testing::Values(PathCase{"MissingFolder", 76, false},
+                                     PathCase{"NameTooLong", 75, false},
+                                     PathCase{"OutputIsAFolder", 75, false},
+                                     PathCase{"OutputIsAFifo", 75, false},
+                                     PathCase{"OutputIsTheGedFile", 75, false},
+                                     PathCase{"MissingGedFile", 53, true},
+                                     PathCase{"GedFileIsAFolder", 75, true}),
+                     testing::Values("txt", "mdb", "sqlite", "xls")),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param);
+    });

@@ -185,7 +185,8 @@ TEST(TextExport, FatalErrorShowsNumberModuleAndDescriptionAndEndsTheProgram) {
     EXPECT_EQ(run.go(), RunOutcome::Fatal);
     ASSERT_EQ(run.host.messages.size(), 1u);
     EXPECT_EQ(run.host.messages[0].text,
-              "Fehler Nummer 53 in Modul Export_Text Datei nicht gefunden");
+              "Fehler Nummer 53 in Modul Export_Text Datei nicht gefunden („" +
+                  run.paths.GEDFilePath + "“)");
     EXPECT_EQ(run.host.messages[0].buttons, mb::Critical);
     EXPECT_EQ(run.host.messages[0].title, "Fehler in Quarnel");
     EXPECT_TRUE(run.host.ended);
@@ -298,6 +299,7 @@ TEST(TextExport, DiskFullIsFatalAndKeepsWhatWasWritten) {
     EXPECT_TRUE(sink.bytes.ends_with("#\r\n"));
     EXPECT_EQ(host.messages[0].text,
               "Fehler Nummer 61 in Modul Export_Text Datenträger voll (die Ausgabedatei enthält " +
-                  formatGrouped(countLines(sink.bytes) - 1) + " vollständige Datensätze)");
+                  formatGrouped(countLines(sink.bytes) - 1) + " vollständige Datensätze: „" +
+                  paths.ExportFilePath + "“)");
     EXPECT_EQ(sink.bytes.substr(0, 6), "Index#");
 }

@@ -267,7 +267,8 @@ TEST_F(ExcelExport, MissingFolderIsFoundBeforeTheFirstRow) {
     xls = dir.file("gone/familie.xls");
     EXPECT_EQ(run(ThreeIndividuals), RunOutcome::Refused);
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].text, "Fehler Nummer 76 in Modul Export_Excel Pfad nicht gefunden");
+    EXPECT_EQ(host.messages[0].text,
+              "Fehler Nummer 76 in Modul Export_Excel Pfad nicht gefunden („" + xls + "“)");
     EXPECT_EQ(host.messages[0].buttons, mb::Critical);
     EXPECT_EQ(host.messages[0].title, "Fehler in Quarnel");
     EXPECT_TRUE(host.progress.empty());

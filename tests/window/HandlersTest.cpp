@@ -169,7 +169,9 @@ void HandlersTest::wrongExtensionIsRefused() {
     QTest::mouseClick(form_->GEDButton(1), Qt::LeftButton);
 
     QCOMPARE(messages_.shown.size(), 1u);
-    QCOMPARE(messages_.shown[0].text, std::string("Falscher Dateiname !"));
+    QCOMPARE(messages_.shown[0].text,
+             "Falscher Dateiname ! Die Endung für Text-Datei ist .txt („" +
+                 data("ergebnis.csv").toStdString() + "“)");
     QCOMPARE(messages_.shown[0].buttons, 0);
     QCOMPARE(messages_.shown[0].title, std::string("Quarnel"));
     QVERIFY(!QFileInfo::exists(data("ergebnis.csv")));
