@@ -2,6 +2,7 @@
 
 #include "TerminalHost.h"
 #include "export/AccessExport.h"
+#include "export/BoxesNotWritten.h"
 #include "export/ExcelExport.h"
 #include "export/SqliteExport.h"
 #include "export/TextExport.h"
@@ -139,10 +140,9 @@ Arguments parse(int argc, char** argv) {
     // no notes or sources.
     a.host.fields.set(1);
     a.host.fields.set(2);
-    if (a.format == "xls") {
-        a.host.fields.set(9, false);
-        a.host.fields.set(10, false);
-    }
+    const FieldSelection notWritten = boxesNotWritten(a.format);
+    for (int box = 1; box <= FieldSelection::BoxCount; ++box)
+        if (notWritten.has(box)) a.host.fields.set(box, false);
     if (a.output.empty()) a.output = outputName(a.input, a.format);
     return a;
 }

@@ -1,11 +1,13 @@
 #include "window/Form1.h"
 
 #include "export/AccessExport.h"
+#include "export/BoxesNotWritten.h"
 #include "export/ExcelExport.h"
 #include "export/TextExport.h"
 #include "runtime/RuntimeError.h"
 #include "runtime/Text.h"
 #include "settings/RegistrySettings.h"
+#include "settings/StoredChoices.h"
 #include "window/DesktopOpener.h"
 #include "window/DirList.h"
 #include "window/DriveList.h"
@@ -92,6 +94,12 @@ constexpr std::array<CheckDesign, 12> CheckDesigns{{
 }};
 
 constexpr std::array<int, 12> CheckTabOrder{1, 5, 4, 6, 3, 2, 12, 11, 10, 9, 8, 7};
+
+// Boxes 1 and 2 are always exported; the user chooses from box 3 on.
+constexpr int FirstChosenBox = 3;
+
+// The extension of GEDOption(1), (2), …
+constexpr std::array<const char*, 3> FormatExtensions{"xls", "txt", "mdb"};
 
 TwipsRect checkPlace(int index) {
     const CheckDesign& design = CheckDesigns.at(index - 1);
@@ -290,8 +298,12 @@ void Form1::createCheckBoxes() {
         checks_[i - 1] = check;
         if (i <= FieldSelection::BoxCount) {
             checkedBoxes_.set(i, design.checked);
-            connect(check, &QCheckBox::toggled, this,
-                    [this, i](bool checked) { checkedBoxes_.set(i, checked); });
+            chosenBoxes_.set(i, design.checked);
+            // A box the format disables is cleared, but keeps the user's choice.
+            connect(check, &QCheckBox::toggled, this, [this, i, check](bool checked) {
+                checkedBoxes_.set(i, checked);
+                if (check->isEnabled()) chosenBoxes_.set(i, checked);
+            });
         }
     }
 }
@@ -355,8 +367,32 @@ bool Form1::load() {
             return failStartup(again);
         }
     }
+    restoreChoices();
     drive_->setFocus();
     return true;
+}
+
+// The format and the boxes of the last export; what is not stored (a
+// settings file from before, a box added since) keeps its design.
+void Form1::restoreChoices() {
+    using namespace settings;
+    for (int box = FirstChosenBox; box <= FieldSelection::BoxCount; ++box)
+        if (std::optional<std::uint32_t> checked = storedNumber(fieldValueName(box)))
+            chosenBoxes_.set(box, *checked != 0);
+    int format = 1;
+    if (std::optional<std::string> stored = storedText(ExportFormatValue))
+        for (std::size_t i = 0; i < FormatExtensions.size(); ++i)
+            if (*stored == FormatExtensions[i]) format = static_cast<int>(i) + 1;
+    options_[format - 1]->setChecked(true);
+    formatChosen(format);
+}
+
+// Stored as the export starts, so that the next start offers them again.
+void Form1::storeChoices() {
+    using namespace settings;
+    storeSetting(ExportFormatValue, ExportExtension, REG_SZ);
+    for (int box = FirstChosenBox; box <= FieldSelection::BoxCount; ++box)
+        storeSetting(fieldValueName(box), std::uint32_t{chosenBoxes_.has(box)}, REG_DWORD);
 }
 
 void Form1::centre() {
@@ -551,13 +587,15 @@ void Form1::nameChanged() {
 }
 
 void Form1::formatChosen(int index) {
-    constexpr std::array<const char*, 3> extensions{"xls", "txt", "mdb"};
-    ExportExtension = extensions.at(index - 1);
-    // The workbook has no columns for notes and sources.
-    const bool notesAndSources = index != 1;
-    for (int box : {9, 10}) {
-        checks_[box - 1]->setEnabled(notesAndSources);
-        if (!notesAndSources) checks_[box - 1]->setChecked(false);
+    ExportExtension = FormatExtensions.at(index - 1);
+    // A box the format has no column for is disabled and cleared while it is
+    // chosen; the others show the user's choice again. Disabled first, so
+    // that clearing it is not taken for the user's.
+    const FieldSelection notWritten = boxesNotWritten(ExportExtension);
+    for (int box = FirstChosenBox; box <= FieldSelection::BoxCount; ++box) {
+        QCheckBox* check = checks_[box - 1];
+        check->setEnabled(!notWritten.has(box));
+        check->setChecked(!notWritten.has(box) && chosenBoxes_.has(box));
     }
     if (text::Trim(texts_[0]->text().toStdString()).empty()) return;
     // Without a selected file there is nothing to derive the names from:
@@ -587,6 +625,7 @@ void Form1::exportClicked() {
         messageBox(wrongNameMessage(), mb::OK, AppTitle);
         return;
     }
+    storeChoices();
     runExporter(exporter);
 }
 

@@ -131,6 +131,8 @@ private:
     void centre();
     void pointListsAtWorkPath();
     void storeWorkPath();
+    void restoreChoices();
+    void storeChoices();
     bool failStartup(const RuntimeError& error);
 
     void showStatusText(std::string_view text);
@@ -168,6 +170,9 @@ private:
     int statusHeight_ = 0;
     bool exporting_ = false;
     FieldSelection checkedBoxes_;
+    // The boxes as the user chose them: a box the format disables keeps its
+    // choice here, for the next format and the next start.
+    FieldSelection chosenBoxes_;
     // The run focused the name box: the focus stays there when it ends.
     bool nameBoxFocusedByRun_ = false;
     bool ended_ = false;

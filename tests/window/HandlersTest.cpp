@@ -207,8 +207,10 @@ void HandlersTest::notesAndSourcesFollowFormat() {
     QVERIFY(!notes->isEnabled() && !notes->isChecked());
     QVERIFY(!sources->isEnabled() && !sources->isChecked());
 
+    // Another format gives each box back the state it had.
     clickOption(2);
-    QVERIFY(notes->isEnabled() && !notes->isChecked());
+    QVERIFY(notes->isEnabled() && notes->isChecked());
+    QVERIFY(sources->isEnabled() && !sources->isChecked());
 }
 
 void HandlersTest::formatChangeWithoutSelectedFileKeepsName() {
