@@ -13,6 +13,7 @@
 #include "window/DriveList.h"
 #include "window/FileList.h"
 #include "window/OptionGroup.h"
+#include "window/StartFile.h"
 #include "window/WindowIcon.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -42,6 +44,7 @@ constexpr auto StartupMessageTitle = "Fehlermeldung von Quarnel"sv;
 constexpr auto WrongNameMessage = "Falscher Dateiname !"sv;
 constexpr auto NoSpreadsheetProgramMessage =
     "Kein Programm zum Öffnen von Excel-Dateien gefunden."sv;
+constexpr auto DropRefusedText = "Nur eine GED-Datei (.ged) lässt sich hier ablegen"sv;
 
 // The designed window: its inside area and the place of every control, in
 // twips; places inside a frame count from the frame's corner.
@@ -151,6 +154,9 @@ bool isInput(QEvent::Type type) {
     case QEvent::TabletMove:
     case QEvent::TabletRelease:
     case QEvent::InputMethod:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
         return true;
     default:
         return false;
@@ -203,6 +209,7 @@ Form1::Form1(QWidget* parent)
     setFixedSize(pixels(DesignedWidth), pixels(DesignedHeight));
     createControls();
     connectHandlers();
+    setAcceptDrops(true);
     drive_->setFocus();
 }
 
@@ -501,7 +508,9 @@ void Form1::runExporter(const Exporter& exporter) {
         ExportSession session(*this);
         exporter(*this, paths);
     }
-    if (!ended_ && !nameBoxFocusedByRun_) file_->setFocus(Qt::OtherFocusReason);
+    if (ended_) return;
+    refreshFileList();
+    if (!nameBoxFocusedByRun_) file_->setFocus(Qt::OtherFocusReason);
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
@@ -511,6 +520,44 @@ void Form1::closeEvent(QCloseEvent* event) {
     }
     ended_ = true;
     QWidget::closeEvent(event);
+}
+
+void Form1::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !exporting_ && !ended_)
+        refreshFileList();
+}
+
+// The selected file stays selected while it is there; once it is gone,
+// "Exportieren" waits for another.
+void Form1::refreshFileList() {
+    const bool selected = !file_->fileName().isEmpty();
+    file_->refresh();
+    if (selected && file_->fileName().isEmpty()) buttons_[0]->setEnabled(false);
+}
+
+void Form1::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void Form1::dropEvent(QDropEvent* event) {
+    if (!event->mimeData()->hasUrls()) return;
+    event->acceptProposedAction();
+    filesDropped(event->mimeData()->urls());
+}
+
+void Form1::filesDropped(const QList<QUrl>& urls) {
+    if (urls.size() == 1 && urls[0].isLocalFile() &&
+        chooseStartFile(*this, urls[0].toLocalFile()))
+        return;
+    if (urls.size() != 1) {
+        setStatus(std::string(DropRefusedText) + ", nicht " + std::to_string(urls.size()) +
+                  " auf einmal");
+        return;
+    }
+    const QUrl& url = urls[0];
+    const QString name = url.isLocalFile() ? url.toLocalFile() : url.toString();
+    setStatus(std::string(DropRefusedText) + pathNote(name.toStdString()));
 }
 
 // ---- Reactions to the user
@@ -672,6 +719,17 @@ void Form1::reportHandlerError(const RuntimeError& error) {
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == texts_[0] && event->type() == QEvent::FocusOut) nameChanged();
+    // Files dropped on the name box are dropped on the window; text stays the box's.
+    if (watched == texts_[0] &&
+        (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+         event->type() == QEvent::Drop)) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (drop->mimeData()->hasUrls()) {
+            drop->acceptProposedAction();
+            if (event->type() == QEvent::Drop) filesDropped(drop->mimeData()->urls());
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         for (QPushButton* button : buttons_) {

@@ -6,6 +6,8 @@
 #include "window/Twips.h"
 
 #include <QHash>
+#include <QList>
+#include <QUrl>
 #include <QWidget>
 #include <array>
 #include <chrono>
@@ -113,6 +115,13 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The window becoming active reads the file list again: files saved
+    // into the folder meanwhile appear.
+    void changeEvent(QEvent* event) override;
+    // A GED file dropped on the window is chosen as `quarnel FILE.ged`
+    // chooses it; anything else is refused in the status line.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     // The name box's LostFocus.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -147,6 +156,8 @@ private:
     void nameChanged();
     void formatChosen(int index);
     void exportClicked();
+    void refreshFileList();
+    void filesDropped(const QList<QUrl>& urls);
 
     QString directoryOnDrive(const QString& root) const;
     void deriveFromSelectedFile();
