@@ -22,11 +22,6 @@ using namespace quarnel::settings;
 
 namespace {
 
-void clickOption(Form1& form, int index) {
-    QRadioButton* option = form.GEDOption(index);
-    QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(4, option->height() / 2));
-}
-
 void clickBox(Form1& form, int box) {
     QCheckBox* check = form.GEDCheck(box);
     QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(4, check->height() / 2));
@@ -40,11 +35,7 @@ void play(Form1& form, const QString& script) {
         if (step[0] == 'f') clickOption(form, n);
         if (step[0] == 'b') clickBox(form, n);
         if (step[0] != 'x') continue;
-        FileList* list = form.GEDFile();
-        const QList<QListWidgetItem*> items = list->findItems("muster.ged", Qt::MatchExactly);
-        QCOMPARE(items.size(), 1);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualItemRect(items[0]).center());
+        clickFile(form, "muster.ged");
         QTest::mouseClick(form.GEDButton(1), Qt::LeftButton);
         QVERIFY(form.GEDLabel(1)->text().endsWith("Datensätze exportiert"));
     }

@@ -23,14 +23,6 @@ namespace {
 
 enum class Answer { Ja, NeinOk, NeinAbbrechen };
 
-QString run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000)) return "<no end>";
-    return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())
-        .trimmed();
-}
-
 const QByteArray OldContent = "alter Inhalt\r\n";
 
 // What the output holds, as one line: "old" when untouched, else the number
@@ -43,7 +35,7 @@ QString holds(int format, const QString& path) {
     if (bytes == OldContent) return "old";
     switch (format) {
     case 1:
-        return run("/usr/bin/python3",
+        return runProgram("/usr/bin/python3",
                    {"-c",
                     "import sys, xlrd\n"
                     "print(xlrd.open_workbook(sys.argv[1]).sheet_by_index(0).nrows - 1)",
@@ -55,7 +47,7 @@ QString holds(int format, const QString& path) {
     }
     default:
         return QString::number(
-            run("/usr/bin/mdb-export", {"-H", path, "Genealogie"}).split('\n').size());
+            runProgram("/usr/bin/mdb-export", {"-H", path, "Genealogie"}).split('\n').size());
     }
 }
 
@@ -130,12 +122,9 @@ void ExistingFileTest::answerDecidesWhatTheFileHolds() {
     QFETCH(QString, status);
     QFETCH(bool, focusInNameBox);
 
-    QRadioButton* option = form_->GEDOption(format);
-    QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(4, option->height() / 2));
+    clickOption(*form_, format);
+    clickFile(*form_, "muster.ged");
     FileList* list = form_->GEDFile();
-    const QList<QListWidgetItem*> items = list->findItems("muster.ged", Qt::MatchExactly);
-    QCOMPARE(items.size(), 1);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items[0]).center());
     const QString output = QString::fromStdString(form_->ExportFilePath);
     {
         QFile old(output);

@@ -90,11 +90,8 @@ void FileListUpdateTest::activateAnotherWindowAndBack() {
 }
 
 void FileListUpdateTest::select(const QString& name) {
-    FileList* list = form_->GEDFile();
-    const QList<QListWidgetItem*> items = list->findItems(name, Qt::MatchExactly);
-    QCOMPARE(items.size(), 1);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items[0]).center());
-    QCOMPARE(list->fileName(), name);
+    clickFile(*form_, name);
+    QCOMPARE(form_->GEDFile()->fileName(), name);
 }
 
 void FileListUpdateTest::readAgainWhenTheWindowBecomesActive() {

@@ -87,11 +87,7 @@ void KeyboardTest::activate() {
 }
 
 void KeyboardTest::clickFile(const QString& name) {
-    FileList* list = form_->GEDFile();
-    const QList<QListWidgetItem*> items = list->findItems(name, Qt::MatchExactly);
-    QCOMPARE(items.size(), 1);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(items[0]).center());
+    test::clickFile(*form_, name);
 }
 
 void KeyboardTest::enterAndSpacePressTheFocusedButton_data() {

@@ -2,7 +2,11 @@
 
 #include "settings/RegistrySettings.h"
 
+#include "window/FileList.h"
+
 #include <QDir>
+#include <QProcess>
+#include <QRadioButton>
 #include <QFile>
 #include <QtTest>
 
@@ -52,6 +56,28 @@ void MessageScript::attach(Form1& form) {
         shown.push_back(request);
         return answer;
     });
+}
+
+void clickFile(Form1& form, const QString& name) {
+    FileList* list = form.GEDFile();
+    const QList<QListWidgetItem*> items = list->findItems(name, Qt::MatchExactly);
+    QCOMPARE(items.size(), 1);
+    list->scrollToItem(items[0]);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(items[0]).center());
+}
+
+void clickOption(Form1& form, int index) {
+    QRadioButton* option = form.GEDOption(index);
+    QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(4, option->height() / 2));
+}
+
+QString runProgram(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000)) return "<no end>";
+    return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())
+        .trimmed();
 }
 
 void writeFile(const QString& path, const QStringList& lines) {
