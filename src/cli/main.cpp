@@ -189,8 +189,9 @@ int main(int argc, char** argv) {
     // A database or a workbook is never continued: its OK replaces the file,
     // which --append must not do unasked.
     if (args.host.answer == Answer::Append && !target->appendsAfterNo()) {
-        std::fprintf(stderr, "ged-export: --append gilt nur für Formate, an die angehängt wird "
-                             "(txt), nicht für %s\n\n%s",
+        std::fprintf(stderr,
+                     "ged-export: --append gilt nur für Formate, an die angehängt wird "
+                     "(txt), nicht für %s\n\n%s",
                      args.format.c_str(), usage.data());
         return 2;
     }
@@ -201,8 +202,9 @@ int main(int argc, char** argv) {
         return 128 + signal;
     }
     if (outcome == RunOutcome::NotRun)
-        std::fprintf(stderr, "ged-export: nichts exportiert, die vorhandene Datei bleibt, wie sie "
-                             "ist („%s“)\n",
+        std::fprintf(stderr,
+                     "ged-export: nichts exportiert, die vorhandene Datei bleibt, wie sie "
+                     "ist („%s“)\n",
                      args.output.c_str());
     return outcome == RunOutcome::Completed ? 0 : 1;
 }

@@ -188,8 +188,7 @@ bool prepareOutput(ExportHost& host, const ExportPaths& paths, ExportTarget& tar
     if (Exist_File(paths.ExportFilePath)) {
         // "Nein" only leads to the warning; whether the file is continued or
         // replaced is decided by its OK, and nothing is written before.
-        const bool yes =
-            host.messageBox(OverwriteQuestion, mb::YesNo, AppTitle) == mb::AnswerYes;
+        const bool yes = host.messageBox(OverwriteQuestion, mb::YesNo, AppTitle) == mb::AnswerYes;
         if (!yes && host.keepFileWarning(target.keepFileWarning()) != mb::AnswerOK) {
             host.focusNameBox();
             return false;

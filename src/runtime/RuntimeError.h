@@ -72,7 +72,8 @@ private:
 // Maps an operating-system error (errno) of an operation on `path` to the
 // runtime's numbers: EACCES/EPERM/EROFS 70 (with the cause), ENOSPC/EDQUOT 61, EIO 57, ENOENT
 // 53 for a missing file or 76 when the folder that should hold it is missing, ENOTDIR 76, EBADF
-// 52, EISDIR 75 (a folder), anything else 75. The description ends with the path's note when a path is given.
+// 52, EISDIR 75 (a folder), anything else 75. The description ends with the path's note when a path
+// is given.
 RuntimeError errorFromErrno(int errnoValue, std::string_view path = {});
 
 } // namespace quarnel

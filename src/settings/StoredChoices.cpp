@@ -30,8 +30,9 @@ std::optional<std::uint32_t> storedNumber(std::string_view valueName) {
 }
 
 void storeSetting(std::string_view valueName, const RegValue& value, int valueType) {
-    const bool same = valueType == REG_SZ ? storedText(valueName) == std::get<std::string>(value)
-                                          : storedNumber(valueName) == std::get<std::uint32_t>(value);
+    const bool same = valueType == REG_SZ
+                          ? storedText(valueName) == std::get<std::string>(value)
+                          : storedNumber(valueName) == std::get<std::uint32_t>(value);
     if (same) return;
     Registry_CreateKey(HKEY_LOCAL_MACHINE, QuarnelKey);
     Registry_SetValue(HKEY_LOCAL_MACHINE, QuarnelKey, valueName, value, valueType);

@@ -19,7 +19,8 @@ void requireDirectory(const QString& path) {
     struct stat st {};
     if (::stat(name.constData(), &st) != 0) {
         int error = errno;
-        if (error == ENOENT || error == ENOTDIR) throw fileError(err::PathNotFound, name.toStdString());
+        if (error == ENOENT || error == ENOTDIR)
+            throw fileError(err::PathNotFound, name.toStdString());
         throw errorFromErrno(error, name.toStdString());
     }
     if (!S_ISDIR(st.st_mode)) throw fileError(err::PathNotFound, name.toStdString());

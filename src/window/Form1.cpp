@@ -23,9 +23,9 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -547,8 +547,7 @@ void Form1::dropEvent(QDropEvent* event) {
 }
 
 void Form1::filesDropped(const QList<QUrl>& urls) {
-    if (urls.size() == 1 && urls[0].isLocalFile() &&
-        chooseStartFile(*this, urls[0].toLocalFile()))
+    if (urls.size() == 1 && urls[0].isLocalFile() && chooseStartFile(*this, urls[0].toLocalFile()))
         return;
     if (urls.size() != 1) {
         setStatus(std::string(DropRefusedText) + ", nicht " + std::to_string(urls.size()) +

@@ -461,16 +461,17 @@ int individualsAfter(const std::string& format, const std::string& path, const s
     if (format == "txt") {
         std::string bytes = readFile(path);
         if (bytes.rfind(old, 0) != 0) return -1;
-        return static_cast<int>(std::count(bytes.begin() + static_cast<long>(old.size()),
-                                           bytes.end(), '\n')) -
+        return static_cast<int>(
+                   std::count(bytes.begin() + static_cast<long>(old.size()), bytes.end(), '\n')) -
                1;
     }
     std::string command =
-        format == "mdb"    ? "/usr/bin/mdb-export -H " + q + " Genealogie | wc -l"
-        : format == "sqlite" ? "/usr/bin/sqlite3 " + q + " 'select count(*) from Genealogie'"
-                             : "/usr/bin/python3 -c 'import sys, xlrd\n"
-                               "print(xlrd.open_workbook(sys.argv[1]).sheet_by_index(0).nrows - 1)' " +
-                                   q;
+        format == "mdb" ? "/usr/bin/mdb-export -H " + q + " Genealogie | wc -l"
+        : format == "sqlite"
+            ? "/usr/bin/sqlite3 " + q + " 'select count(*) from Genealogie'"
+            : "/usr/bin/python3 -c 'import sys, xlrd\n"
+              "print(xlrd.open_workbook(sys.argv[1]).sheet_by_index(0).nrows - 1)' " +
+                  q;
     CommandResult r = runCommand(command);
     return r.status == 0 ? std::atoi(r.output.c_str()) : -1;
 }
@@ -490,9 +491,15 @@ TEST_P(GedExportAnswers, OnAnExistingFile) {
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     EXPECT_EQ(r.out, c.status == 0 ? "Ausgabedatei : 5 Datensätze exportiert\n" : "");
     switch (c.holds) {
-    case Holds::Old: EXPECT_EQ(readFile(out), old); break;
-    case Holds::New: EXPECT_EQ(individualsAfter(c.format, out, ""), 5); break;
-    case Holds::OldThenNew: EXPECT_EQ(individualsAfter(c.format, out, old), 5); break;
+    case Holds::Old:
+        EXPECT_EQ(readFile(out), old);
+        break;
+    case Holds::New:
+        EXPECT_EQ(individualsAfter(c.format, out, ""), 5);
+        break;
+    case Holds::OldThenNew:
+        EXPECT_EQ(individualsAfter(c.format, out, old), 5);
+        break;
     }
     if (std::string(c.flag) == "--no") {
         EXPECT_TRUE(r.err.ends_with("ged-export: nichts exportiert, die vorhandene Datei bleibt, "
@@ -507,7 +514,8 @@ const char* const AppendWarning = "Quarnel: Bitte ändern Sie den Dateinamen ab,
                                   "ansonsten an die Originaldatei angehängt !";
 const char* const ReplaceWarning = "Quarnel: Bitte ändern Sie den Dateinamen ab, die Originaldatei "
                                    "wird ansonsten gnadenlos überschrieben !";
-const char* const AppendRefused = "ged-export: --append gilt nur für Formate, an die angehängt wird";
+const char* const AppendRefused =
+    "ged-export: --append gilt nur für Formate, an die angehängt wird";
 
 INSTANTIATE_TEST_SUITE_P(
     GedExport, GedExportAnswers,
@@ -536,8 +544,7 @@ struct PathCase {
     bool aboutInput; // else the output is named
 };
 
-class GedExportNamesThePath
-    : public testing::TestWithParam<std::tuple<PathCase, const char*>> {};
+class GedExportNamesThePath : public testing::TestWithParam<std::tuple<PathCase, const char*>> {};
 
 TEST_P(GedExportNamesThePath, AtTheEndOfTheMessage) {
     const auto& [c, format] = GetParam();
@@ -564,16 +571,16 @@ TEST_P(GedExportNamesThePath, AtTheEndOfTheMessage) {
     EXPECT_TRUE(r.err.ends_with(named)) << r.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    GedExport, GedExportNamesThePath,
-    testing::Combine(testing::Values(PathCase{"MissingFolder", 76, false},
-                                     PathCase{"NameTooLong", 75, false},
-                                     PathCase{"OutputIsAFolder", 75, false},
-                                     PathCase{"OutputIsAFifo", 75, false},
-                                     PathCase{"OutputIsTheGedFile", 75, false},
-                                     PathCase{"MissingGedFile", 53, true},
-                                     PathCase{"GedFileIsAFolder", 75, true}),
-                     testing::Values("txt", "mdb", "sqlite", "xls")),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param);
-    });
+INSTANTIATE_TEST_SUITE_P(GedExport, GedExportNamesThePath,
+                         testing::Combine(testing::Values(PathCase{"MissingFolder", 76, false},
+                                                          PathCase{"NameTooLong", 75, false},
+                                                          PathCase{"OutputIsAFolder", 75, false},
+                                                          PathCase{"OutputIsAFifo", 75, false},
+                                                          PathCase{"OutputIsTheGedFile", 75, false},
+                                                          PathCase{"MissingGedFile", 53, true},
+                                                          PathCase{"GedFileIsAFolder", 75, true}),
+                                          testing::Values("txt", "mdb", "sqlite", "xls")),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::get<1>(info.param);
+                         });

@@ -111,22 +111,31 @@ void ChoicesTest::keptFromOneStartToTheNext_data() {
 
     const QString defaults = "1 2 3 4 5 8 [9] [10]";
     QTest::newRow("a settings file from before: only LastPath")
-        << QStringList{} << "" << 1 << defaults << "<none>" << "1 2 3 4 5 8";
+        << QStringList{} << "" << 1 << defaults << "<none>"
+        << "1 2 3 4 5 8";
     QTest::newRow("values this program does not know")
         << QStringList{"ExportFormat=abc", "Field3=text", "Field6=zwei"} << "" << 1 << defaults
-        << "abc" << "1 2 3 4 5 8";
+        << "abc"
+        << "1 2 3 4 5 8";
     QTest::newRow("boxes chosen but no export: not stored")
-        << QStringList{} << "f2 b6 b9" << 1 << defaults << "<none>" << "1 2 3 4 5 8";
+        << QStringList{} << "f2 b6 b9" << 1 << defaults << "<none>"
+        << "1 2 3 4 5 8";
     QTest::newRow("Text-Datei with Beruf and notes")
-        << QStringList{} << "f2 b6 b9 x" << 2 << "1 2 3 4 5 6 8 9" << "txt"
+        << QStringList{} << "f2 b6 b9 x" << 2 << "1 2 3 4 5 6 8 9"
+        << "txt"
         << "1 2 3 4 5 6 8 9";
     QTest::newRow("Access-Datenbank with sources, without Taufe and Familien-Index")
-        << QStringList{} << "f3 b10 b4 b8 x" << 3 << "1 2 3 5 10" << "mdb" << "1 2 3 5 10";
+        << QStringList{} << "f3 b10 b4 b8 x" << 3 << "1 2 3 5 10"
+        << "mdb"
+        << "1 2 3 5 10";
     QTest::newRow("Excel-Datei keeps the notes chosen under Text-Datei")
-        << QStringList{} << "f2 b9 f1 b7 x" << 1 << "1 2 3 4 5 7 8 [9] [10]" << "xls"
+        << QStringList{} << "f2 b9 f1 b7 x" << 1 << "1 2 3 4 5 7 8 [9] [10]"
+        << "xls"
         << "1 2 3 4 5 7 8 9";
     QTest::newRow("a box cleared under one format stays cleared")
-        << QStringList{} << "f3 b3 f1 f2 x" << 2 << "1 2 4 5 8" << "txt" << "1 2 4 5 8";
+        << QStringList{} << "f3 b3 f1 f2 x" << 2 << "1 2 4 5 8"
+        << "txt"
+        << "1 2 4 5 8";
 }
 
 void ChoicesTest::keptFromOneStartToTheNext() {
@@ -154,7 +163,8 @@ void ChoicesTest::keptFromOneStartToTheNext() {
     std::unique_ptr<Form1> form = startWindow();
     QVERIFY(form);
     QCOMPARE(chosenFormat(*form), format);
-    QCOMPARE(QString::fromStdString(form->ExportExtension), QString("xls txt mdb").split(' ')[format - 1]);
+    QCOMPARE(QString::fromStdString(form->ExportExtension),
+             QString("xls txt mdb").split(' ')[format - 1]);
     QCOMPARE(::boxes(*form), boxes);
     // What an export would write is what the boxes show.
     for (int box = 1; box <= FieldSelection::BoxCount; ++box)

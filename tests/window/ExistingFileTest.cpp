@@ -36,10 +36,10 @@ QString holds(int format, const QString& path) {
     switch (format) {
     case 1:
         return runProgram("/usr/bin/python3",
-                   {"-c",
-                    "import sys, xlrd\n"
-                    "print(xlrd.open_workbook(sys.argv[1]).sheet_by_index(0).nrows - 1)",
-                    path});
+                          {"-c",
+                           "import sys, xlrd\n"
+                           "print(xlrd.open_workbook(sys.argv[1]).sheet_by_index(0).nrows - 1)",
+                           path});
     case 2: {
         const bool oldFirst = bytes.startsWith(OldContent);
         const QByteArray rest = oldFirst ? bytes.mid(OldContent.size()) : bytes;
@@ -109,8 +109,7 @@ void ExistingFileTest::answerDecidesWhatTheFileHolds_data() {
         row("Ja") << int(Answer::Ja) << QString() << written << done << false;
         row("Nein + OK") << int(Answer::NeinOk) << warning
                          << (format == 2 ? QString("old+5") : written) << done << false;
-        row("Nein + Abbrechen") << int(Answer::NeinAbbrechen) << warning << "old" << chosen
-                                << true;
+        row("Nein + Abbrechen") << int(Answer::NeinAbbrechen) << warning << "old" << chosen << true;
     }
 }
 

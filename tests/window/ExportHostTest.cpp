@@ -307,9 +307,8 @@ void ExportHostTest::wrongExtensionExportsNothing() {
     QTest::mouseClick(form_->GEDButton(1), Qt::LeftButton);
 
     QCOMPARE(messages_.shown.size(), 1u);
-    QCOMPARE(messages_.shown[0].text,
-             "Falscher Dateiname ! Die Endung für Text-Datei ist .txt („" + out.toStdString() +
-                 "“)");
+    QCOMPARE(messages_.shown[0].text, "Falscher Dateiname ! Die Endung für Text-Datei ist .txt („" +
+                                          out.toStdString() + "“)");
     QCOMPARE(messages_.shown[0].buttons, mb::OK);
     QCOMPARE(messages_.shown[0].title, std::string("Quarnel"));
     QVERIFY(!QFileInfo::exists(out));

@@ -131,8 +131,8 @@ void FileListUpdateTest::drop_data() {
     QTest::addColumn<QString>("status");
 
     const QString refused = "Nur eine GED-Datei (.ged) lässt sich hier ablegen";
-    QTest::newRow("a .ged in another folder") << QStringList{"anderswo/Zweig.GED"} << true
-                                              << "Ausgabedatei :";
+    QTest::newRow("a .ged in another folder")
+        << QStringList{"anderswo/Zweig.GED"} << true << "Ausgabedatei :";
     QTest::newRow("a folder") << QStringList{"anderswo/ordner.ged"} << false
                               << refused + " („{anderswo/ordner.ged}“)";
     QTest::newRow("a .txt") << QStringList{"anderswo/brief.txt"} << false
@@ -157,8 +157,8 @@ void FileListUpdateTest::drop() {
     for (const QString& name : dropped)
         urls << QUrl::fromLocalFile(path(name));
     mime.setUrls(urls);
-    for (QWidget* target : {static_cast<QWidget*>(form_.get()),
-                            static_cast<QWidget*>(form_->GEDText(1))}) {
+    for (QWidget* target :
+         {static_cast<QWidget*>(form_.get()), static_cast<QWidget*>(form_->GEDText(1))}) {
         const QPoint at = target->rect().center();
         QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
         QCoreApplication::sendEvent(target, &enter);

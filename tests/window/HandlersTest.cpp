@@ -53,7 +53,6 @@ private:
     QString dataDir_;
 };
 
-
 void HandlersTest::init() {
     store_ = std::make_unique<TestStore>();
     current_ = std::make_unique<CurrentDirectory>();
@@ -152,9 +151,8 @@ void HandlersTest::wrongExtensionIsRefused() {
     QTest::mouseClick(form_->GEDButton(1), Qt::LeftButton);
 
     QCOMPARE(messages_.shown.size(), 1u);
-    QCOMPARE(messages_.shown[0].text,
-             "Falscher Dateiname ! Die Endung für Text-Datei ist .txt („" +
-                 data("ergebnis.csv").toStdString() + "“)");
+    QCOMPARE(messages_.shown[0].text, "Falscher Dateiname ! Die Endung für Text-Datei ist .txt („" +
+                                          data("ergebnis.csv").toStdString() + "“)");
     QCOMPARE(messages_.shown[0].buttons, 0);
     QCOMPARE(messages_.shown[0].title, std::string("Quarnel"));
     QVERIFY(!QFileInfo::exists(data("ergebnis.csv")));

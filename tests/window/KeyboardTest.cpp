@@ -268,8 +268,8 @@ void KeyboardTest::wrongFolderReturnsToTheWindow() {
 
     QCOMPARE(messages_.shown.size(), 1u);
     QCOMPARE(messages_.shown[0].text,
-             "Fehler Nummer 76 in Modul Export_Text Pfad nicht gefunden („" + form_->ExportFilePath +
-                 "“)");
+             "Fehler Nummer 76 in Modul Export_Text Pfad nicht gefunden („" +
+                 form_->ExportFilePath + "“)");
     QCOMPARE(messages_.shown[0].buttons, mb::Critical);
     QVERIFY(!form_->hasEnded());
     QVERIFY(form_->isVisible());

@@ -159,9 +159,9 @@ void StartupTest::otherErrorEndsProgramBeforeShowing() {
     QVERIFY(!form.load());
 
     QCOMPARE(messages.shown.size(), 1u);
-    QCOMPARE(messages.shown[0].text,
-             "Fehler Nummer 75 " + std::string(describeError(err::PathFileAccess)) + " („" +
-                 first.toStdString() + "“)");
+    QCOMPARE(messages.shown[0].text, "Fehler Nummer 75 " +
+                                         std::string(describeError(err::PathFileAccess)) + " („" +
+                                         first.toStdString() + "“)");
     QCOMPARE(messages.shown[0].buttons, 16);
     QCOMPARE(messages.shown[0].title, std::string("Fehler in Quarnel"));
     QVERIFY(form.hasEnded());

@@ -1,13 +1,12 @@
 #include "WindowTestSupport.h"
 
 #include "settings/RegistrySettings.h"
-
 #include "window/FileList.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRadioButton>
-#include <QFile>
 #include <QtTest>
 
 namespace quarnel::window::test {
