@@ -498,7 +498,9 @@ void Form1::endProgram() {
 
 void Form1::openDocument(const std::string& path) {
     const bool opened = opener_ ? opener_(path) : openWithDesktop(QString::fromStdString(path));
-    if (!opened) messageBox(NoSpreadsheetProgramMessage, mb::Exclamation, AppTitle);
+    if (!opened)
+        messageBox(std::string(NoSpreadsheetProgramMessage) + pathNote(path), mb::Exclamation,
+                   AppTitle);
 }
 
 void Form1::runExporter(const Exporter& exporter) {

@@ -205,7 +205,7 @@ void ExportHostTest::hostOperationsReachTheControls() {
     host.openDocument("/tmp/familie.xls");
     QCOMPARE(messages_.shown.size(), 1u);
     QCOMPARE(messages_.shown[0].text,
-             std::string("Kein Programm zum Öffnen von Excel-Dateien gefunden."));
+             std::string("Kein Programm zum Öffnen von Excel-Dateien gefunden. („/tmp/familie.xls“)"));
     QCOMPARE(messages_.shown[0].buttons, mb::Exclamation);
     QCOMPARE(messages_.shown[0].title, std::string("Quarnel"));
 }

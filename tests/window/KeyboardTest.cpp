@@ -395,7 +395,8 @@ void KeyboardTest::noProgramForTheWorkbookIsSaid() {
     form_->openDocument((current_->path() + "/familie.xls").toStdString());
     QCOMPARE(messages_.shown.size(), 1u);
     QCOMPARE(messages_.shown[0].text,
-             std::string("Kein Programm zum Öffnen von Excel-Dateien gefunden."));
+             "Kein Programm zum Öffnen von Excel-Dateien gefunden. („" +
+                 (current_->path() + "/familie.xls").toStdString() + "“)");
 }
 
 QTEST_MAIN(KeyboardTest)
