@@ -204,8 +204,9 @@ void ExportHostTest::hostOperationsReachTheControls() {
     programFound = false;
     host.openDocument("/tmp/familie.xls");
     QCOMPARE(messages_.shown.size(), 1u);
-    QCOMPARE(messages_.shown[0].text,
-             std::string("Kein Programm zum Öffnen von Excel-Dateien gefunden. („/tmp/familie.xls“)"));
+    QCOMPARE(
+        messages_.shown[0].text,
+        std::string("Kein Programm zum Öffnen von Excel-Dateien gefunden. („/tmp/familie.xls“)"));
     QCOMPARE(messages_.shown[0].buttons, mb::Exclamation);
     QCOMPARE(messages_.shown[0].title, std::string("Quarnel"));
 }

@@ -394,9 +394,8 @@ void KeyboardTest::noProgramForTheWorkbookIsSaid() {
     QVERIFY(!openWithDesktop(current_->path() + "/familie.xls"));
     form_->openDocument((current_->path() + "/familie.xls").toStdString());
     QCOMPARE(messages_.shown.size(), 1u);
-    QCOMPARE(messages_.shown[0].text,
-             "Kein Programm zum Öffnen von Excel-Dateien gefunden. („" +
-                 (current_->path() + "/familie.xls").toStdString() + "“)");
+    QCOMPARE(messages_.shown[0].text, "Kein Programm zum Öffnen von Excel-Dateien gefunden. („" +
+                                          (current_->path() + "/familie.xls").toStdString() + "“)");
 }
 
 QTEST_MAIN(KeyboardTest)
