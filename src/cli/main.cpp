@@ -2,6 +2,7 @@
 
 #include "TerminalHost.h"
 #include "export/AccessExport.h"
+#include "export/BoxesNotWritten.h"
 #include "export/ExcelExport.h"
 #include "export/SqliteExport.h"
 #include "export/TextExport.h"
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,7 +24,7 @@ namespace {
 
 constexpr std::string_view usage =
     "Aufruf: ged-export [--format txt|mdb|sqlite|xls] [--fields 1,2,3,4,5,8] [--output DATEI]\n"
-    "                  [--encoding ZEICHENSATZ] [--verbose] [--yes|--no] [--open]\n"
+    "                  [--encoding ZEICHENSATZ] [--verbose] [--yes|--no|--append] [--open]\n"
     "                  DATEI.ged\n"
     "\n"
     "Exportiert die Personen einer GEDCOM-Datei.\n"
@@ -40,8 +42,12 @@ constexpr std::string_view usage =
     "             UNICODE (UTF-16), ANSEL, ASCII, ANSI oder WINDOWS-1252, IBMPC oder\n"
     "             IBM DOS (Codepage 850), CP437, MACINTOSH, LATIN1 oder ISO-8859-1\n"
     "  --verbose  nennt den erkannten oder gewählten Zeichensatz (auf stderr)\n"
-    "  --yes/--no die Antwort auf Fragen (ob eine vorhandene Datei ersetzt wird);\n"
-    "             ohne sie wird am Terminal gefragt, ohne Terminal gilt Nein\n"
+    "  --yes      eine vorhandene Ausgabedatei wird ersetzt\n"
+    "  --no       eine vorhandene Ausgabedatei bleibt, wie sie ist: nichts wird\n"
+    "             exportiert (Nein, dann Abbrechen)\n"
+    "  --append   die Daten werden an eine vorhandene Text-Datei angehängt (Nein,\n"
+    "             dann OK; nur txt); ohne --yes, --no und --append wird am Terminal\n"
+    "             gefragt, ohne Terminal gilt --no\n"
     "  --open     öffnet die gespeicherte Excel-Arbeitsmappe (sonst nie)\n"
     "  --help     diese Hilfe\n"
     "  --version  die Version von ged-export\n"
@@ -60,6 +66,8 @@ struct Arguments {
 struct UsageError {
     std::string message;
 };
+
+using Answer = TerminalHost::Options::Answer;
 
 FieldSelection parseFields(std::string_view list) {
     FieldSelection fields;
@@ -111,9 +119,11 @@ Arguments parse(int argc, char** argv) {
         else if (arg == "--verbose")
             a.host.verbose = true;
         else if (arg == "--yes")
-            a.host.answer = true;
+            a.host.answer = Answer::Yes;
         else if (arg == "--no")
-            a.host.answer = false;
+            a.host.answer = Answer::No;
+        else if (arg == "--append")
+            a.host.answer = Answer::Append;
         else if (arg == "--open")
             a.host.open = true;
         else if (arg.starts_with("-") && arg.size() > 1)
@@ -130,34 +140,19 @@ Arguments parse(int argc, char** argv) {
     // no notes or sources.
     a.host.fields.set(1);
     a.host.fields.set(2);
-    if (a.format == "xls") {
-        a.host.fields.set(9, false);
-        a.host.fields.set(10, false);
-    }
+    const FieldSelection notWritten = boxesNotWritten(a.format);
+    for (int box = 1; box <= FieldSelection::BoxCount; ++box)
+        if (notWritten.has(box)) a.host.fields.set(box, false);
     if (a.output.empty()) a.output = outputName(a.input, a.format);
     return a;
 }
 
-RunOutcome runFormat(const Arguments& a, TerminalHost& host) {
-    ExportPaths paths{a.input, a.output, a.encoding};
-    if (a.format == "txt") {
-        TextTarget target(paths.ExportFilePath);
-        return runExport(host, paths, target);
-    }
-    if (a.format == "mdb") {
-        AccessTarget target(paths.ExportFilePath);
-        return runExport(host, paths, target);
-    }
-    if (a.format == "sqlite") {
-        SqliteTarget target(paths.ExportFilePath);
-        return runExport(host, paths, target);
-    }
-    if (a.format == "xls") {
-        auto target = excelTarget(host, paths.ExportFilePath);
-        return runExport(host, paths, *target);
-    }
-    std::fprintf(stderr, "ged-export: das Format %s ist noch nicht gebaut\n", a.format.c_str());
-    return RunOutcome::NotRun;
+std::unique_ptr<ExportTarget> makeTarget(const Arguments& a, TerminalHost& host) {
+    if (a.format == "txt") return std::make_unique<TextTarget>(a.output);
+    if (a.format == "mdb") return std::make_unique<AccessTarget>(a.output);
+    if (a.format == "sqlite") return std::make_unique<SqliteTarget>(a.output);
+    if (a.format == "xls") return excelTarget(host, a.output);
+    return nullptr;
 }
 
 } // namespace
@@ -185,11 +180,31 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     TerminalHost::catchStopSignals();
     TerminalHost host(args.host, stdout, stderr, stdin);
-    RunOutcome outcome = runFormat(args, host);
+    std::unique_ptr<ExportTarget> target = makeTarget(args, host);
+    if (!target) {
+        std::fprintf(stderr, "ged-export: das Format %s ist noch nicht gebaut\n",
+                     args.format.c_str());
+        return 1;
+    }
+    // A database or a workbook is never continued: its OK replaces the file,
+    // which --append must not do unasked.
+    if (args.host.answer == Answer::Append && !target->appendsAfterNo()) {
+        std::fprintf(stderr,
+                     "ged-export: --append gilt nur für Formate, an die angehängt wird "
+                     "(txt), nicht für %s\n\n%s",
+                     args.format.c_str(), usage.data());
+        return 2;
+    }
+    RunOutcome outcome = runExport(host, {args.input, args.output, args.encoding}, *target);
     if (int signal = TerminalHost::stopSignal()) {
         std::fprintf(stderr, "ged-export: durch %s abgebrochen, wie mit „Abbrechen“\n",
                      signal == SIGINT ? "SIGINT (Strg+C)" : "SIGTERM");
         return 128 + signal;
     }
+    if (outcome == RunOutcome::NotRun)
+        std::fprintf(stderr,
+                     "ged-export: nichts exportiert, die vorhandene Datei bleibt, wie sie "
+                     "ist („%s“)\n",
+                     args.output.c_str());
     return outcome == RunOutcome::Completed ? 0 : 1;
 }

@@ -34,8 +34,7 @@ public:
         return "Bitte ändern Sie den Dateinamen ab, die Originaldatei wird ansonsten gnadenlos "
                "überschrieben !";
     }
-    // Keeping an existing file ends the run before anything is touched.
-    bool runsAfterNo() const override { return false; }
+    bool appendsAfterNo() const override { return false; }
     bool opensBeforeInput() const override { return true; }
     bool replacesWhenComplete() const override { return true; }
 

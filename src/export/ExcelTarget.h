@@ -46,8 +46,7 @@ public:
         return "Bitte ändern Sie den Dateinamen ab, die Originaldatei wird ansonsten gnadenlos "
                "überschrieben !";
     }
-    // A No to the overwrite question keeps the file: the export does not run.
-    bool runsAfterNo() const override { return false; }
+    bool appendsAfterNo() const override { return false; }
     bool readsNotesAndSources() const override { return false; }
     bool opensBeforeInput() const override { return true; }
     // The save writes a new file and renames it over the old one.

@@ -21,13 +21,28 @@ constexpr std::string_view OverwriteQuestion = "Existierende Datei überschreibe
 constexpr std::string_view StatusPrefix = "Ausgabedatei : ";
 constexpr std::string_view NoIndividualsText = "Keine Personen (0 @…@ INDI) in der Datei gefunden";
 
+// Runs a step of the target: whatever fails there is about the output file,
+// and its message names it.
+template <class Step> void onOutput(const std::string& path, Step&& step) {
+    try {
+        step();
+    } catch (const RuntimeError& e) {
+        if (namesPath(e, path)) throw;
+        throw namingPath(e, path);
+    }
+}
+
 // Hands each finished record to the target, with the progress text first.
 class TargetFeed : public RecordHandler {
 public:
-    TargetFeed(ExportHost& host, ExportTarget& target, ExportSteps& steps, ProgressText& progress)
-        : host_(host), target_(target), steps_(steps), progress_(progress) {}
+    TargetFeed(ExportHost& host, ExportTarget& target, const std::string& output,
+               ExportSteps& steps, ProgressText& progress)
+        : host_(host), target_(target), output_(output), steps_(steps), progress_(progress) {}
 
-    void firstRecord() override { target_.begin(host_.checkedBoxes(), steps_); }
+    void firstRecord() override {
+        const FieldSelection boxes = host_.checkedBoxes();
+        onOutput(output_, [&] { target_.begin(boxes, steps_); });
+    }
 
     // The last record has no progress text of its own; the one held back
     // for the record before it is shown first.
@@ -37,12 +52,14 @@ public:
             progress_.flush();
         else
             progress_.record(number);
-        target_.write(record, number, host_.checkedBoxes(), steps_);
+        const FieldSelection boxes = host_.checkedBoxes();
+        onOutput(output_, [&] { target_.write(record, number, boxes, steps_); });
     }
 
 private:
     ExportHost& host_;
     ExportTarget& target_;
+    const std::string& output_;
     ExportSteps& steps_;
     ProgressText& progress_;
 };
@@ -89,15 +106,15 @@ bool sameFile(const std::string& a, const std::string& b) {
 // the run appends to what it reads.
 void refuseInputAsOutput(const ExportPaths& paths) {
     if (sameFile(paths.ExportFilePath, paths.GEDFilePath))
-        throw RuntimeError(err::PathFileAccess, std::string(describeError(err::PathFileAccess)) +
-                                                    " (die Ausgabedatei ist die GED-Datei)");
+        throw fileError(err::PathFileAccess, paths.ExportFilePath,
+                        "die Ausgabedatei ist die GED-Datei:");
 }
 
 // Reads the GED file through the scanner into the target.
-std::int32_t feedRecords(LineReader& input, const std::string& path, ExportHost& host,
+std::int32_t feedRecords(LineReader& input, const ExportPaths& paths, ExportHost& host,
                          ExportTarget& target, ExportSteps& steps, ProgressText& progress) {
-    std::unique_ptr<SharedTexts> shared = sharedTexts(input, path, host, target);
-    TargetFeed feed(host, target, steps, progress);
+    std::unique_ptr<SharedTexts> shared = sharedTexts(input, paths.GEDFilePath, host, target);
+    TargetFeed feed(host, target, paths.ExportFilePath, steps, progress);
     return scanRecords(input, feed, target.readsNotesAndSources(), shared.get());
 }
 
@@ -110,8 +127,9 @@ void endEarly(ExportHost& host, ExportTarget& target) {
 
 // An error before any record was written: its message, and the host takes
 // over again, so that the user can correct the name.
-RunOutcome refuse(ExportHost& host, ExportTarget& target, const RuntimeError& e) {
-    host.messageBox(errorMessage(target, e), mb::Critical, ErrorTitle);
+RunOutcome refuse(ExportHost& host, ExportTarget& target, const RuntimeError& e,
+                  const std::string& output) {
+    host.messageBox(errorMessage(target, namingPath(e, output)), mb::Critical, ErrorTitle);
     target.abandon();
     host.setExportEnabled(true);
     host.setEndEnabled(true);
@@ -122,15 +140,24 @@ RunOutcome refuse(ExportHost& host, ExportTarget& target, const RuntimeError& e)
 // Any other error but 70: every file closed, its message, and the program
 // ended.
 RunOutcome fail(ExportHost& host, ExportTarget& target, ProgressText& progress,
-                const RuntimeError& e) {
+                const RuntimeError& e, const std::string& output) {
     progress.flush();
     target.abandon();
     std::string message = errorMessage(target, e);
-    // On a full disk the user needs to know what the file holds now.
+    // On a full disk the user needs to know what the file holds now, and
+    // which file it is.
     if (e.number() == err::DiskFull) {
-        message += " (die Ausgabedatei enthält ";
-        appendGrouped(message, target.recordsKept());
-        message += " vollständige Datensätze)";
+        // The path moves behind the count, to the message's end.
+        std::string description = e.description();
+        const std::string quoted = "„" + output + "“)";
+        for (const std::string& named : {" (" + quoted, ": " + quoted})
+            if (description.ends_with(named))
+                description.replace(description.size() - named.size(), named.size(),
+                                    named.starts_with(":") ? ")" : "");
+        description += " (die Ausgabedatei enthält ";
+        appendGrouped(description, target.recordsKept());
+        description += " vollständige Datensätze)";
+        message = errorMessage(target, namingPath(RuntimeError(e.number(), description), output));
     }
     host.messageBox(message, mb::Critical, ErrorTitle);
     host.endProgram();
@@ -144,13 +171,13 @@ void refuseSpecialOutput(const ExportPaths& paths) {
     struct stat st {};
     if (::stat(paths.ExportFilePath.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
         !S_ISDIR(st.st_mode))
-        throw RuntimeError(err::PathFileAccess,
-                           std::string(describeError(err::PathFileAccess)) +
-                               " (die Ausgabedatei ist keine gewöhnliche Datei)");
+        throw fileError(err::PathFileAccess, paths.ExportFilePath,
+                        "die Ausgabedatei ist keine gewöhnliche Datei:");
 }
 
 // The existing-file question and the buttons. False when the user kept the
-// file and the target does not run after that.
+// file ("Abbrechen" after "Nein"): nothing is touched, and the name box is
+// ready for another name.
 bool prepareOutput(ExportHost& host, const ExportPaths& paths, ExportTarget& target,
                    ExportSteps& steps, FileLock& lock, std::optional<mode_t>& replacedMode) {
     refuseInputAsOutput(paths);
@@ -159,15 +186,16 @@ bool prepareOutput(ExportHost& host, const ExportPaths& paths, ExportTarget& tar
     // nor touched.
     steps.run([&] { lock.hold(paths.ExportFilePath); });
     if (Exist_File(paths.ExportFilePath)) {
-        if (host.messageBox(OverwriteQuestion, mb::YesNo, AppTitle) == mb::AnswerYes) {
-            if (!target.replacesWhenComplete()) {
-                replacedMode = modeOf(paths.ExportFilePath);
-                steps.run([&] { deleteFile(paths.ExportFilePath); });
-            }
-        } else {
-            host.messageBox(target.keepFileWarning(), mb::OK, AppTitle);
+        // "Nein" only leads to the warning; whether the file is continued or
+        // replaced is decided by its OK, and nothing is written before.
+        const bool yes = host.messageBox(OverwriteQuestion, mb::YesNo, AppTitle) == mb::AnswerYes;
+        if (!yes && host.keepFileWarning(target.keepFileWarning()) != mb::AnswerOK) {
             host.focusNameBox();
-            if (!target.runsAfterNo()) return false;
+            return false;
+        }
+        if ((yes || !target.appendsAfterNo()) && !target.replacesWhenComplete()) {
+            replacedMode = modeOf(paths.ExportFilePath);
+            steps.run([&] { deleteFile(paths.ExportFilePath); });
         }
     }
     host.setExportEnabled(false);
@@ -209,7 +237,7 @@ RunOutcome runExport(ExportHost& host, const ExportPaths& paths, ExportTarget& t
     // write-protected file stays so.
     std::optional<mode_t> replacedMode;
     auto openTarget = [&] {
-        target.open(opening);
+        onOutput(paths.ExportFilePath, [&] { target.open(opening); });
         if (replacedMode) ::chmod(paths.ExportFilePath.c_str(), *replacedMode);
         opening.run([&] { lock.hold(paths.ExportFilePath); });
     };
@@ -221,7 +249,7 @@ RunOutcome runExport(ExportHost& host, const ExportPaths& paths, ExportTarget& t
             // opened; the text file after it.
             if (target.opensBeforeInput()) openTarget();
         } catch (const RuntimeError& e) {
-            return refuse(host, target, e);
+            return refuse(host, target, e, paths.ExportFilePath);
         }
         std::optional<LineReader> input;
         steps.run([&] {
@@ -232,10 +260,10 @@ RunOutcome runExport(ExportHost& host, const ExportPaths& paths, ExportTarget& t
             try {
                 openTarget();
             } catch (const RuntimeError& e) {
-                return refuse(host, target, e);
+                return refuse(host, target, e, paths.ExportFilePath);
             }
         }
-        std::int32_t count = feedRecords(*input, paths.GEDFilePath, host, target, steps, progress);
+        std::int32_t count = feedRecords(*input, paths, host, target, steps, progress);
         if (count == 0) {
             // Not GEDCOM, empty, or only other records: an empty output would
             // look like a successful export.
@@ -244,7 +272,7 @@ RunOutcome runExport(ExportHost& host, const ExportPaths& paths, ExportTarget& t
             host.noIndividuals(NoIndividualsText);
             return RunOutcome::NoIndividuals;
         }
-        target.finish(steps);
+        onOutput(paths.ExportFilePath, [&] { target.finish(steps); });
         host.setEndEnabled(true);
         host.setStatus(completionText(count) + target.reportCutValues(host));
         target.afterCompletion(host, steps);
@@ -253,9 +281,9 @@ RunOutcome runExport(ExportHost& host, const ExportPaths& paths, ExportTarget& t
         endEarly(host, target);
         return RunOutcome::Cancelled;
     } catch (const std::bad_alloc&) {
-        return fail(host, target, progress, RuntimeError(err::OutOfMemory));
+        return fail(host, target, progress, RuntimeError(err::OutOfMemory), paths.ExportFilePath);
     } catch (const RuntimeError& e) {
-        return fail(host, target, progress, e);
+        return fail(host, target, progress, e, paths.ExportFilePath);
     }
 }
 

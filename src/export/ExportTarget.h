@@ -26,9 +26,10 @@ public:
     virtual std::string_view moduleText() const = 0;
     // The warning after the answer No to "Existierende Datei überschreiben ?".
     virtual std::string_view keepFileWarning() const = 0;
-    // True when the run goes on after that No (the text export appends);
-    // false when a No ends the run before anything is touched.
-    virtual bool runsAfterNo() const = 0;
+    // What the warning's OK does: true when the run then continues the
+    // existing file at its end (the text export), false when it replaces it
+    // as after "Ja" (the database, the workbook).
+    virtual bool appendsAfterNo() const = 0;
     // False for a format without notes and sources: the scanner then skips
     // the note and source lines.
     virtual bool readsNotesAndSources() const { return true; }

@@ -397,8 +397,8 @@ struct SharedTexts::ThreadState {
     std::uint64_t uses = 0;
 };
 
-SharedTexts::SharedTexts(int fd, const EncodingChoice& encoding)
-    : fd_(fd), encoding_(encoding), instance_(++instances) {}
+SharedTexts::SharedTexts(int fd, std::string path, const EncodingChoice& encoding)
+    : fd_(fd), path_(std::move(path)), encoding_(encoding), instance_(++instances) {}
 
 SharedTexts::ThreadState& SharedTexts::threadState() const {
     thread_local ThreadState state;
@@ -424,9 +424,13 @@ std::unique_ptr<SharedTexts> SharedTexts::index(const std::string& path,
         ::close(fd);
         return nullptr;
     }
-    std::unique_ptr<SharedTexts> texts(new SharedTexts(fd, encoding));
-    texts->scan();
-    texts->buildTable();
+    std::unique_ptr<SharedTexts> texts(new SharedTexts(fd, path, encoding));
+    try {
+        texts->scan();
+        texts->buildTable();
+    } catch (const RuntimeError& e) {
+        throw namingPath(e, path);
+    }
     return texts;
 }
 
@@ -626,7 +630,12 @@ bool SharedTexts::resolve(std::string_view id, TextArena& texts, std::string_vie
         state.cache[static_cast<std::size_t>(r - records_.data()) % cacheSlots];
     if (slot.record != r) {
         std::string read;
-        bool found = readText(state, *r, read);
+        bool found = false;
+        try {
+            found = readText(state, *r, read);
+        } catch (const RuntimeError& e) {
+            throw namingPath(e, path_);
+        }
         if (read.size() > maxCachedText) {
             if (found) text = texts.keep(read);
             return found;

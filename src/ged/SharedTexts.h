@@ -30,7 +30,7 @@ namespace quarnel {
 // A value that starts with "@@" stands for one "@". The text is trimmed.
 //
 // Safe to use from several threads at once. Read errors raise RuntimeError
-// 57, a file cut short since it was indexed 62.
+// 57, a file cut short since it was indexed 62, each naming the file.
 class SharedTexts {
 public:
     // Indexes the file at `path`. Only a regular file can be read a second
@@ -67,7 +67,7 @@ private:
         void add(std::string_view id, std::uint64_t offset, Kind kind);
     };
 
-    SharedTexts(int fd, const EncodingChoice& encoding);
+    SharedTexts(int fd, std::string path, const EncodingChoice& encoding);
     void scan();
     template <class Bytes> void scanHalves(std::uint64_t size);
     template <class Bytes> void scanPart(std::uint64_t begin, std::uint64_t end, Part& part) const;
@@ -80,6 +80,7 @@ private:
     bool readText(ThreadState& state, const Record& r, std::string& text) const;
 
     int fd_;
+    std::string path_; // named by every error
     EncodingChoice encoding_;
     std::string ids_;
     std::vector<Record> records_;

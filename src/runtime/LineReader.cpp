@@ -29,7 +29,7 @@ LineReader::LineReader(const std::string& path, std::optional<InputEncoding> enc
     struct stat st {};
     if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
         close();
-        throw RuntimeError(err::PathFileAccess);
+        throw errorFromErrno(EISDIR, path);
     }
     if (S_ISREG(st.st_mode)) sizeAtOpen_ = static_cast<std::int64_t>(st.st_size);
     ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -94,7 +94,7 @@ std::size_t LineReader::readSome(char* into, std::size_t size) {
 // be missing from an export that looks complete.
 void LineReader::checkWhole() {
     if (sizeAtOpen_ < 0 || rawRead_ >= static_cast<std::uint64_t>(sizeAtOpen_)) return;
-    throw cutShort();
+    throw namingPath(cutShort(), path_);
 }
 
 RuntimeError LineReader::cutShort() {
@@ -114,7 +114,7 @@ void LineReader::lineTooLong() const {
         appendGrouped(text, static_cast<std::int64_t>(lineLimit_));
         text += " Bytes)";
     }
-    throw RuntimeError(err::OutOfMemory, text);
+    throw namingPath(RuntimeError(err::OutOfMemory, text), path_);
 }
 
 void LineReader::refill() {

@@ -1,16 +1,19 @@
 #include "window/Form1.h"
 
 #include "export/AccessExport.h"
+#include "export/BoxesNotWritten.h"
 #include "export/ExcelExport.h"
 #include "export/TextExport.h"
 #include "runtime/RuntimeError.h"
 #include "runtime/Text.h"
 #include "settings/RegistrySettings.h"
+#include "settings/StoredChoices.h"
 #include "window/DesktopOpener.h"
 #include "window/DirList.h"
 #include "window/DriveList.h"
 #include "window/FileList.h"
 #include "window/OptionGroup.h"
+#include "window/StartFile.h"
 #include "window/WindowIcon.h"
 
 #include <QApplication>
@@ -22,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -40,6 +44,7 @@ constexpr auto StartupMessageTitle = "Fehlermeldung von Quarnel"sv;
 constexpr auto WrongNameMessage = "Falscher Dateiname !"sv;
 constexpr auto NoSpreadsheetProgramMessage =
     "Kein Programm zum Öffnen von Excel-Dateien gefunden."sv;
+constexpr auto DropRefusedText = "Nur eine GED-Datei (.ged) lässt sich hier ablegen"sv;
 
 // The designed window: its inside area and the place of every control, in
 // twips; places inside a frame count from the frame's corner.
@@ -93,6 +98,12 @@ constexpr std::array<CheckDesign, 12> CheckDesigns{{
 
 constexpr std::array<int, 12> CheckTabOrder{1, 5, 4, 6, 3, 2, 12, 11, 10, 9, 8, 7};
 
+// Boxes 1 and 2 are always exported; the user chooses from box 3 on.
+constexpr int FirstChosenBox = 3;
+
+// The extension of GEDOption(1), (2), …
+constexpr std::array<const char*, 3> FormatExtensions{"xls", "txt", "mdb"};
+
 TwipsRect checkPlace(int index) {
     const CheckDesign& design = CheckDesigns.at(index - 1);
     constexpr std::array<int, 6> rows{396, 612, 828, 1044, 1260, 1476};
@@ -143,6 +154,9 @@ bool isInput(QEvent::Type type) {
     case QEvent::TabletMove:
     case QEvent::TabletRelease:
     case QEvent::InputMethod:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
         return true;
     default:
         return false;
@@ -195,6 +209,7 @@ Form1::Form1(QWidget* parent)
     setFixedSize(pixels(DesignedWidth), pixels(DesignedHeight));
     createControls();
     connectHandlers();
+    setAcceptDrops(true);
     drive_->setFocus();
 }
 
@@ -290,8 +305,12 @@ void Form1::createCheckBoxes() {
         checks_[i - 1] = check;
         if (i <= FieldSelection::BoxCount) {
             checkedBoxes_.set(i, design.checked);
-            connect(check, &QCheckBox::toggled, this,
-                    [this, i](bool checked) { checkedBoxes_.set(i, checked); });
+            chosenBoxes_.set(i, design.checked);
+            // A box the format disables is cleared, but keeps the user's choice.
+            connect(check, &QCheckBox::toggled, this, [this, i, check](bool checked) {
+                checkedBoxes_.set(i, checked);
+                if (check->isEnabled()) chosenBoxes_.set(i, checked);
+            });
         }
     }
 }
@@ -345,7 +364,8 @@ bool Form1::load() {
         pointListsAtWorkPath();
     } catch (const RuntimeError& error) {
         if (error.number() != err::PathNotFound) return failStartup(error);
-        messageBox(MissingPathMessage, mb::Exclamation, StartupMessageTitle);
+        messageBox(std::string(MissingPathMessage) + pathNote(WorkPath), mb::Exclamation,
+                   StartupMessageTitle);
         WorkPath = currentDirectory();
         storeWorkPath();
         try {
@@ -354,8 +374,32 @@ bool Form1::load() {
             return failStartup(again);
         }
     }
+    restoreChoices();
     drive_->setFocus();
     return true;
+}
+
+// The format and the boxes of the last export; what is not stored (a
+// settings file from before, a box added since) keeps its design.
+void Form1::restoreChoices() {
+    using namespace settings;
+    for (int box = FirstChosenBox; box <= FieldSelection::BoxCount; ++box)
+        if (std::optional<std::uint32_t> checked = storedNumber(fieldValueName(box)))
+            chosenBoxes_.set(box, *checked != 0);
+    int format = 1;
+    if (std::optional<std::string> stored = storedText(ExportFormatValue))
+        for (std::size_t i = 0; i < FormatExtensions.size(); ++i)
+            if (*stored == FormatExtensions[i]) format = static_cast<int>(i) + 1;
+    options_[format - 1]->setChecked(true);
+    formatChosen(format);
+}
+
+// Stored as the export starts, so that the next start offers them again.
+void Form1::storeChoices() {
+    using namespace settings;
+    storeSetting(ExportFormatValue, ExportExtension, REG_SZ);
+    for (int box = FirstChosenBox; box <= FieldSelection::BoxCount; ++box)
+        storeSetting(fieldValueName(box), std::uint32_t{chosenBoxes_.has(box)}, REG_DWORD);
 }
 
 void Form1::centre() {
@@ -454,7 +498,9 @@ void Form1::endProgram() {
 
 void Form1::openDocument(const std::string& path) {
     const bool opened = opener_ ? opener_(path) : openWithDesktop(QString::fromStdString(path));
-    if (!opened) messageBox(NoSpreadsheetProgramMessage, mb::Exclamation, AppTitle);
+    if (!opened)
+        messageBox(std::string(NoSpreadsheetProgramMessage) + pathNote(path), mb::Exclamation,
+                   AppTitle);
 }
 
 void Form1::runExporter(const Exporter& exporter) {
@@ -464,7 +510,9 @@ void Form1::runExporter(const Exporter& exporter) {
         ExportSession session(*this);
         exporter(*this, paths);
     }
-    if (!ended_ && !nameBoxFocusedByRun_) file_->setFocus(Qt::OtherFocusReason);
+    if (ended_) return;
+    refreshFileList();
+    if (!nameBoxFocusedByRun_) file_->setFocus(Qt::OtherFocusReason);
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
@@ -474,6 +522,43 @@ void Form1::closeEvent(QCloseEvent* event) {
     }
     ended_ = true;
     QWidget::closeEvent(event);
+}
+
+void Form1::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !exporting_ && !ended_)
+        refreshFileList();
+}
+
+// The selected file stays selected while it is there; once it is gone,
+// "Exportieren" waits for another.
+void Form1::refreshFileList() {
+    const bool selected = !file_->fileName().isEmpty();
+    file_->refresh();
+    if (selected && file_->fileName().isEmpty()) buttons_[0]->setEnabled(false);
+}
+
+void Form1::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void Form1::dropEvent(QDropEvent* event) {
+    if (!event->mimeData()->hasUrls()) return;
+    event->acceptProposedAction();
+    filesDropped(event->mimeData()->urls());
+}
+
+void Form1::filesDropped(const QList<QUrl>& urls) {
+    if (urls.size() == 1 && urls[0].isLocalFile() && chooseStartFile(*this, urls[0].toLocalFile()))
+        return;
+    if (urls.size() != 1) {
+        setStatus(std::string(DropRefusedText) + ", nicht " + std::to_string(urls.size()) +
+                  " auf einmal");
+        return;
+    }
+    const QUrl& url = urls[0];
+    const QString name = url.isLocalFile() ? url.toLocalFile() : url.toString();
+    setStatus(std::string(DropRefusedText) + pathNote(name.toStdString()));
 }
 
 // ---- Reactions to the user
@@ -550,13 +635,15 @@ void Form1::nameChanged() {
 }
 
 void Form1::formatChosen(int index) {
-    constexpr std::array<const char*, 3> extensions{"xls", "txt", "mdb"};
-    ExportExtension = extensions.at(index - 1);
-    // The workbook has no columns for notes and sources.
-    const bool notesAndSources = index != 1;
-    for (int box : {9, 10}) {
-        checks_[box - 1]->setEnabled(notesAndSources);
-        if (!notesAndSources) checks_[box - 1]->setChecked(false);
+    ExportExtension = FormatExtensions.at(index - 1);
+    // A box the format has no column for is disabled and cleared while it is
+    // chosen; the others show the user's choice again. Disabled first, so
+    // that clearing it is not taken for the user's.
+    const FieldSelection notWritten = boxesNotWritten(ExportExtension);
+    for (int box = FirstChosenBox; box <= FieldSelection::BoxCount; ++box) {
+        QCheckBox* check = checks_[box - 1];
+        check->setEnabled(!notWritten.has(box));
+        check->setChecked(!notWritten.has(box) && chosenBoxes_.has(box));
     }
     if (text::Trim(texts_[0]->text().toStdString()).empty()) return;
     // Without a selected file there is nothing to derive the names from:
@@ -583,10 +670,21 @@ void Form1::exportClicked() {
     else
         return;
     if (text::Upper(text::Right(ExportFilePath, 3)) != text::Upper(ExportExtension)) {
-        messageBox(WrongNameMessage, mb::OK, AppTitle);
+        messageBox(wrongNameMessage(), mb::OK, AppTitle);
         return;
     }
+    storeChoices();
     runExporter(exporter);
+}
+
+// "Falscher Dateiname !", with the extension the chosen format needs and the
+// name that lacks it.
+std::string Form1::wrongNameMessage() const {
+    std::string format;
+    for (QRadioButton* option : options_)
+        if (option->isChecked()) format = option->text().toStdString();
+    return std::string(WrongNameMessage) + " Die Endung für " + format + " ist ." +
+           ExportExtension + pathNote(ExportFilePath);
 }
 
 // Choosing a drive again leads to the directory opened there last; the
@@ -622,6 +720,17 @@ void Form1::reportHandlerError(const RuntimeError& error) {
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == texts_[0] && event->type() == QEvent::FocusOut) nameChanged();
+    // Files dropped on the name box are dropped on the window; text stays the box's.
+    if (watched == texts_[0] &&
+        (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+         event->type() == QEvent::Drop)) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (drop->mimeData()->hasUrls()) {
+            drop->acceptProposedAction();
+            if (event->type() == QEvent::Drop) filesDropped(drop->mimeData()->urls());
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         for (QPushButton* button : buttons_) {

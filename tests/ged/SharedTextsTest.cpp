@@ -142,7 +142,7 @@ TEST(SharedTexts, ALongNoteRecordLineIsReadWholeUpToTheLimit) {
         {"some megabytes", 5u << 20, ""},
         {"over the limit", LineReader::maxLineLength + (1u << 20),
          "Nicht genügend Speicher (eine Zeile des Datensatzes @N1@ der GED-Datei ist länger als 64 "
-         "MiB)"},
+         "MiB"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,7 +162,7 @@ TEST(SharedTexts, ALongNoteRecordLineIsReadWholeUpToTheLimit) {
         } catch (const RuntimeError& e) {
             error = e.description();
         }
-        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(error, c.error.empty() ? "" : c.error + ": „" + dir.file("f.ged") + "“)");
         if (c.error.empty()) {
             EXPECT_TRUE(text == note + "Ende") << "the note changed";
         }

@@ -175,13 +175,17 @@ TEST_P(DiskFills, OnASmallFileSystem) {
     if (c.existingKept) writeFile(paths.ExportFilePath, old);
 
     FaultHost host;
+    // "Nein" and the warning's OK: the text export appends, the database and
+    // the workbook keep the file only with "Abbrechen".
+    if (c.existingKept)
+        host.answers = {mb::AnswerNo, c.format == Format::Text ? mb::AnswerOK : mb::AnswerCancel};
     auto target = makeTarget(c.format, host, paths.ExportFilePath);
     RunOutcome outcome = runExport(host, paths, *target);
     target.reset();
 
     EXPECT_EQ(outcome, c.outcome);
     if (c.outcome == RunOutcome::NotRun) {
-        // The database and the workbook do not run after a No.
+        // "Abbrechen" touches nothing.
         EXPECT_EQ(readFile(paths.ExportFilePath), old);
         EXPECT_EQ(namesIn(disk.path()),
                   std::vector<std::string>{fs::path(paths.ExportFilePath).filename()});
@@ -298,7 +302,7 @@ TEST(Hostile, DeviceFullAfterNBytesKeepsTheCompleteLinesBeforeIt) {
     EXPECT_EQ(host.messages.back().text,
               "Fehler Nummer 61 in Modul Export_Text Datenträger voll (die Ausgabedatei enthält " +
                   formatGrouped(static_cast<std::int64_t>(ids.size())) +
-                  " vollständige Datensätze)");
+                  " vollständige Datensätze: „" + paths.ExportFilePath + "“)");
     EXPECT_EQ(ids, idsUpTo(static_cast<int>(ids.size())));
     EXPECT_EQ(target.recordsKept(), static_cast<std::int64_t>(ids.size()));
 }
@@ -368,7 +372,8 @@ TEST_P(InputChangesWhileRead, AtTheSecondRecord) {
     EXPECT_EQ(texts(host.messages),
               std::vector<std::string>{"Fehler Nummer 62" + moduleOf(c.format) +
                                        "Einlesen hinter Dateiende (die GED-Datei wurde während "
-                                       "des Lesens gekürzt)"});
+                                       "des Lesens gekürzt: „" +
+                                       paths.GEDFilePath + "“)"});
     if (workbookLost) return;
     EXPECT_GE(ids.size(), 2u);
     EXPECT_LE(ids.size(), count(std::string_view(ged).substr(0, ged.size() / 2), "@ INDI"));
@@ -543,14 +548,15 @@ TEST_P(OutputRefused, ShowsTheErrorAndReturnsWithNothingWritten) {
 std::vector<RefusedCase> refusedCases() {
     std::vector<RefusedCase> cases;
     for (Format format : {Format::Text, Format::Access, Format::Excel}) {
-        cases.push_back({"MissingFolder", format, err::PathNotFound, "Pfad nicht gefunden"});
+        cases.push_back(
+            {"MissingFolder", format, err::PathNotFound, "Pfad nicht gefunden („{out}“)"});
         cases.push_back({"NoRight", format, err::PermissionDenied,
                          "Zugriff verweigert (keine Berechtigung für „{out}“)"});
         cases.push_back({"NameTooLong", format, err::PathFileAccess,
-                         "Fehler beim Zugriff auf Pfad/Datei (Dateiname zu lang)"});
-        cases.push_back(
-            {"TheGedFileItself", format, err::PathFileAccess,
-             "Fehler beim Zugriff auf Pfad/Datei (die Ausgabedatei ist die GED-Datei)"});
+                         "Fehler beim Zugriff auf Pfad/Datei (Dateiname zu lang: „{out}“)"});
+        cases.push_back({"TheGedFileItself", format, err::PathFileAccess,
+                         "Fehler beim Zugriff auf Pfad/Datei (die Ausgabedatei ist die GED-Datei: "
+                         "„{out}“)"});
     }
     return cases;
 }
@@ -581,7 +587,8 @@ TEST_P(HeldOutput, IsNeitherAskedAboutNorTouched) {
     cancelled.answers = {mb::AnswerCancel};
     auto target = makeTarget(format, cancelled, paths.ExportFilePath);
     EXPECT_EQ(runExport(cancelled, paths, *target), RunOutcome::Cancelled);
-    EXPECT_EQ(texts(cancelled.messages), std::vector<std::string>{StillOpen});
+    EXPECT_EQ(texts(cancelled.messages),
+              std::vector<std::string>{StillOpen + " („" + paths.ExportFilePath + "“)"});
     EXPECT_EQ(cancelled.messages[0].buttons, mb::OKCancel + mb::Critical);
     EXPECT_EQ(readFile(paths.ExportFilePath), "old");
     EXPECT_EQ(namesIn(dir.path()),
@@ -591,7 +598,7 @@ TEST_P(HeldOutput, IsNeitherAskedAboutNorTouched) {
     FaultHost released;
     released.answers = {mb::AnswerOK, mb::AnswerYes, mb::AnswerNo};
     released.onMessage = [&](const ShownMessage& m) {
-        if (m.text == StillOpen) ::close(other);
+        if (m.text.starts_with(StillOpen)) ::close(other);
     };
     target = makeTarget(format, released, paths.ExportFilePath);
     EXPECT_EQ(runExport(released, paths, *target), RunOutcome::Completed);

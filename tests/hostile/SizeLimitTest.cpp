@@ -378,14 +378,16 @@ TEST(Hostile, ALineOverTheLimitEndsTheRunWithItsNumber) {
         "Fehler Nummer 7 in Modul Export_Text Nicht genügend Speicher (Zeile ";
     const std::vector<Case> cases = {
         {"a note", fileWithLongLine(dir, "1 BIRT\n", "1 NOTE ", overLimit),
-         tooLong + "5 der GED-Datei ist länger als 64 MiB)\n"},
-        {"NUL bytes", nul, tooLong + "1 der GED-Datei ist länger als 64 MiB)\n"},
+         tooLong + "5 der GED-Datei ist länger als 64 MiB: „{path}“)\n"},
+        {"NUL bytes", nul, tooLong + "1 der GED-Datei ist länger als 64 MiB: „{path}“)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ChildExport run = exportInChild(c.path, "1,2,9");
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.messages, c.message);
+        std::string message = c.message;
+        message.replace(message.find("{path}"), 6, c.path);
+        EXPECT_EQ(run.messages, message);
         EXPECT_LT(run.peakKib * kib, static_cast<long>(2 * LineReader::maxLineLength));
         std::printf("Spitzenspeicher %s: %ld KiB\n", c.name, run.peakKib);
     }

@@ -53,18 +53,6 @@ private:
     QString dataDir_;
 };
 
-namespace {
-
-QString run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000)) return "<no end>";
-    return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())
-        .trimmed();
-}
-
-} // namespace
-
 void HandlersTest::init() {
     store_ = std::make_unique<TestStore>();
     current_ = std::make_unique<CurrentDirectory>();
@@ -91,18 +79,12 @@ void HandlersTest::cleanup() {
 }
 
 void HandlersTest::clickFile(const QString& name) {
-    FileList* list = form_->GEDFile();
-    const QList<QListWidgetItem*> items = list->findItems(name, Qt::MatchExactly);
-    QCOMPARE(items.size(), 1);
-    list->scrollToItem(items[0]);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(items[0]).center());
+    test::clickFile(*form_, name);
 }
 
 void HandlersTest::clickOption(int index) {
-    QRadioButton* option = form_->GEDOption(index);
-    QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(4, option->height() / 2));
-    QVERIFY(option->isChecked());
+    test::clickOption(*form_, index);
+    QVERIFY(form_->GEDOption(index)->isChecked());
 }
 
 void HandlersTest::typeName(const QString& name) {
@@ -169,7 +151,8 @@ void HandlersTest::wrongExtensionIsRefused() {
     QTest::mouseClick(form_->GEDButton(1), Qt::LeftButton);
 
     QCOMPARE(messages_.shown.size(), 1u);
-    QCOMPARE(messages_.shown[0].text, std::string("Falscher Dateiname !"));
+    QCOMPARE(messages_.shown[0].text, "Falscher Dateiname ! Die Endung für Text-Datei ist .txt („" +
+                                          data("ergebnis.csv").toStdString() + "“)");
     QCOMPARE(messages_.shown[0].buttons, 0);
     QCOMPARE(messages_.shown[0].title, std::string("Quarnel"));
     QVERIFY(!QFileInfo::exists(data("ergebnis.csv")));
@@ -205,8 +188,10 @@ void HandlersTest::notesAndSourcesFollowFormat() {
     QVERIFY(!notes->isEnabled() && !notes->isChecked());
     QVERIFY(!sources->isEnabled() && !sources->isChecked());
 
+    // Another format gives each box back the state it had.
     clickOption(2);
-    QVERIFY(notes->isEnabled() && !notes->isChecked());
+    QVERIFY(notes->isEnabled() && notes->isChecked());
+    QVERIFY(sources->isEnabled() && !sources->isChecked());
 }
 
 void HandlersTest::formatChangeWithoutSelectedFileKeepsName() {
@@ -286,7 +271,7 @@ void HandlersTest::exportThroughWidgets() {
         const QString script = "import sys, xlrd\n"
                                "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
                                "print(s.nrows, 'Beruf' in s.row_values(0), s.cell_value(1, 0))\n";
-        QCOMPARE(run("/usr/bin/python3", {"-c", script, file}), QString("6 True I1"));
+        QCOMPARE(runProgram("/usr/bin/python3", {"-c", script, file}), QString("6 True I1"));
     } else if (format == 2) {
         QCOMPARE(messages_.shown.size(), 0u);
         QFile text(file);
@@ -301,7 +286,7 @@ void HandlersTest::exportThroughWidgets() {
         // An Access database, as mdbtools reads it: five rows, the first
         // one's Beruf written.
         const QStringList rows =
-            run("/usr/bin/mdb-export", {"-H", "-Q", "-d", "|", file, "Genealogie"})
+            runProgram("/usr/bin/mdb-export", {"-H", "-Q", "-d", "|", file, "Genealogie"})
                 .split('\n', Qt::SkipEmptyParts);
         QCOMPARE(rows.size(), 5);
         QVERIFY2(rows[0].startsWith("1|I1|") && rows[0].contains("|Bäckermeister|"),

@@ -87,11 +87,7 @@ void KeyboardTest::activate() {
 }
 
 void KeyboardTest::clickFile(const QString& name) {
-    FileList* list = form_->GEDFile();
-    const QList<QListWidgetItem*> items = list->findItems(name, Qt::MatchExactly);
-    QCOMPARE(items.size(), 1);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(items[0]).center());
+    test::clickFile(*form_, name);
 }
 
 void KeyboardTest::enterAndSpacePressTheFocusedButton_data() {
@@ -272,7 +268,8 @@ void KeyboardTest::wrongFolderReturnsToTheWindow() {
 
     QCOMPARE(messages_.shown.size(), 1u);
     QCOMPARE(messages_.shown[0].text,
-             std::string("Fehler Nummer 76 in Modul Export_Text Pfad nicht gefunden"));
+             "Fehler Nummer 76 in Modul Export_Text Pfad nicht gefunden („" +
+                 form_->ExportFilePath + "“)");
     QCOMPARE(messages_.shown[0].buttons, mb::Critical);
     QVERIFY(!form_->hasEnded());
     QVERIFY(form_->isVisible());
@@ -397,8 +394,8 @@ void KeyboardTest::noProgramForTheWorkbookIsSaid() {
     QVERIFY(!openWithDesktop(current_->path() + "/familie.xls"));
     form_->openDocument((current_->path() + "/familie.xls").toStdString());
     QCOMPARE(messages_.shown.size(), 1u);
-    QCOMPARE(messages_.shown[0].text,
-             std::string("Kein Programm zum Öffnen von Excel-Dateien gefunden."));
+    QCOMPARE(messages_.shown[0].text, "Kein Programm zum Öffnen von Excel-Dateien gefunden. („" +
+                                          (current_->path() + "/familie.xls").toStdString() + "“)");
 }
 
 QTEST_MAIN(KeyboardTest)
