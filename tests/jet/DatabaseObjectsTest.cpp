@@ -7,6 +7,14 @@
 #include <gtest/gtest.h>
 
 using quarnel::RuntimeError;
+using quarnel::dao::Field;
+using quarnel::dao::FieldType;
+using quarnel::dao::GeneralLocale;
+using quarnel::dao::Null;
+using quarnel::dao::TableDef;
+namespace DatabaseOption = quarnel::dao::DatabaseOption;
+namespace FieldAttribute = quarnel::dao::FieldAttribute;
+namespace err = quarnel::dao::err;
 using namespace quarnel::jet;
 using namespace quarnel::test;
 

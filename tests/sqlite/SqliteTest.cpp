@@ -11,6 +11,14 @@
 #include <sqlite3.h>
 
 using quarnel::RuntimeError;
+using quarnel::dao::Field;
+using quarnel::dao::FieldType;
+using quarnel::dao::GeneralLocale;
+using quarnel::dao::Null;
+using quarnel::dao::TableDef;
+namespace DatabaseOption = quarnel::dao::DatabaseOption;
+namespace FieldAttribute = quarnel::dao::FieldAttribute;
+namespace err = quarnel::dao::err;
 using namespace quarnel::sqlite;
 using namespace quarnel::test;
 using testing::HasSubstr;

@@ -1,32 +1,27 @@
 #pragma once
 
-#include "platform/jet/JetError.h"
+#include "platform/dao/TableDef.h"
 #include "platform/jet/Recordset.h"
-#include "platform/jet/TableDef.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quarnel::jet {
 
-class Database;
 class DatabaseFile;
 
-// The TableDefs of a database: appending a definition creates its table.
-class TableDefList {
-public:
-    explicit TableDefList(Database& database) : database(database) {}
-    // Creates the table; 3264 for a definition without fields, 3010 for a
-    // table appended before. A file holds one table.
-    void Append(const TableDef& table);
-
-private:
-    Database& database;
+// A text value cut to 255 characters, the most a text column of the file
+// holds: its row (from 1) and the index of its column.
+struct CutText {
+    std::int64_t row;
+    int column;
 };
 
 // A database file being written, from Workspace::CreateDatabase or
-// Workspace::OpenDatabase. Every failure raises a run-time error (JetError.h).
+// Workspace::OpenDatabase. Every failure raises a run-time error (dao/DaoError.h).
 //
 // Rows reach the file as they are added; Close writes the catalogue over them
 // and puts the file in its place. A database dropped without Close leaves
@@ -37,10 +32,14 @@ public:
     Database& operator=(Database&&) noexcept; // drops the database it replaces
     ~Database();
 
-    TableDef CreateTableDef(std::string name) const { return TableDef(std::move(name)); }
-    TableDefList TableDefs() { return TableDefList(*this); }
+    dao::TableDef CreateTableDef(std::string name) const { return dao::TableDef(std::move(name)); }
+    // Appending a definition creates its table; 3010 for a name the file holds
+    // already (dao::sameName); the page writer's error for a table it cannot
+    // add.
+    dao::TableDefList<Database> TableDefs() { return dao::TableDefList<Database>(*this); }
 
-    // A cursor on the table `name` that adds rows to it; 3078 without the table.
+    // A cursor on the table `name` (dao::sameName) that adds rows to it; 3078
+    // without the table.
     Recordset OpenRecordset(std::string_view name);
 
     // One transaction around many rows. The file takes every row as it is
@@ -57,18 +56,21 @@ public:
     // again once it is repaired.
     void Close();
 
-    // Text values cut to 255 characters so far: the first of them
-    // (JetWriter::cutCellLimit) with their row and column, and their number.
-    const std::vector<CutCell>& cutCells() const;
+    // Text values cut to 255 characters so far: the first cutTextLimit of them
+    // are kept, in row order; cutTexts(first) hands out those from `first` on.
+    // cutCount counts all of them.
+    static constexpr std::size_t cutTextLimit = 10000;
+    std::vector<CutText> cutTexts(std::size_t first) const;
     std::int64_t cutCount() const;
 
     const std::string& path() const { return filePath; }
 
 private:
     friend class Workspace;
-    friend class TableDefList;
+    friend class dao::TableDefList<Database>;
     Database(std::shared_ptr<DatabaseFile> file, std::string path);
     DatabaseFile& open() const;
+    void createTable(const dao::TableDef& table);
 
     std::shared_ptr<DatabaseFile> file;
     std::string filePath;

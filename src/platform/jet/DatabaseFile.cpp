@@ -1,6 +1,5 @@
 #include "platform/jet/DatabaseFile.h"
 
-#include "platform/jet/JetError.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -51,6 +50,37 @@ std::int64_t pagesFor(std::span<const CellValue> row) {
     return bytes / (PageBytes / 2) + 3;
 }
 
+ColumnKind kindOf(dao::FieldType type) {
+    switch (type) {
+    case dao::FieldType::Long:
+        return ColumnKind::Long;
+    case dao::FieldType::Text:
+        return ColumnKind::Text;
+    case dao::FieldType::Memo:
+        return ColumnKind::Memo;
+    }
+    throw dao::engineError(dao::err::InvalidArgument,
+                           "Feldtyp " + std::to_string(static_cast<int>(type)));
+}
+
+// The writer's columns for a definition: Long, Text (Size, 0 for the
+// engine's default) and Memo, the auto-increment bit and AllowZeroLength.
+std::vector<ColumnSpec> columnSpecsOf(const dao::TableDef& table) {
+    std::vector<ColumnSpec> specs;
+    for (const dao::Field& field : table.Fields) {
+        ColumnSpec spec;
+        spec.name = field.Name;
+        spec.kind = kindOf(field.Type);
+        spec.size = field.Type == dao::FieldType::Text ? field.Size : 0;
+        spec.autoIncrement = (field.Attributes & dao::FieldAttribute::AutoIncrement) != 0;
+        // The object interface's default for a new field: zero-length text
+        // forbidden unless it is allowed.
+        spec.allowZeroLength = field.AllowZeroLength;
+        specs.push_back(std::move(spec));
+    }
+    return specs;
+}
+
 } // namespace
 
 DatabaseFile::DatabaseFile(std::string path)
@@ -78,12 +108,14 @@ void DatabaseFile::reserve(std::int64_t end) {
     throw errorFromErrno(errno, path_);
 }
 
-void DatabaseFile::addRow(std::span<const CellValue> row) {
-    if (finished_) throw engineError(err::ObjectClosed, "Recordset");
+std::int64_t DatabaseFile::addRow(std::size_t table, std::span<const CellValue> row) {
+    if (finished_) throw dao::engineError(dao::err::ObjectClosed, "Recordset");
     std::int64_t bytes = writer_.fileBytes();
     std::int64_t mapPages = bytes / BytesPerMapPage + 1;
     reserve(bytes + (pagesFor(row) + mapPages) * PageBytes);
+    // The writer of one user table takes its rows without naming it.
     writer_.addRow(row);
+    return ++rowCounts_[table];
 }
 
 DatabaseFile::~DatabaseFile() {
@@ -91,16 +123,18 @@ DatabaseFile::~DatabaseFile() {
     forget(path_, this);
 }
 
-void DatabaseFile::createTable(const TableDef& table) {
-    if (finished_) throw engineError(err::ObjectClosed, "Database");
-    if (table.Fields.Count() == 0) throw engineError(err::NoFields, table.Name);
-    if (table_) {
-        if (table_->Name == table.Name) throw engineError(err::TableExists, table.Name);
-        throw engineError(err::InvalidArgument,
-                          "eine Datenbank fasst nur die eine Tabelle " + table_->Name);
-    }
+std::optional<std::size_t> DatabaseFile::findTable(std::string_view name) const {
+    for (std::size_t i = 0; i < tables_.size(); ++i)
+        if (dao::sameName(tables_[i].Name, name)) return i;
+    return std::nullopt;
+}
+
+void DatabaseFile::createTable(const dao::TableDef& table) {
+    if (finished_) throw dao::engineError(dao::err::ObjectClosed, "Database");
+    if (findTable(table.Name)) throw dao::engineError(dao::err::TableExists, table.Name);
     writer_.createTable(table.Name, columnSpecsOf(table));
-    table_ = table;
+    tables_.push_back(table);
+    rowCounts_.push_back(0);
 }
 
 void DatabaseFile::close() {
@@ -110,7 +144,7 @@ void DatabaseFile::close() {
         forget(path_, this);
         // A file without its table is no database a reader could use: it is
         // dropped, and the output stays as it was.
-        if (!table_) {
+        if (tables_.empty()) {
             placed_ = true;
             return;
         }
@@ -121,7 +155,7 @@ void DatabaseFile::close() {
             throw;
         }
     }
-    if (broken_) throw engineError(err::ObjectClosed, path_ + " (unvollständig)");
+    if (broken_) throw dao::engineError(dao::err::ObjectClosed, path_ + " (unvollständig)");
     file_.commit();
     placed_ = true;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/dao/TableDef.h"
 #include "platform/sqlite/Recordset.h"
 #include "platform/sqlite/SqliteError.h"
-#include "platform/sqlite/TableDef.h"
 
 #include <memory>
 #include <string>
@@ -12,19 +12,6 @@ struct sqlite3;
 
 namespace quarnel::sqlite {
 
-class Database;
-
-// The TableDefs of a database: appending a definition creates its table.
-class TableDefList {
-public:
-    explicit TableDefList(Database& database) : database(database) {}
-    // Creates the table (createTableSql); 3264 for a definition without fields.
-    void Append(const TableDef& table);
-
-private:
-    Database& database;
-};
-
 // An open database file (one SQLite connection), from Workspace::CreateDatabase
 // or Workspace::OpenDatabase. Every failure raises a run-time error (SqliteError.h).
 class Database {
@@ -33,8 +20,11 @@ public:
     Database& operator=(Database&&) noexcept; // closes the database it replaces
     ~Database();
 
-    TableDef CreateTableDef(std::string name) const { return TableDef(std::move(name)); }
-    TableDefList TableDefs() { return TableDefList(*this); }
+    dao::TableDef CreateTableDef(std::string name) const { return dao::TableDef(std::move(name)); }
+    // Appending a definition creates its table (createTableSql); 3010 for a
+    // table the file holds already (SQLite's names ignore the case of ASCII
+    // letters, as dao::sameName).
+    dao::TableDefList<Database> TableDefs() { return dao::TableDefList<Database>(*this); }
 
     // A cursor on the table `name` that adds rows to it; 3078 without the table.
     Recordset OpenRecordset(std::string_view name);
@@ -55,13 +45,14 @@ public:
 
 private:
     friend class Workspace;
-    friend class TableDefList;
+    friend class dao::TableDefList<Database>;
     struct CloseConnection {
         void operator()(sqlite3* connection) const;
     };
     Database(sqlite3* connection, std::string path);
     sqlite3* handle() const;
     void execute(const char* sql);
+    void createTable(const dao::TableDef& table);
 
     std::unique_ptr<sqlite3, CloseConnection> connection;
     std::string filePath;
