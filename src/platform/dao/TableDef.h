@@ -40,20 +40,4 @@ public:
     FieldList Fields;
 };
 
-// The TableDefs of an engine's database: appending a definition creates its
-// table, through the database's createTable. A database takes any number of
-// tables; 3264 for a definition without fields, and the engine's own error
-// for a name it holds already (3010) or cannot take.
-template <class Database> class TableDefList {
-public:
-    explicit TableDefList(Database& database) : database(database) {}
-    void Append(const TableDef& table) {
-        if (table.Fields.Count() == 0) throw engineError(err::NoFields, table.Name);
-        database.createTable(table);
-    }
-
-private:
-    Database& database;
-};
-
 } // namespace quarnel::dao

@@ -8,11 +8,8 @@ static_assert(Database::cutTextLimit == JetWriter::cutCellLimit,
               "the database hands out the cut cells the writer keeps");
 
 Database::Database(std::shared_ptr<DatabaseFile> file, std::string path)
-    : file(std::move(file)), filePath(std::move(path)) {}
+    : dao::Database(std::move(path)), file(std::move(file)) {}
 
-Database::Database(Database&&) noexcept = default;
-Database& Database::operator=(Database&&) noexcept = default;
-Database::~Database() = default;
 
 DatabaseFile& Database::open() const {
     if (!file || file->closed()) throw dao::engineError(dao::err::ObjectClosed, "Database");

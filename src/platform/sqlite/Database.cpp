@@ -18,11 +18,8 @@ void Database::CloseConnection::operator()(sqlite3* connection) const {
 }
 
 Database::Database(sqlite3* connection, std::string path)
-    : connection(connection), filePath(std::move(path)) {}
+    : dao::Database(std::move(path)), connection(connection) {}
 
-Database::Database(Database&&) noexcept = default;
-Database& Database::operator=(Database&&) noexcept = default;
-Database::~Database() = default;
 
 sqlite3* Database::handle() const {
     if (!connection) throw dao::engineError(dao::err::ObjectClosed, "Database");

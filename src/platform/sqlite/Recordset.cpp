@@ -15,10 +15,6 @@ Recordset::Recordset(sqlite3* connection, std::string table,
     : dao::Recordset(std::move(table), fields), connection(connection),
       boundNull(fields.size(), true), insert(insert) {}
 
-Recordset::Recordset(Recordset&&) noexcept = default;
-Recordset& Recordset::operator=(Recordset&&) noexcept = default;
-Recordset::~Recordset() = default;
-
 void Recordset::bindRow(const std::vector<dao::RecordsetField>& fields) {
     sqlite3_stmt* statement = insert.get();
     for (std::size_t i = 0; i < fields.size(); ++i) {

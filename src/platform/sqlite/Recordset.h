@@ -17,11 +17,6 @@ namespace quarnel::sqlite {
 // never as part of a statement. Its bookmarks are SQLite's rowids. It must be
 // closed (or destroyed) before its database.
 class Recordset : public dao::Recordset {
-public:
-    Recordset(Recordset&&) noexcept;
-    Recordset& operator=(Recordset&&) noexcept;
-    ~Recordset() override;
-
 private:
     friend class Database;
     struct FinalizeStatement {
