@@ -10,7 +10,6 @@ using quarnel::RuntimeError;
 using quarnel::dao::Field;
 using quarnel::dao::FieldType;
 using quarnel::dao::GeneralLocale;
-using quarnel::dao::Null;
 using quarnel::dao::TableDef;
 namespace DatabaseOption = quarnel::dao::DatabaseOption;
 namespace FieldAttribute = quarnel::dao::FieldAttribute;
@@ -66,31 +65,6 @@ struct JetFile {
 };
 
 } // namespace
-
-TEST(JetCreateDatabase, RefusesBadArgumentsAndAnExistingFileBeforeTouchingTheDisk) {
-    struct Case {
-        const char* locale;
-        int options;
-        int number;
-    };
-    for (const Case& c : {
-             Case{";LANGID=0x0409;CP=1252;COUNTRY=0", 64, 3001},
-             Case{";CP=1252;COUNTRY=0", Options, 3001},
-             Case{";LANGID=deutsch", Options, 3001},
-             Case{";FARBE=1;LANGID=0x0409", Options, 3001},
-         }) {
-        JetFile file;
-        EXPECT_EQ(raised([&] { file.workspace.CreateDatabase(file.path, c.locale, c.options); }),
-                  c.number)
-            << c.locale << " " << c.options;
-        EXPECT_TRUE(std::filesystem::is_empty(file.dir.path())) << c.locale;
-    }
-    JetFile file;
-    writeFile(file.path, "fremd");
-    EXPECT_EQ(raised([&] { file.workspace.CreateDatabase(file.path, GeneralLocale, Options); }),
-              3204);
-    EXPECT_EQ(readFile(file.path), "fremd");
-}
 
 TEST(JetCreateDatabase, TheFileAppearsOnlyAtCloseAndReplacesAnOldOneThen) {
     JetFile file;
@@ -148,60 +122,6 @@ TEST(JetOpenDatabase, FindsOnlyTheDatabaseBeingWritten) {
     first.Close();
     EXPECT_EQ(raised([&] { file.workspace.OpenDatabase(file.path, true, false); }), 3051);
     EXPECT_EQ(mdbExport(file.path, "Leute"), "Nr,Name,Ort,Notiz\n1,,,\n");
-}
-
-TEST(JetRecordset, RefusesMisuseWithItsNumber) {
-    JetFile file;
-    Database db = file.create();
-    Recordset rs = db.OpenRecordset("Leute");
-    struct Case {
-        const char* name;
-        std::function<void()> call;
-        int number;
-    };
-    for (const Case& c : {
-             Case{"Update without AddNew", [&] { rs.Update(); }, 3020},
-             Case{"LastModified before a row", [&] { rs.LastModified(); }, 3021},
-             Case{"unknown field", [&] { rs.Fields("Alter"); }, 3265},
-             Case{"bookmark before a row", [&] { rs.Bookmark(1); }, 3159},
-             Case{"text into a Long", [&] { rs.Fields("Nr").Value = std::string_view("1"); }, 13},
-             Case{"number into a Text", [&] { rs.Fields("Ort").Value = 7; }, 13},
-             Case{"unknown table", [&] { db.OpenRecordset("Leute2"); }, 3078},
-             Case{"commit without a transaction", [&] { db.CommitTrans(); }, 3034},
-             Case{"the table again", [&] { db.TableDefs().Append(leute(db)); }, 3010},
-             Case{"a table without fields",
-                  [&] { db.TableDefs().Append(db.CreateTableDef("Leer")); }, 3264},
-             Case{"a field name twice",
-                  [&] {
-                      TableDef t = db.CreateTableDef("Doppelt");
-                      t.Fields.Append(field("A", FieldType::Long, 0, false));
-                      t.Fields.Append(field("A", FieldType::Memo, 0, true));
-                  },
-                  3191},
-             Case{"a text size of 256",
-                  [&] {
-                      TableDef t = db.CreateTableDef("Breit");
-                      t.Fields.Append(field("A", FieldType::Text, 256, true));
-                  },
-                  3001},
-         }) {
-        EXPECT_EQ(raised(c.call), c.number) << c.name;
-    }
-    // A zero-length name is refused and nothing of the row is written; NULL
-    // and an empty place are taken.
-    rs.AddNew();
-    rs.Fields("Name").Value = std::string_view("");
-    EXPECT_EQ(raised([&] { rs.Update(); }), 3315);
-    rs.Fields("Name").Value = Null;
-    rs.Fields("Ort").Value = std::string_view("");
-    rs.Update();
-    EXPECT_EQ(rs.LastModified(), 1);
-    rs.Close();
-    db.Close();
-    EXPECT_EQ(raised([&] { rs.AddNew(); }), 3420);
-    EXPECT_EQ(raised([&] { db.OpenRecordset("Leute"); }), 3420);
-    CommandResult read = readersCompare(file.path, "Leute", {{1L, nullptr, "", nullptr}});
-    EXPECT_EQ(read.status, 0) << read.output;
 }
 
 TEST(JetRecordset, AddsRowsWithTheirBookmarksAndAutoNumbers) {

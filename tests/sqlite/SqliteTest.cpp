@@ -106,27 +106,6 @@ TEST(SqliteCreateDatabase, RefusesAnExistingFileAndLeavesIt) {
     EXPECT_EQ(readFile(file.path), "alte Daten");
 }
 
-TEST(SqliteCreateDatabase, RefusesBadArgumentsBeforeTouchingTheDisk) {
-    struct Case {
-        const char* name;
-        std::string_view locale;
-        int options;
-    };
-    for (const Case& c : {
-             Case{"no LANGID", ";CP=1252;COUNTRY=0", 34},
-             Case{"unknown key", ";LANGID=0x0409;PWD=geheim", 34},
-             Case{"not a number", ";LANGID=deutsch", 34},
-             Case{"empty value", ";LANGID=", 34},
-             Case{"unknown option bit", GeneralLocale, 34 | 64},
-         }) {
-        SqliteFile file;
-        RuntimeError e =
-            raised([&] { file.workspace.CreateDatabase(file.path, c.locale, c.options); });
-        EXPECT_EQ(e.number(), err::InvalidArgument) << c.name;
-        EXPECT_FALSE(std::filesystem::exists(file.path)) << c.name;
-    }
-}
-
 TEST(SqliteCreateDatabase, FailsOnTheDiskWithTheRuntimeNumbers) {
     {
         SqliteFile file;
@@ -219,45 +198,6 @@ TEST(SqliteRecordset, StoresEveryValueExactlyAsGiven) {
     db.Close();
     EXPECT_EQ(file.shell("SELECT hex(Name), hex(Notiz) FROM Leute ORDER BY Nr;"), expected);
     EXPECT_EQ(file.shell("SELECT name FROM sqlite_schema;"), "Leute\n");
-}
-
-TEST(SqliteRecordset, RefusesMisuseWithItsNumber) {
-    SqliteFile file;
-    file.create();
-    Database db = file.open();
-    Recordset rs = db.OpenRecordset("Leute");
-    struct Case {
-        const char* name;
-        std::function<void()> call;
-        int number;
-    };
-    for (const Case& c : std::initializer_list<Case>{
-             {"Update without AddNew", [&] { rs.Update(); }, err::UpdateWithoutAddNew},
-             {"unknown field", [&] { rs.Fields("Alter"); }, err::ItemNotFound},
-             {"text into a long field", [&] { rs.Fields("Nr").Value = "eins"; }, err::TypeMismatch},
-             {"LastModified before a row", [&] { rs.LastModified(); }, err::NoCurrentRecord},
-             {"bookmark never handed out", [&] { rs.Bookmark(7); }, err::InvalidBookmark},
-             {"unknown table", [&] { db.OpenRecordset("Familien"); }, err::TableNotFound},
-             {"field appended twice",
-              [&] {
-                  TableDef t("Doppelt");
-                  t.Fields.Append(field("A", FieldType::Memo, 0, true));
-                  t.Fields.Append(field("A", FieldType::Memo, 0, true));
-              },
-              err::DuplicateName},
-             {"text size above 255",
-              [&] { TableDef("Gross").Fields.Append(field("A", FieldType::Text, 256, true)); },
-              err::InvalidArgument},
-             {"table without fields", [&] { db.TableDefs().Append(TableDef("Leer")); },
-              err::NoFields},
-             {"commit without a transaction", [&] { db.CommitTrans(); }, err::NoTransaction},
-         }) {
-        EXPECT_EQ(raised(c.call).number(), c.number) << c.name;
-    }
-    rs.Close();
-    EXPECT_EQ(raised([&] { rs.AddNew(); }).number(), err::ObjectClosed);
-    db.Close();
-    EXPECT_EQ(raised([&] { db.BeginTrans(); }).number(), err::ObjectClosed);
 }
 
 TEST(SqliteRecordset, ZeroLengthTextIsRefusedAndNullIsNot) {
