@@ -55,7 +55,8 @@ struct Sqlite {
         }
         std::string columns = sqliteShell(
             path, "SELECT group_concat('quote(\"' || name || '\")', ' || ''|'' || ') FROM "
-                  "pragma_table_info('" + table + "');");
+                  "pragma_table_info('" +
+                      table + "');");
         columns.pop_back();
         std::string got = sqliteShell(path, "SELECT " + columns + " FROM \"" + table + "\";");
         return got == want ? "" : "expected:\n" + want + "read:\n" + got;
@@ -245,9 +246,10 @@ TYPED_TEST(DatabaseObjects, ASecondTableGoesDownToTheEngine) {
     }
     people.Close();
     db.Close();
-    EXPECT_EQ(TypeParam::differences(this->path, "Leute",
-                                     {{1L, "Anna", nullptr, nullptr}, {2L, "Karl", nullptr, nullptr}}),
-              "");
+    EXPECT_EQ(
+        TypeParam::differences(this->path, "Leute",
+                               {{1L, "Anna", nullptr, nullptr}, {2L, "Karl", nullptr, nullptr}}),
+        "");
     if (TypeParam::secondTableError == 0) {
         EXPECT_EQ(TypeParam::differences(this->path, "Familien", {{7L, "Karl"}}), "");
     }

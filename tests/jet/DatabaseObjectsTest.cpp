@@ -13,7 +13,6 @@ using quarnel::dao::GeneralLocale;
 using quarnel::dao::TableDef;
 namespace DatabaseOption = quarnel::dao::DatabaseOption;
 namespace FieldAttribute = quarnel::dao::FieldAttribute;
-namespace err = quarnel::dao::err;
 using namespace quarnel::jet;
 using namespace quarnel::test;
 

@@ -10,7 +10,6 @@ static_assert(Database::cutTextLimit == JetWriter::cutCellLimit,
 Database::Database(std::shared_ptr<DatabaseFile> file, std::string path)
     : dao::Database(std::move(path)), file(std::move(file)) {}
 
-
 DatabaseFile& Database::open() const {
     if (!file || file->closed()) throw dao::engineError(dao::err::ObjectClosed, "Database");
     return *file;

@@ -1,6 +1,5 @@
 #include "platform/jet/DatabaseFile.h"
 
-
 #include <cerrno>
 #include <fcntl.h>
 #include <map>

@@ -1,5 +1,6 @@
 #include "platform/jet/JetWriter.h"
 
+#include "platform/dao/DaoError.h"
 #include "platform/jet/JetCatalog.h"
 #include "platform/jet/JetDataPage.h"
 #include "platform/jet/JetPageFile.h"
@@ -7,7 +8,6 @@
 #include "platform/jet/JetTableDef.h"
 #include "platform/jet/JetTableLayout.h"
 #include "platform/jet/JetText.h"
-#include "platform/dao/DaoError.h"
 #include "platform/jet/JetUsageMap.h"
 
 #include <algorithm>

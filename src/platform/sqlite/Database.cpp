@@ -20,7 +20,6 @@ void Database::CloseConnection::operator()(sqlite3* connection) const {
 Database::Database(sqlite3* connection, std::string path)
     : dao::Database(std::move(path)), connection(connection) {}
 
-
 sqlite3* Database::handle() const {
     if (!connection) throw dao::engineError(dao::err::ObjectClosed, "Database");
     return connection.get();

@@ -39,7 +39,8 @@ int numberFor(int resultCode, int systemErrno, std::string_view path) {
         return dao::err::NotADatabase;
     case SQLITE_CONSTRAINT:
         // The only constraint the engine writes is the zero-length rule.
-        return resultCode == SQLITE_CONSTRAINT_CHECK ? dao::err::ZeroLengthText : dao::err::EngineFailure;
+        return resultCode == SQLITE_CONSTRAINT_CHECK ? dao::err::ZeroLengthText
+                                                     : dao::err::EngineFailure;
     default:
         return dao::err::EngineFailure;
     }

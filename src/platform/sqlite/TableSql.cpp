@@ -19,7 +19,8 @@ std::string declaredType(const dao::Field& field) {
     case dao::FieldType::Long:
         return "INTEGER";
     case dao::FieldType::Text:
-        return "VARCHAR(" + std::to_string(field.Size > 0 ? field.Size : dao::DefaultTextSize) + ")";
+        return "VARCHAR(" + std::to_string(field.Size > 0 ? field.Size : dao::DefaultTextSize) +
+               ")";
     case dao::FieldType::Memo:
         return "TEXT";
     }
