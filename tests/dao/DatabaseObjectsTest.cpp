@@ -1,20 +1,17 @@
 #include "JetReaders.h"
+#include "LeuteTable.h"
 #include "SqliteShell.h"
 #include "TempDir.h"
 #include "platform/jet/Workspace.h"
 #include "platform/sqlite/Workspace.h"
 
 #include <filesystem>
-#include <functional>
 #include <gtest/gtest.h>
 
-using quarnel::RuntimeError;
 using namespace quarnel::dao;
 using namespace quarnel::test;
 
 namespace {
-
-constexpr int Options = DatabaseOption::Version30 | DatabaseOption::Encrypt;
 
 // The two engines under the one set of objects, with what tells them apart:
 // the reader of their files and what the engine below does with a second table.
@@ -69,44 +66,13 @@ struct EngineNames {
     }
 };
 
-Field field(std::string name, FieldType type, int size, bool allowZeroLength, long attributes = 0) {
-    Field f;
-    f.Name = std::move(name);
-    f.Type = type;
-    f.Size = size;
-    f.AllowZeroLength = allowZeroLength;
-    f.Attributes = attributes;
-    return f;
-}
-
-// The error number a call raises; 0 when it raises none.
-int raised(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const RuntimeError& e) {
-        return e.number();
-    }
-    return 0;
-}
-
-// The table Leute: Nr (long, auto-increment), Name (text 10, no zero-length),
-// Ort (text, engine default size), Notiz (memo).
-TableDef leute(const Database& db) {
-    TableDef table = db.CreateTableDef("Leute");
-    table.Fields.Append(field("Nr", FieldType::Long, 0, false, FieldAttribute::AutoIncrement));
-    table.Fields.Append(field("Name", FieldType::Text, 10, false));
-    table.Fields.Append(field("Ort", FieldType::Text, 0, true));
-    table.Fields.Append(field("Notiz", FieldType::Memo, 0, true));
-    return table;
-}
-
 template <class Engine> class DatabaseObjects : public testing::Test {
 protected:
     using Workspace = typename Engine::Workspace;
     using EngineDatabase = decltype(std::declval<Workspace&>().CreateDatabase("", "", 0));
 
     EngineDatabase create() {
-        EngineDatabase db = workspace.CreateDatabase(path, GeneralLocale, Options);
+        EngineDatabase db = workspace.CreateDatabase(path, GeneralLocale, CreateOptions);
         db.TableDefs().Append(leute(db));
         return db;
     }
@@ -127,11 +93,11 @@ TYPED_TEST(DatabaseObjects, CreateDatabaseRefusesBadArgumentsAndAnExistingFileUn
     };
     for (const Case& c : {
              Case{"an unknown option bit", ";LANGID=0x0409;CP=1252;COUNTRY=0", 64},
-             Case{"no LANGID", ";CP=1252;COUNTRY=0", Options},
-             Case{"a LANGID that is no number", ";LANGID=deutsch", Options},
-             Case{"an unknown key", ";FARBE=1;LANGID=0x0409", Options},
-             Case{"a key without a value", ";LANGID", Options},
-             Case{"an empty value", ";LANGID=", Options},
+             Case{"no LANGID", ";CP=1252;COUNTRY=0", CreateOptions},
+             Case{"a LANGID that is no number", ";LANGID=deutsch", CreateOptions},
+             Case{"an unknown key", ";FARBE=1;LANGID=0x0409", CreateOptions},
+             Case{"a key without a value", ";LANGID", CreateOptions},
+             Case{"an empty value", ";LANGID=", CreateOptions},
          }) {
         EXPECT_EQ(raised([&] { this->workspace.CreateDatabase(this->path, c.locale, c.options); }),
                   err::InvalidArgument)
@@ -139,7 +105,7 @@ TYPED_TEST(DatabaseObjects, CreateDatabaseRefusesBadArgumentsAndAnExistingFileUn
         EXPECT_TRUE(std::filesystem::is_empty(this->dir.path())) << c.name;
     }
     writeFile(this->path, "fremd");
-    EXPECT_EQ(raised([&] { this->workspace.CreateDatabase(this->path, GeneralLocale, Options); }),
+    EXPECT_EQ(raised([&] { this->workspace.CreateDatabase(this->path, GeneralLocale, CreateOptions); }),
               err::DatabaseExists);
     EXPECT_EQ(readFile(this->path), "fremd");
 }

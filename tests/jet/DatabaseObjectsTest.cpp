@@ -1,55 +1,16 @@
 #include "JetReaders.h"
+#include "LeuteTable.h"
 #include "TempDir.h"
 #include "platform/jet/Workspace.h"
 
 #include <filesystem>
-#include <functional>
 #include <gtest/gtest.h>
 
-using quarnel::RuntimeError;
-using quarnel::dao::Field;
-using quarnel::dao::FieldType;
 using quarnel::dao::GeneralLocale;
-using quarnel::dao::TableDef;
-namespace DatabaseOption = quarnel::dao::DatabaseOption;
-namespace FieldAttribute = quarnel::dao::FieldAttribute;
 using namespace quarnel::jet;
 using namespace quarnel::test;
 
 namespace {
-
-constexpr int Options = DatabaseOption::Version30 | DatabaseOption::Encrypt;
-
-Field field(std::string name, FieldType type, int size, bool allowZeroLength, long attributes = 0) {
-    Field f;
-    f.Name = std::move(name);
-    f.Type = type;
-    f.Size = size;
-    f.AllowZeroLength = allowZeroLength;
-    f.Attributes = attributes;
-    return f;
-}
-
-// The error number a call raises; 0 when it raises none.
-int raised(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const RuntimeError& e) {
-        return e.number();
-    }
-    return 0;
-}
-
-// The table Leute: Nr (long, auto-increment), Name (text 10, no zero-length),
-// Ort (text, engine default size), Notiz (memo).
-TableDef leute(const Database& db) {
-    TableDef table = db.CreateTableDef("Leute");
-    table.Fields.Append(field("Nr", FieldType::Long, 0, false, FieldAttribute::AutoIncrement));
-    table.Fields.Append(field("Name", FieldType::Text, 10, false));
-    table.Fields.Append(field("Ort", FieldType::Text, 0, true));
-    table.Fields.Append(field("Notiz", FieldType::Memo, 0, true));
-    return table;
-}
 
 struct JetFile {
     TempDir dir;
@@ -57,7 +18,7 @@ struct JetFile {
     Workspace workspace;
 
     Database create() {
-        Database db = workspace.CreateDatabase(path, GeneralLocale, Options);
+        Database db = workspace.CreateDatabase(path, GeneralLocale, CreateOptions);
         db.TableDefs().Append(leute(db));
         return db;
     }
@@ -69,7 +30,7 @@ TEST(JetCreateDatabase, TheFileAppearsOnlyAtCloseAndReplacesAnOldOneThen) {
     JetFile file;
     writeFile(file.path, "alte Datei");
     {
-        Database db = file.workspace.CreateDatabase(file.path, GeneralLocale, Options,
+        Database db = file.workspace.CreateDatabase(file.path, GeneralLocale, CreateOptions,
                                                     ExistingFile::ReplaceOnClose);
         db.TableDefs().Append(leute(db));
         Recordset rs = db.OpenRecordset("Leute");
@@ -91,7 +52,7 @@ TEST(JetCreateDatabase, ADatabaseDroppedWithoutCloseLeavesNothingBehind) {
         JetFile file;
         if (existing) writeFile(file.path, "alte Datei");
         {
-            Database db = file.workspace.CreateDatabase(file.path, GeneralLocale, Options,
+            Database db = file.workspace.CreateDatabase(file.path, GeneralLocale, CreateOptions,
                                                         ExistingFile::ReplaceOnClose);
             db.TableDefs().Append(leute(db));
             Recordset rs = db.OpenRecordset("Leute");
