@@ -25,13 +25,9 @@ Recordset Database::OpenRecordset(std::string_view name) {
     if (!index) throw dao::engineError(dao::err::TableNotFound, name);
     const dao::TableDef& table = db.table(*index);
     std::vector<dao::RecordsetField> fields;
-    std::vector<bool> forbidsZeroLength;
-    for (const dao::Field& field : table.Fields) {
-        bool numeric = field.Type == dao::FieldType::Long;
-        fields.push_back({field.Name, dao::FieldValue(numeric)});
-        forbidsZeroLength.push_back(!numeric && !field.AllowZeroLength);
-    }
-    return Recordset(file, *index, table.Name, std::move(fields), std::move(forbidsZeroLength));
+    for (const dao::Field& field : table.Fields)
+        fields.push_back({field.Name, dao::FieldValue(field.Type == dao::FieldType::Long)});
+    return Recordset(file, *index, table.Name, std::move(fields));
 }
 
 void Database::BeginTrans() {

@@ -107,13 +107,36 @@ void DatabaseFile::reserve(std::int64_t end) {
     throw errorFromErrno(errno, path_);
 }
 
-std::int64_t DatabaseFile::addRow(std::size_t table, std::span<const CellValue> row) {
+void DatabaseFile::cellsOf(std::size_t table, const std::vector<dao::RecordsetField>& fields) {
+    const dao::FieldList& definition = tables_[table].Fields;
+    row_.resize(fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const dao::FieldValue& value = fields[i].Value;
+        switch (value.kind()) {
+        case dao::FieldValue::Kind::Null:
+            row_[i] = CellValue{};
+            break;
+        case dao::FieldValue::Kind::Number:
+            row_[i] = CellValue{CellValue::Kind::Number, value.number(), {}};
+            break;
+        case dao::FieldValue::Kind::Text:
+            if (value.text().empty() && !definition[i].AllowZeroLength)
+                throw dao::engineError(dao::err::ZeroLengthText, fields[i].Name);
+            row_[i] = CellValue{CellValue::Kind::Text, 0, value.text()};
+            break;
+        }
+    }
+}
+
+std::int64_t DatabaseFile::addRow(std::size_t table,
+                                  const std::vector<dao::RecordsetField>& fields) {
     if (finished_) throw dao::engineError(dao::err::ObjectClosed, "Recordset");
+    cellsOf(table, fields);
     std::int64_t bytes = writer_.fileBytes();
     std::int64_t mapPages = bytes / BytesPerMapPage + 1;
-    reserve(bytes + (pagesFor(row) + mapPages) * PageBytes);
+    reserve(bytes + (pagesFor(row_) + mapPages) * PageBytes);
     // The writer of one user table takes its rows without naming it.
-    writer_.addRow(row);
+    writer_.addRow(row_);
     return ++rowCounts_[table];
 }
 

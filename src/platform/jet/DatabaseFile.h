@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/dao/FieldValue.h"
 #include "platform/dao/TableDef.h"
 #include "platform/jet/JetWriter.h"
 #include "runtime/AtomicFile.h"
@@ -29,11 +30,13 @@ public:
     JetWriter& writer() { return writer_; }
     const JetWriter& writer() const { return writer_; }
 
-    // Adds a row to the table at `table` (its place in the file) and returns
-    // the row's number in it, first making sure the disk keeps the room that
-    // finishing the file needs after it: a full disk ends the rows (61) while
-    // the catalogue can still be written, so the rows so far stay readable.
-    std::int64_t addRow(std::size_t table, std::span<const CellValue> row);
+    // Adds the row of a cursor's fields to the table at `table` (its place in
+    // the file) and returns the row's number in it. A zero-length text where
+    // the field forbids it raises 3315 before anything is written. The disk
+    // is made to keep the room that finishing the file needs after the row: a
+    // full disk ends the rows (61) while the catalogue can still be written,
+    // so the rows so far stay readable.
+    std::int64_t addRow(std::size_t table, const std::vector<dao::RecordsetField>& fields);
 
     // The tables of the file in the order they were created; every one goes
     // down to the page writer, which raises its own error for a table it
@@ -57,12 +60,14 @@ public:
 
 private:
     void reserve(std::int64_t end);
+    void cellsOf(std::size_t table, const std::vector<dao::RecordsetField>& fields);
 
     std::string path_;
     AtomicFile file_;
     JetWriter writer_;
     std::vector<dao::TableDef> tables_;
     std::vector<std::int64_t> rowCounts_; // by table
+    std::vector<CellValue> row_;          // the row for the writer, kept from row to row
     bool finished_ = false; // no more tables or rows
     bool broken_ = false;   // the catalogue could not be written
     bool placed_ = false;   // in the output's place (or nothing to place)
