@@ -221,4 +221,42 @@ TYPED_TEST(DatabaseObjects, ASecondTableGoesDownToTheEngine) {
     }
 }
 
+TEST(DaoError, EveryNumberOfTheObjectsAndTheEnginesHasItsGermanText) {
+    struct Case {
+        int number;
+        const char* description;
+    };
+    for (const Case& c : {
+             Case{err::InvalidCall, "Ungültiger Prozeduraufruf oder ungültiges Argument"},
+             Case{err::OutOfMemory, "Nicht genügend Speicher"},
+             Case{err::TypeMismatch, "Typen unverträglich"},
+             Case{err::DiskFull, "Datenträger voll"},
+             Case{err::EngineFailure, "Fehler im Datenbankmodul"},
+             Case{err::InvalidArgument, "Ungültiges Argument für das Datenbankmodul"},
+             Case{err::TableExists, "Die Tabelle existiert bereits"},
+             Case{err::UpdateWithoutAddNew, "Update ohne vorheriges AddNew"},
+             Case{err::NoCurrentRecord, "Kein aktueller Datensatz"},
+             Case{err::NoTransaction, "Keine Transaktion offen"},
+             Case{err::RecordTooLarge, "Der Datensatz ist zu groß"},
+             Case{err::CannotOpen, "Das Datenbankmodul kann die Datei nicht öffnen"},
+             Case{err::TableNotFound, "Die Tabelle wurde nicht gefunden"},
+             Case{err::InvalidName, "Der Name ist kein zulässiger Name"},
+             Case{err::InvalidBookmark, "Ungültiges Lesezeichen"},
+             Case{err::DuplicateName, "Der Feldname ist bereits vergeben"},
+             Case{err::DatabaseExists, "Die Datenbank existiert bereits"},
+             Case{err::NoFields, "Die Tabellendefinition enthält keine Felder"},
+             Case{err::ItemNotFound, "Das Feld ist in dieser Auflistung nicht enthalten"},
+             Case{err::ZeroLengthText, "Das Feld darf keine Zeichenfolge der Länge Null enthalten"},
+             Case{err::NotADatabase, "Die Datei ist keine Datenbank oder ist beschädigt"},
+             Case{err::ObjectClosed, "Das Objekt ist bereits geschlossen"},
+         }) {
+        EXPECT_EQ(describeEngineError(c.number), c.description) << c.number;
+    }
+    // The detail follows the description; without one the description stands alone.
+    EXPECT_EQ(engineError(err::DuplicateName, "Name").description(),
+              "Der Feldname ist bereits vergeben: Name");
+    EXPECT_EQ(engineError(err::TypeMismatch, {}).description(), "Typen unverträglich");
+    EXPECT_EQ(engineError(err::TypeMismatch, {}).number(), 13);
+}
+
 } // namespace
