@@ -1,11 +1,9 @@
 #pragma once
 
-#include "export/ExportRun.h"
+#include "export/DatabaseTarget.h"
 #include "platform/jet/Workspace.h"
 
-#include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,33 +22,13 @@ struct CutValue {
 // early (error 70 "Abbrechen", a fatal error, a full disk): the rows added
 // before stay, in a complete file. A run killed half-way leaves the old file
 // or none.
-class AccessTarget : public ExportTarget {
+class AccessTarget : public DatabaseTarget<jet::Workspace, jet::Database, jet::Recordset> {
 public:
     explicit AccessTarget(std::string path);
     ~AccessTarget() override;
 
-    std::string_view moduleText() const override { return " in Modul Export_Access "; }
-    std::string_view keepFileWarning() const override {
-        return "Bitte ändern Sie den Dateinamen ab, die Originaldatei wird ansonsten gnadenlos "
-               "überschrieben !";
-    }
-    bool appendsAfterNo() const override { return false; }
-    bool opensBeforeInput() const override { return true; }
     bool replacesWhenComplete() const override { return true; }
-
-    // Creates the database and its table, opens it exclusively with a cursor
-    // on Genealogie and begins the run's transaction.
-    void open(ExportSteps& steps) override;
-    void begin(const FieldSelection&, ExportSteps&) override {}
-    // One row: DatensatzNr = number, then the fields of the selected boxes in
-    // box order, notes and sources trimmed. Unselected columns stay NULL, and
-    // so does an empty value in a column that forbids zero-length text.
-    void write(const RecordView& record, std::int32_t number, const FieldSelection& fields,
-               ExportSteps& steps) override;
-    // Commits the transaction, closes cursor and database: the file is in place.
-    void finish(ExportSteps& steps) override;
     void abandon() noexcept override;
-    std::int64_t recordsKept() const override { return rowsKept; }
     void discardEmpty() noexcept override;
     // Names each value cut to 255 characters to the host; ", N Werte auf 255
     // Zeichen gekürzt" for the completion text.
@@ -60,23 +38,13 @@ public:
     // their number.
     const std::vector<CutValue>& cutValues() const { return cuts; }
     std::int64_t cutCount() const { return cutTotal; }
-    static constexpr std::size_t cutValueLimit = jet::JetWriter::cutCellLimit;
+    static constexpr std::size_t cutValueLimit = jet::Database::cutTextLimit;
 
 private:
-    // The table, the database reopened for it, the recordset and the transaction.
-    void prepareTable(jet::Workspace& workspace, ExportSteps& steps);
-    void noteCuts(std::int32_t number);
-    // Writes the catalogue and puts the file in place; throws what the disk
-    // says, keeping the database for another try.
-    void closeFile();
+    jet::Database createDatabase(jet::Workspace& workspace) override;
+    void dropUnready() noexcept override;
+    void afterUpdate(std::int32_t number) override;
 
-    std::string path;
-    std::optional<jet::Database> database;
-    std::optional<jet::Recordset> recordset;
-    // The Value of each column of the cursor, in table order, looked up by
-    // name once when the cursor is opened.
-    std::array<jet::FieldValue*, 15> values{};
-    std::int64_t rowsKept = 0;
     std::vector<CutValue> cuts;
     std::int64_t cutTotal = 0;
 };

@@ -2,9 +2,11 @@
 
 #include "ged/FieldSelection.h"
 #include "ged/GEDRecord.h"
+#include "platform/dao/TableDef.h"
 #include "runtime/Text.h"
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace quarnel::genealogie {
@@ -66,15 +68,15 @@ inline CellText cellOf(const Column& column, const RecordView& record,
 // The table definition through an engine's object interface: for each
 // column a fresh field object with Name, Type, Size where the table gives
 // one, then Attributes or AllowZeroLength, appended to the definition.
-template <class Engine> typename Engine::TableDef defineTable(const typename Engine::Database& db) {
-    typename Engine::TableDef table = db.CreateTableDef(std::string(TableName));
+template <class Database> dao::TableDef defineTable(const Database& db) {
+    dao::TableDef table = db.CreateTableDef(std::string(TableName));
     for (const Column& column : columns) {
-        typename Engine::Field field;
+        dao::Field field;
         field.Name = column.name;
-        field.Type = static_cast<typename Engine::FieldType>(column.type);
+        field.Type = static_cast<dao::FieldType>(column.type);
         if (column.size > 0) field.Size = column.size;
         if (column.autoIncrement)
-            field.Attributes = Engine::AutoIncrement;
+            field.Attributes = dao::FieldAttribute::AutoIncrement;
         else
             field.AllowZeroLength = column.allowZeroLength;
         table.Fields.Append(std::move(field));

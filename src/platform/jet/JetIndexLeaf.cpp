@@ -1,7 +1,7 @@
 #include "platform/jet/JetIndexLeaf.h"
 
+#include "platform/dao/DaoError.h"
 #include "platform/jet/JetFormat.h"
-#include "runtime/RuntimeError.h"
 
 #include <algorithm>
 #include <array>
@@ -88,7 +88,8 @@ std::vector<std::uint8_t> leafPage(std::uint32_t tdefPage, std::vector<JetIndexE
     std::size_t used = 0;
     for (const auto& e : sorted) {
         if (FirstEntry + used + e.size() > PageSize)
-            throw RuntimeError(3001, "Der Katalog passt nicht auf eine Indexseite.");
+            throw RuntimeError(dao::err::InvalidArgument,
+                               "Der Katalog passt nicht auf eine Indexseite.");
         std::copy(e.begin(), e.end(), page.begin() + static_cast<long>(FirstEntry + used));
         used += e.size();
         // The bit at an entry's end marks where the next one starts (or, after

@@ -1,6 +1,6 @@
 #include "platform/jet/JetTableDef.h"
 
-#include "runtime/RuntimeError.h"
+#include "platform/dao/DaoError.h"
 
 #include <algorithm>
 #include <numeric>
@@ -147,7 +147,8 @@ std::vector<std::uint8_t> tdefPage(const JetTableDef& def) {
     t.grow(8);
 
     if (t.v.size() > PageSize)
-        throw RuntimeError(3001, "Die Tabellendefinition ist zu groß für eine Seite.");
+        throw RuntimeError(dao::err::InvalidArgument,
+                           "Die Tabellendefinition ist zu groß für eine Seite.");
     put32(&t.v[8], static_cast<std::uint32_t>(t.v.size() - 8));
     put16(&t.v[2], static_cast<std::uint16_t>(PageSize - t.v.size()));
     t.v.resize(PageSize, 0);

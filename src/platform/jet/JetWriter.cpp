@@ -1,5 +1,6 @@
 #include "platform/jet/JetWriter.h"
 
+#include "platform/dao/DaoError.h"
 #include "platform/jet/JetCatalog.h"
 #include "platform/jet/JetDataPage.h"
 #include "platform/jet/JetPageFile.h"
@@ -8,7 +9,6 @@
 #include "platform/jet/JetTableLayout.h"
 #include "platform/jet/JetText.h"
 #include "platform/jet/JetUsageMap.h"
-#include "runtime/RuntimeError.h"
 
 #include <algorithm>
 #include <array>
@@ -21,12 +21,12 @@ using namespace format;
 namespace {
 
 constexpr int DefaultTextSize = 50;
-constexpr int InvalidCall = 5;
-constexpr int TypeMismatch = 13;
-constexpr int DiskFull = 61;
-constexpr int InvalidArgument = 3001;
-constexpr int RecordTooLarge = 3047;
-constexpr int InvalidName = 3125;
+using dao::err::DiskFull;
+using dao::err::InvalidArgument;
+using dao::err::InvalidCall;
+using dao::err::InvalidName;
+using dao::err::RecordTooLarge;
+using dao::err::TypeMismatch;
 
 // How a memo value of one row is stored.
 enum class LongForm { Inline, Single, Chain };

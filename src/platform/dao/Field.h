@@ -2,20 +2,19 @@
 
 #include <string>
 
-namespace quarnel::sqlite {
+namespace quarnel::dao {
 
-// The column types the engine offers, with the codes of the object interface.
-// SQLite declares them as INTEGER, VARCHAR(Size) and TEXT.
+// The column types the engines offer, with the codes of the object interface.
 enum class FieldType : int {
-    Long = 4,  // long integer
+    Long = 4,  // long integer (32 bits)
     Text = 10, // text up to Size characters
     Memo = 12, // long text
 };
 
 // Bits of Field::Attributes.
 namespace FieldAttribute {
-// Auto-increment. The stand-in keeps it in the definition only: the column is
-// a plain INTEGER that takes the value assigned to it, with no key behind it.
+// Auto-increment: a row that leaves the field NULL gets the next number where
+// the engine counts (Jet); a number assigned to it is kept.
 inline constexpr long AutoIncrement = 16;
 } // namespace FieldAttribute
 
@@ -25,10 +24,10 @@ inline constexpr int DefaultTextSize = 50;
 inline constexpr int MaxTextSize = 255;
 
 // A new field of a table definition: set its properties, then append it to the
-// definition's Fields. Size is the declared size of a text field (0: the
-// engine's default); it documents the layout and is not enforced, so a longer
-// value is stored whole. AllowZeroLength = false forbids the zero-length text
-// in a text or memo field (NULL stays allowed).
+// definition's Fields. Size is the size asked for of a text field (0: the
+// engine's default); what an engine does with a longer value its Workspace
+// says. AllowZeroLength = false forbids the zero-length text in a text or memo
+// field (NULL stays allowed).
 struct Field {
     std::string Name;
     FieldType Type = FieldType::Text;
@@ -37,4 +36,4 @@ struct Field {
     bool AllowZeroLength = false;
 };
 
-} // namespace quarnel::sqlite
+} // namespace quarnel::dao

@@ -1,18 +1,24 @@
 #pragma once
 
-#include "platform/sqlite/Field.h"
+#include "platform/dao/DaoError.h"
+#include "platform/dao/Field.h"
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace quarnel::sqlite {
+namespace quarnel::dao {
+
+// Whether two table or field names name the same thing. Both engines compare
+// names without regard to the case of the ASCII letters ("Name" and "NAME"
+// are one column); every other character counts as it is.
+bool sameName(std::string_view a, std::string_view b);
 
 // The Fields of a table definition, in the order they were appended.
 class FieldList {
 public:
-    // Takes the field over. A field without a name, a name appended before or a
-    // text size outside 0..255 is refused with a run-time error.
+    // Takes the field over. A field without a name (3001), a name appended
+    // before by sameName (3191) or a text size outside 0..255 (3001) is refused.
     void Append(Field field);
 
     std::size_t Count() const { return fields.size(); }
@@ -34,12 +40,4 @@ public:
     FieldList Fields;
 };
 
-// The CREATE TABLE statement for a definition: Long as INTEGER, Text as
-// VARCHAR(Size, 50 when 0), Memo as TEXT, AllowZeroLength = false as
-// CHECK(column <> ''); names quoted; nothing else.
-std::string createTableSql(const TableDef& table);
-
-// name in double quotes, inner double quotes doubled: an SQL identifier.
-std::string quoteIdentifier(std::string_view name);
-
-} // namespace quarnel::sqlite
+} // namespace quarnel::dao
