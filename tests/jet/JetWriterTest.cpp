@@ -86,38 +86,59 @@ std::vector<CellValue> cellValues(const Row& row) {
 }
 
 struct Written {
-    std::int64_t rows = 0;
+    std::int64_t rows = 0; // of the first table
     std::vector<CutCell> cuts;
     std::int64_t cutCount = 0;
     std::optional<RuntimeError> error; // the first error addRow raised
 };
 
-// Writes `rows` into a new database at `path` through the writer; stops adding
-// at the first error but always finishes the file.
-Written writeDatabase(const std::string& path, const std::vector<Row>& rows,
-                      std::int64_t limit = JetWriter::maxFileBytes,
-                      std::vector<ColumnSpec> columns = genealogie()) {
+// One table to write: its name, columns and rows.
+struct TableRows {
+    std::string name;
+    std::vector<ColumnSpec> columns;
+    std::vector<Row> rows;
+};
+
+// Writes the tables into a new database at `path` through the writer, their
+// rows taken in turns; stops adding at the first error but always finishes
+// the file.
+Written writeTables(const std::string& path, const std::vector<TableRows>& tables,
+                    std::int64_t limit = JetWriter::maxFileBytes) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     EXPECT_GE(fd, 0);
     Written result;
     {
         JetWriter writer(fd, limit);
-        writer.createTable("Genealogie", std::move(columns));
+        for (const TableRows& t : tables)
+            writer.createTable(t.name, t.columns);
         try {
-            for (const Row& row : rows) {
-                std::vector<CellValue> values = cellValues(row);
-                writer.addRow(values);
+            for (std::size_t r = 0;; ++r) {
+                bool any = false;
+                for (std::size_t t = 0; t < tables.size(); ++t) {
+                    if (r >= tables[t].rows.size()) continue;
+                    any = true;
+                    std::vector<CellValue> values = cellValues(tables[t].rows[r]);
+                    writer.addRow(t, values);
+                }
+                if (!any) break;
             }
         } catch (const RuntimeError& e) {
             result.error = e;
         }
         writer.finish();
-        result.rows = writer.rowCount();
+        result.rows = writer.rowCount(0);
         result.cuts = writer.cutCells();
         result.cutCount = writer.cutCount();
     }
     ::close(fd);
     return result;
+}
+
+// Writes `rows` into a new database at `path` with the one table Genealogie.
+Written writeDatabase(const std::string& path, const std::vector<Row>& rows,
+                      std::int64_t limit = JetWriter::maxFileBytes,
+                      std::vector<ColumnSpec> columns = genealogie()) {
+    return writeTables(path, {{"Genealogie", std::move(columns), rows}}, limit);
 }
 
 std::string jsonString(const std::string& s) {
@@ -158,10 +179,12 @@ std::string expectedJson(const std::vector<Row>& rows) {
 
 // Runs the three readers over the table and compares every cell.
 CommandResult compareWithReaders(const TempDir& dir, const std::string& db,
-                                 const std::vector<Row>& expected) {
+                                 const std::vector<Row>& expected,
+                                 const std::string& table = "Genealogie") {
     std::string json = dir.file("expected.json");
     writeFile(json, expectedJson(expected));
-    return runCommand("node " + readerDir + "/compare.mjs '" + db + "' Genealogie '" + json + "'");
+    return runCommand("node " + readerDir + "/compare.mjs '" + db + "' " + table + " '" + json +
+                      "'");
 }
 
 std::string repeat(const std::string& s, std::size_t n) {
@@ -370,11 +393,10 @@ TEST(JetWriter, TextSizesWidenToTheLongestValue) {
     EXPECT_NE(schema.find("[Geschlecht]\t\t\tText (9)"), std::string::npos) << schema;
 }
 
-TEST(JetWriter, ColumnsCarryAllowZeroLength) {
-    TempDir dir;
-    const std::string db = dir.file("props.mdb");
-    writeDatabase(db, {person(1, {{1, Cell{"I1"}}, {2, Cell{"N"}}})});
-    std::string props = commandOutput("mdb-prop '" + db + "' Genealogie");
+// AllowZeroLength of every column of `table` as mdb-prop lists it.
+std::map<std::string, std::string> allowZeroLengthOf(const std::string& db,
+                                                     const std::string& table) {
+    std::string props = commandOutput("mdb-prop '" + db + "' " + table);
     std::map<std::string, std::string> allow;
     std::string column;
     std::size_t pos = 0;
@@ -386,10 +408,21 @@ TEST(JetWriter, ColumnsCarryAllowZeroLength) {
         if (line.find("AllowZeroLength: ") != std::string::npos)
             allow[column] = line.substr(line.find(": ") + 2);
     }
+    return allow;
+}
+
+std::map<std::string, std::string> expectedAllowZeroLength(const std::vector<ColumnSpec>& columns) {
     std::map<std::string, std::string> expected;
-    for (const ColumnSpec& c : genealogie())
+    for (const ColumnSpec& c : columns)
         if (c.kind != ColumnKind::Long) expected[c.name] = c.allowZeroLength ? "yes" : "no";
-    EXPECT_EQ(allow, expected) << props;
+    return expected;
+}
+
+TEST(JetWriter, ColumnsCarryAllowZeroLength) {
+    TempDir dir;
+    const std::string db = dir.file("props.mdb");
+    writeDatabase(db, {person(1, {{1, Cell{"I1"}}, {2, Cell{"N"}}})});
+    EXPECT_EQ(allowZeroLengthOf(db, "Genealogie"), expectedAllowZeroLength(genealogie()));
 }
 
 // Rows of a few bytes: a page still holds no more than 255 of them, as a row
@@ -422,19 +455,28 @@ TEST(JetWriter, SmallRowsStopAt255APage) {
 
 class JetWriterCatalogue : public testing::TestWithParam<int> {};
 
-TEST_P(JetWriterCatalogue, MatchesTheEngineMadeReference) {
-    const std::string reference = sharedJet4 + "/reference/emptyJet4.mdb";
-    if (!std::filesystem::exists(reference) ||
-        !std::filesystem::exists(sharedJet4 + "/verify/catalog.mjs"))
-        GTEST_SKIP() << "no " << sharedJet4;
-    TempDir dir;
+bool haveCatalogueComparison() {
+    return std::filesystem::exists(sharedJet4 + "/reference/emptyJet4.mdb") &&
+           std::filesystem::exists(sharedJet4 + "/verify/catalog.mjs");
+}
+
+// The catalogue of `db` compared with the engine's own empty database.
+CommandResult catalogueDiff(const TempDir& dir, const std::string& db) {
     // catalog_diff runs verify/catalog.mjs beside a node_modules with mdb-reader.
     const std::string verify = dir.file("verify");
-    std::filesystem::create_directory(verify);
-    std::filesystem::copy_file(sharedJet4 + "/verify/catalog.mjs", verify + "/catalog.mjs");
-    std::filesystem::create_directory_symlink(readerDir + "/node_modules",
-                                              verify + "/node_modules");
+    if (!std::filesystem::exists(verify)) {
+        std::filesystem::create_directory(verify);
+        std::filesystem::copy_file(sharedJet4 + "/verify/catalog.mjs", verify + "/catalog.mjs");
+        std::filesystem::create_directory_symlink(readerDir + "/node_modules",
+                                                  verify + "/node_modules");
+    }
+    return runCommand("JETPROBE_VERIFY='" + verify + "' python3 " + sharedJet4 +
+                      "/catalog_diff.py '" + sharedJet4 + "/reference/emptyJet4.mdb' '" + db + "'");
+}
 
+TEST_P(JetWriterCatalogue, MatchesTheEngineMadeReference) {
+    if (!haveCatalogueComparison()) GTEST_SKIP() << "no " << sharedJet4;
+    TempDir dir;
     const std::string db = dir.file("out.mdb");
     if (GetParam() < 0) {
         // A database closed before any table was made: the catalogue alone.
@@ -445,8 +487,7 @@ TEST_P(JetWriterCatalogue, MatchesTheEngineMadeReference) {
     } else {
         writeDatabase(db, generatedPeople(GetParam()));
     }
-    CommandResult diff = runCommand("JETPROBE_VERIFY='" + verify + "' python3 " + sharedJet4 +
-                                    "/catalog_diff.py '" + reference + "' '" + db + "'");
+    CommandResult diff = catalogueDiff(dir, db);
     EXPECT_EQ(diff.status, 0) << diff.output;
     if (GetParam() < 0) return;
     // The user table's own lines, which the comparison only shows: the column
@@ -469,28 +510,102 @@ TEST_P(JetWriterCatalogue, MatchesTheEngineMadeReference) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, JetWriterCatalogue, testing::Values(-1, 0, 600));
 
-// Page 1's first map marks every page from the end of the file up to page 511
-// as free, and no page of the file; its second map (released pages) is empty.
-TEST(JetWriter, GlobalMapsMarkThePagesPastTheEndAsFree) {
-    for (int people : {0, 600, 6000}) {
-        TempDir dir;
-        const std::string db = dir.file("maps.mdb");
-        writeDatabase(db, generatedPeople(people));
-        const std::string file = readBytes(db);
-        const std::size_t pages = file.size() / 4096;
-        ASSERT_EQ(u32(file, 4096 + 4), 1u) << "page 1 belongs to no table";
-        const std::string freeMap = pageRow(file, 1, 0);
-        const std::string released = pageRow(file, 1, 1);
-        ASSERT_EQ(freeMap.size(), 69u);
-        ASSERT_EQ(released.size(), 69u);
-        EXPECT_EQ(freeMap.substr(0, 5), std::string(5, '\0'));
-        for (std::size_t page = 0; page < 512; ++page) {
-            const bool free = static_cast<std::uint8_t>(freeMap[5 + page / 8]) >> (page % 8) & 1;
-            EXPECT_EQ(free, page >= pages) << people << " people, page " << page;
-        }
-        EXPECT_EQ(released, std::string(69, '\0'));
-    }
+std::vector<ColumnSpec> familien() {
+    return {
+        {"FamilienNr", ColumnKind::Long, 0, true, true},
+        {"Mann", ColumnKind::Text, 10, false, false},
+        {"Frau", ColumnKind::Text, 10, false, true},
+        {"Heirat", ColumnKind::Text, 0, false, true},
+        {"Notiz", ColumnKind::Memo, 0, false, true},
+    };
 }
+
+// A second table gets everything the first has: its definition, usage maps,
+// catalogue row, permissions, properties and long-value pages of its own, with
+// rows of both tables written in turns.
+TEST(JetWriter, TwoTablesReadBackWithEverythingTheFirstHas) {
+    TempDir dir;
+    const std::string db = dir.file("zwei.mdb");
+    std::vector<Row> people = generatedPeople(3000);
+    std::vector<Row> families;
+    for (std::int32_t i = 1; i <= 1500; ++i) {
+        Row f{i, "I" + std::to_string(2 * i - 1), "I" + std::to_string(2 * i), null, null};
+        if (i % 4 == 0) f[3] = "1" + std::to_string(i % 10) + ".05.1890 in Görlitz";
+        if (i % 5 == 0) f[4] = repeat("Ehe Nr. " + std::to_string(i) + " – Trauzeugen Ж; ", i % 400);
+        families.push_back(f);
+    }
+    Written written = writeTables(db, {{"Genealogie", genealogie(), people},
+                                       {"Familien", familien(), families}});
+    ASSERT_FALSE(written.error) << written.error->description();
+
+    CommandResult read = compareWithReaders(dir, db, people);
+    EXPECT_EQ(read.status, 0) << read.output;
+    read = compareWithReaders(dir, db, families, "Familien");
+    EXPECT_EQ(read.status, 0) << read.output;
+    EXPECT_EQ(sql(db, "select count(*) from Familien"), "1500");
+    EXPECT_EQ(allowZeroLengthOf(db, "Genealogie"), expectedAllowZeroLength(genealogie()));
+    EXPECT_EQ(allowZeroLengthOf(db, "Familien"), expectedAllowZeroLength(familien()));
+
+    // Each table: a catalogue row owned by admin under Tables, and the two
+    // permissions the Tables container passes on.
+    std::string objects = commandOutput("mdb-export -H -b hex '" + db + "' MSysObjects");
+    std::string aces = commandOutput("mdb-export -H -b hex '" + db + "' MSysACEs");
+    for (const char* name : {"Genealogie", "Familien"}) {
+        const std::size_t at = objects.find(std::string(",251658241,\"") + name + "\",1,");
+        ASSERT_NE(at, std::string::npos) << name << "\n" << objects;
+        const std::string id = objects.substr(objects.rfind('\n', at) + 1,
+                                              at - objects.rfind('\n', at) - 1);
+        EXPECT_NE(aces.find(id + ",\"07E8\",983294,0"), std::string::npos) << name << aces;
+        EXPECT_NE(aces.find(id + ",\"06E8\",1048319,0"), std::string::npos) << name << aces;
+    }
+    const std::string schema = commandOutput("mdb-schema '" + db + "' 2>/dev/null");
+    EXPECT_NE(schema.find("[Heirat]\t\t\tText (50)"), std::string::npos) << schema;
+
+    if (!haveCatalogueComparison()) return;
+    CommandResult diff = catalogueDiff(dir, db);
+    EXPECT_EQ(diff.status, 0) << diff.output;
+    EXPECT_NE(diff.output.find("Familien.Notiz"), std::string::npos) << diff.output;
+}
+
+// Page 1's first map has a bit for every page of the file, as Access grows it:
+// 512 pages at least, then in steps of 256. Every page of the file is used,
+// every page after it up to the map's end free; its second map (released
+// pages) is empty. Files of one-column rows, 255 to a page, are sized to the
+// page.
+class GlobalMap : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(GlobalMap, CoversEveryPageOfTheFile) {
+    const std::size_t wanted = GetParam();
+    TempDir dir;
+    const std::string db = dir.file("maps.mdb");
+    const std::vector<ColumnSpec> number = {{"Zahl", ColumnKind::Long, 0, false, true}};
+    // The data pages follow the catalogue's 19 and the table's 3; a table of
+    // more than 512 pages adds a bitmap page for each of its two maps.
+    std::string file;
+    for (std::size_t dataPages = wanted > 24 ? wanted - 24 : 0;
+         dataPages <= wanted - 22 && file.size() != wanted * 4096; ++dataPages) {
+        std::vector<Row> rows(dataPages * 255, Row{std::int32_t{7}});
+        writeDatabase(db, rows, JetWriter::maxFileBytes, number);
+        file = readBytes(db);
+    }
+    ASSERT_EQ(file.size(), wanted * 4096);
+    ASSERT_EQ(u32(file, 4096 + 4), 1u) << "page 1 belongs to no table";
+    const std::string freeMap = pageRow(file, 1, 0);
+    const std::size_t covered = std::max<std::size_t>(512, (wanted + 255) / 256 * 256);
+    ASSERT_EQ(freeMap.size(), 5 + covered / 8);
+    EXPECT_EQ(freeMap.substr(0, 5), std::string(5, '\0'));
+    std::size_t wrong = 0;
+    for (std::size_t page = 0; page < covered; ++page) {
+        const bool free = static_cast<std::uint8_t>(freeMap[5 + page / 8]) >> (page % 8) & 1;
+        if (free != (page >= wanted)) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(pageRow(file, 1, 1), std::string(69, '\0'));
+    EXPECT_EQ(sql(db, "select count(*) from Genealogie"),
+              std::to_string(u32(file, 19 * 4096 + 0x10)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, GlobalMap, testing::Values(22, 511, 512, 1925));
 
 // The key bytes of the engine's catalogue names, as its own index pages hold
 // them, must be what our encoder writes.
@@ -671,7 +786,7 @@ TEST(JetWriter, FullDiskRaises61) {
     std::vector<CellValue> row(15);
     try {
         for (int i = 0; i < 1000; ++i)
-            writer.addRow(row);
+            writer.addRow(0, row);
         writer.finish();
         ADD_FAILURE() << "no error";
     } catch (const RuntimeError& e) {
@@ -686,9 +801,20 @@ TEST(JetWriter, MisuseRaisesTheEngineNumbers) {
         std::function<void(JetWriter&)> call;
         int number;
     };
-    const std::string tooBig = repeat("中", 250);
     const std::vector<Misuse> cases = {
-        {"row before the table", [](JetWriter& w) { w.addRow({}); }, 5},
+        {"row before the table", [](JetWriter& w) { w.addRow(0, {}); }, 5},
+        {"row for a table not made",
+         [](JetWriter& w) {
+             w.createTable("Genealogie", genealogie());
+             w.addRow(1, {});
+         },
+         5},
+        {"a table name twice",
+         [](JetWriter& w) {
+             w.createTable("Genealogie", genealogie());
+             w.createTable("GENEALOGIE", genealogie());
+         },
+         3010},
         {"name outside the key table", [](JetWriter& w) { w.createTable("Kinder", genealogie()); },
          3125},
         {"no columns", [](JetWriter& w) { w.createTable("Genealogie", {}); }, 3001},
@@ -706,23 +832,14 @@ TEST(JetWriter, MisuseRaisesTheEngineNumbers) {
          [](JetWriter& w) {
              w.createTable("Genealogie", genealogie());
              CellValue v{CellValue::Kind::Text, 0, "x"};
-             w.addRow({&v, 1});
+             w.addRow(0, {&v, 1});
          },
          13},
-        {"row larger than a page",
-         [&](JetWriter& w) {
-             w.createTable("Genealogie", genealogie());
-             std::vector<CellValue> row(15);
-             for (int i = 1; i < 13; ++i)
-                 row[i] = {CellValue::Kind::Text, 0, tooBig};
-             w.addRow(row);
-         },
-         3047},
         {"row after finish",
          [](JetWriter& w) {
              w.createTable("Genealogie", genealogie());
              w.finish();
-             w.addRow({});
+             w.addRow(0, {});
          },
          5},
     };

@@ -23,8 +23,12 @@ void TableDefList::Append(const TableDef& table) {
 
 Recordset Database::OpenRecordset(std::string_view name) {
     DatabaseFile& db = open();
-    if (!db.table() || db.table()->Name != name) throw engineError(err::TableNotFound, name);
-    const TableDef& table = *db.table();
+    const std::vector<TableDef>& tables = db.tables();
+    std::size_t number = 0;
+    while (number < tables.size() && tables[number].Name != name)
+        ++number;
+    if (number == tables.size()) throw engineError(err::TableNotFound, name);
+    const TableDef& table = tables[number];
     std::vector<RecordsetField> fields(table.Fields.Count());
     std::vector<bool> forbidsZeroLength(table.Fields.Count());
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -33,7 +37,7 @@ Recordset Database::OpenRecordset(std::string_view name) {
         fields[i].Value.numeric = field.Type == FieldType::Long;
         forbidsZeroLength[i] = field.Type != FieldType::Long && !field.AllowZeroLength;
     }
-    return Recordset(file, table.Name, std::move(fields), std::move(forbidsZeroLength));
+    return Recordset(file, number, table.Name, std::move(fields), std::move(forbidsZeroLength));
 }
 
 void Database::BeginTrans() {

@@ -18,7 +18,7 @@ class TableDefList {
 public:
     explicit TableDefList(Database& database) : database(database) {}
     // Creates the table; 3264 for a definition without fields, 3010 for a
-    // table appended before. A file holds one table.
+    // table appended before.
     void Append(const TableDef& table);
 
 private:

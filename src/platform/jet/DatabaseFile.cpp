@@ -2,8 +2,6 @@
 
 #include "platform/jet/JetError.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <map>
 #include <mutex>
 
@@ -33,57 +31,14 @@ void forget(const std::string& path, const DatabaseFile* file) {
     if (!current || current.get() == file) files.byPath.erase(it);
 }
 
-constexpr std::int64_t PageBytes = 4096;
-// One promise of blocks covers this much more than the next row needs, so
-// that it is asked for only now and then.
-constexpr std::int64_t ReserveStep = 64 * PageBytes;
-// A page of the second form of usage map covers this many bytes of the file;
-// finishing writes one such page per share of the file, and one more.
-constexpr std::int64_t BytesPerMapPage = (PageBytes - 4) * 8 * PageBytes;
-
-// At most the pages a row can take: two bytes of UTF-16 for each byte of
-// UTF-8, pages never quite full, the row's own data page and a long value's
-// first page.
-std::int64_t pagesFor(std::span<const CellValue> row) {
-    std::int64_t bytes = 0;
-    for (const CellValue& cell : row)
-        bytes += static_cast<std::int64_t>(cell.text.size()) * 2 + 16;
-    return bytes / (PageBytes / 2) + 3;
-}
-
 } // namespace
 
 DatabaseFile::DatabaseFile(std::string path)
-    : path_(std::move(path)), file_(path_), writer_(file_.fd()) {
-    // The catalogue's pages are written last; their blocks are taken now.
-    reserve(writer_.fileBytes() + 2 * PageBytes);
-}
+    : path_(std::move(path)), file_(path_), writer_(file_.fd()) {}
 
-void DatabaseFile::reserve(std::int64_t end) {
-    if (!reserving_ || end <= reservedEnd_) return;
-    // A whole step where the disk has it, else just what is needed.
-    for (std::int64_t want : {end + ReserveStep, end}) {
-        if (::fallocate(file_.fd(), FALLOC_FL_KEEP_SIZE, reservedEnd_, want - reservedEnd_) == 0) {
-            reservedEnd_ = want;
-            return;
-        }
-        if (errno == EOPNOTSUPP || errno == ENOSYS) {
-            // No promise to be had: the rows go on, and a full disk may then
-            // cost the file.
-            reserving_ = false;
-            return;
-        }
-        if (errno != ENOSPC && errno != EDQUOT) break;
-    }
-    throw errorFromErrno(errno, path_);
-}
-
-void DatabaseFile::addRow(std::span<const CellValue> row) {
+void DatabaseFile::addRow(std::size_t table, std::span<const CellValue> row) {
     if (finished_) throw engineError(err::ObjectClosed, "Recordset");
-    std::int64_t bytes = writer_.fileBytes();
-    std::int64_t mapPages = bytes / BytesPerMapPage + 1;
-    reserve(bytes + (pagesFor(row) + mapPages) * PageBytes);
-    writer_.addRow(row);
+    writer_.addRow(table, row);
 }
 
 DatabaseFile::~DatabaseFile() {
@@ -94,13 +49,10 @@ DatabaseFile::~DatabaseFile() {
 void DatabaseFile::createTable(const TableDef& table) {
     if (finished_) throw engineError(err::ObjectClosed, "Database");
     if (table.Fields.Count() == 0) throw engineError(err::NoFields, table.Name);
-    if (table_) {
-        if (table_->Name == table.Name) throw engineError(err::TableExists, table.Name);
-        throw engineError(err::InvalidArgument,
-                          "eine Datenbank fasst nur die eine Tabelle " + table_->Name);
-    }
+    for (const TableDef& other : tables_)
+        if (other.Name == table.Name) throw engineError(err::TableExists, table.Name);
     writer_.createTable(table.Name, columnSpecsOf(table));
-    table_ = table;
+    tables_.push_back(table);
 }
 
 void DatabaseFile::close() {
@@ -110,7 +62,7 @@ void DatabaseFile::close() {
         forget(path_, this);
         // A file without its table is no database a reader could use: it is
         // dropped, and the output stays as it was.
-        if (!table_) {
+        if (tables_.empty()) {
             placed_ = true;
             return;
         }

@@ -5,9 +5,9 @@
 #include "runtime/AtomicFile.h"
 
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace quarnel::jet {
 
@@ -27,13 +27,14 @@ public:
     JetWriter& writer() { return writer_; }
     const JetWriter& writer() const { return writer_; }
 
-    // Adds a row, first making sure the disk keeps the room that finishing
-    // the file needs after it: a full disk ends the rows (61) while the
-    // catalogue can still be written, so the rows so far stay readable.
-    void addRow(std::span<const CellValue> row);
+    // Adds a row to the table numbered `table` (in the order the tables were
+    // created). The writer keeps the disk's room for finishing the file: a
+    // full disk ends the rows (61) while the catalogue can still be written,
+    // so the rows so far stay readable.
+    void addRow(std::size_t table, std::span<const CellValue> row);
 
-    // The one table of the file, once it is created.
-    const std::optional<TableDef>& table() const { return table_; }
+    // The tables of the file, in the order they were created.
+    const std::vector<TableDef>& tables() const { return tables_; }
     void createTable(const TableDef& table);
 
     // Writes the catalogue over the rows so far and puts the file in the
@@ -50,19 +51,13 @@ public:
     static std::shared_ptr<DatabaseFile> create(const std::string& path);
 
 private:
-    void reserve(std::int64_t end);
-
     std::string path_;
     AtomicFile file_;
     JetWriter writer_;
-    std::optional<TableDef> table_;
+    std::vector<TableDef> tables_;
     bool finished_ = false; // no more tables or rows
     bool broken_ = false;   // the catalogue could not be written
     bool placed_ = false;   // in the output's place (or nothing to place)
-    // Bytes of the file up to here have their blocks on the disk, written or
-    // not; false where the file system cannot promise blocks in advance.
-    std::int64_t reservedEnd_ = 0;
-    bool reserving_ = true;
 };
 
 } // namespace quarnel::jet

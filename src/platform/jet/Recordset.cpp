@@ -35,9 +35,10 @@ FieldValue& FieldValue::operator=(NullValue) {
     return *this;
 }
 
-Recordset::Recordset(std::shared_ptr<DatabaseFile> file, std::string table,
-                     std::vector<RecordsetField> fields, std::vector<bool> forbidsZeroLength)
-    : file(std::move(file)), table(std::move(table)), fields(std::move(fields)),
+Recordset::Recordset(std::shared_ptr<DatabaseFile> file, std::size_t tableNumber,
+                     std::string table, std::vector<RecordsetField> fields,
+                     std::vector<bool> forbidsZeroLength)
+    : file(std::move(file)), tableNumber(tableNumber), table(std::move(table)), fields(std::move(fields)),
       forbidsZeroLength(std::move(forbidsZeroLength)), row(this->fields.size()) {}
 
 Recordset::Recordset(Recordset&&) noexcept = default;
@@ -82,9 +83,9 @@ void Recordset::Update() {
             break;
         }
     }
-    file->addRow(row);
+    file->addRow(tableNumber, row);
     adding = false;
-    lastModified = file->writer().rowCount();
+    lastModified = file->writer().rowCount(tableNumber);
 }
 
 std::int64_t Recordset::LastModified() const {

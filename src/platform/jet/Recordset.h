@@ -87,11 +87,12 @@ public:
 
 private:
     friend class Database;
-    Recordset(std::shared_ptr<DatabaseFile> file, std::string table,
+    Recordset(std::shared_ptr<DatabaseFile> file, std::size_t tableNumber, std::string table,
               std::vector<RecordsetField> fields, std::vector<bool> forbidsZeroLength);
     void requireOpen() const;
 
     std::shared_ptr<DatabaseFile> file;
+    std::size_t tableNumber; // in the file's order of creation
     std::string table;
     std::vector<RecordsetField> fields;
     std::vector<bool> forbidsZeroLength;
