@@ -83,18 +83,22 @@ void AccessTarget::noteCuts(std::int32_t number) {
     // added holds the newest of them.
     const std::vector<jet::CutCell>& cells = database->cutCells();
     for (std::size_t i = cuts.size(); i < cells.size(); ++i)
-        cuts.push_back({number, columns[static_cast<std::size_t>(cells[i].column)].name});
+        cuts.push_back(
+            {number, columns[static_cast<std::size_t>(cells[i].column)].name, cells[i].limit});
     cutTotal = total;
 }
 
 std::string AccessTarget::reportCutValues(ExportHost& host) const {
     if (cutTotal == 0) return {};
-    for (const CutValue& cut : cuts)
-        host.valueCut(cut.record, cut.column, jet::MaxTextSize);
+    bool all255 = true;
+    for (const CutValue& cut : cuts) {
+        host.valueCut(cut.record, cut.column, cut.limit);
+        all255 = all255 && cut.limit == static_cast<std::size_t>(jet::MaxTextSize);
+    }
     std::string note = ", ";
     appendGrouped(note, cutTotal);
     note += cutTotal == 1 ? " Wert" : " Werte";
-    return note + " auf 255 Zeichen gekürzt";
+    return note + (all255 ? " auf 255 Zeichen gekürzt" : " gekürzt");
 }
 
 void AccessTarget::finish(ExportSteps& steps) {

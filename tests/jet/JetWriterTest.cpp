@@ -758,6 +758,292 @@ TEST(JetWriter, KeysSortAsTheirValues) {
     EXPECT_FALSE(appendTextKey(other, u"Zeugen"));
 }
 
+// ---- the layout as the engine writes it ------------------------------------------
+// What mdb-reader gives for a JavaScript expression over `rows`, the rows of
+// Genealogie, as JSON.
+std::string mdbReaderEval(const TempDir& dir, const std::string& db, const std::string& expression) {
+    if (!std::filesystem::exists(dir.file("node_modules")))
+        std::filesystem::create_directory_symlink(readerDir + "/node_modules",
+                                                  dir.file("node_modules"));
+    writeFile(dir.file("eval.mjs"),
+              "import MDBReader from 'mdb-reader';\nimport {readFileSync} from 'node:fs';\n"
+              "const r = new MDBReader(readFileSync(process.argv[2]));\n"
+              "const rows = r.getTable('Genealogie').getData();\n"
+              "process.stdout.write(JSON.stringify(" + expression + "));\n");
+    return commandOutput("node " + dir.file("eval.mjs") + " '" + db + "'");
+}
+
+// The pages a usage-map row names: inline (a start page and its bits) or by
+// reference (bitmap pages of 32,736 pages each).
+std::set<std::uint32_t> mapPages(const std::string& file, std::uint32_t pointer) {
+    const std::string row = pageRow(file, pointer >> 8, pointer & 0xFF);
+    std::set<std::uint32_t> pages;
+    auto bitsOf = [&](const std::string& bits, std::uint32_t base) {
+        for (std::size_t i = 0; i < bits.size() * 8; ++i)
+            if (static_cast<std::uint8_t>(bits[i / 8]) >> (i % 8) & 1)
+                pages.insert(base + static_cast<std::uint32_t>(i));
+    };
+    if (row[0] == 0) {
+        bitsOf(row.substr(5), u32(row, 1));
+    } else {
+        for (std::uint32_t slot = 0; 1 + 4 * slot + 4 <= row.size(); ++slot)
+            if (std::uint32_t page = u32(row, 1 + 4 * slot))
+                bitsOf(file.substr(std::size_t{page} * 4096 + 4, 4096 - 4), slot * 32736);
+    }
+    return pages;
+}
+
+// The owned and free map pointers of each long-value column of a TDEF, by
+// column number.
+std::map<unsigned, std::pair<std::uint32_t, std::uint32_t>> longValueMaps(const std::string& file,
+                                                                          std::uint32_t tdef) {
+    const std::size_t base = std::size_t{tdef} * 4096;
+    const std::uint32_t columns = u16(file, base + 0x2D);
+    const std::uint32_t logicals = u32(file, base + 0x2F);
+    const std::uint32_t reals = u32(file, base + 0x33);
+    std::size_t pos = base + 0x3F + 12 * reals + 25 * columns;
+    for (std::uint32_t i = 0; i < columns; ++i)
+        pos += 2 + u16(file, pos);
+    pos += 52 * reals + 28 * logicals;
+    for (std::uint32_t i = 0; i < logicals; ++i)
+        pos += 2 + u16(file, pos);
+    std::map<unsigned, std::pair<std::uint32_t, std::uint32_t>> maps;
+    for (; u16(file, pos) != 0xFFFF; pos += 10)
+        maps[u16(file, pos)] = {u32(file, pos + 2), u32(file, pos + 6)};
+    return maps;
+}
+
+// Every row of the pages that belong to the table of TDEF `tdef`.
+std::vector<std::string> tableRows(const std::string& file, std::uint32_t tdef) {
+    std::vector<std::string> rows;
+    for (std::uint32_t page = 0; page < file.size() / 4096; ++page) {
+        const std::size_t base = std::size_t{page} * 4096;
+        if (file[base] != 1 || u32(file, base + 4) != tdef) continue;
+        for (unsigned r = 0; r < u16(file, base + 12); ++r)
+            rows.push_back(pageRow(file, page, r));
+    }
+    return rows;
+}
+
+// The bytes of variable column `index` of a row with `columns` columns.
+std::string variableCell(const std::string& row, unsigned columns, unsigned index) {
+    const std::size_t trailer = row.size() - (columns + 7) / 8 - 2;
+    const unsigned count = u16(row, trailer);
+    const std::size_t start = u16(row, trailer - 2 * (index + 1));
+    const std::size_t end = u16(row, trailer - 2 * (index + 2));
+    return index < count ? row.substr(start, end - start) : std::string();
+}
+
+std::vector<Row> rowsWithMemos() {
+    // 1,908 Cyrillic characters are 3,816 bytes, the most the engine keeps on
+    // one long-value page; 1,909 and 2,041 make a chain.
+    const std::vector<std::string> memos = {
+        repeat("Ж", 1908), repeat("Ж", 1909), repeat("Ж", 2041), repeat("Жx", 2600),
+        repeat("ö", 700),  repeat("n", 30),   repeat("Ж", 1500), repeat("Ж", 1200)};
+    std::vector<Row> rows;
+    for (std::int32_t i = 1; i <= 90; ++i) {
+        std::map<int, Cell> cells = {{1, Cell{"I" + std::to_string(i)}}, {2, Cell{"N"}}};
+        const std::string& memo = memos[static_cast<std::size_t>(i) % memos.size()];
+        const std::string& other = memos[static_cast<std::size_t>(i * 5 + 3) % memos.size()];
+        if (i <= 30) cells[13] = Cell{memo};
+        else if (i <= 60) cells[14] = Cell{memo};
+        else {
+            cells[13] = Cell{memo};
+            cells[14] = Cell{other};
+        }
+        rows.push_back(person(i, cells));
+    }
+    return rows;
+}
+
+// Each memo column owns its long-value pages and lists only them; single-page
+// values and chain rows keep within the engine's sizes; every value is found
+// where its row points and is as long as its row says.
+TEST(JetWriterLayout, EachMemoColumnOwnsItsLongValuePagesInTheEnginesSizes) {
+    TempDir dir;
+    const std::string db = dir.file("memos.mdb");
+    const std::vector<Row> rows = rowsWithMemos();
+    ASSERT_FALSE(writeDatabase(db, rows).error);
+    CommandResult read = compareWithReaders(dir, db, rows);
+    EXPECT_EQ(read.status, 0) << read.output;
+
+    const std::string file = readBytes(db);
+    const auto maps = longValueMaps(file, 19);
+    ASSERT_EQ(maps.size(), 2u);
+    const std::set<std::uint32_t> notes = mapPages(file, maps.at(13).first);
+    const std::set<std::uint32_t> sources = mapPages(file, maps.at(14).first);
+    std::set<std::uint32_t> lval;
+    for (std::uint32_t page = 22; page < file.size() / 4096; ++page)
+        if (file[page * 4096] == 1 && file.substr(page * 4096 + 4, 4) == "LVAL") lval.insert(page);
+    std::size_t inBoth = 0, inNone = 0;
+    for (std::uint32_t page : lval) {
+        inBoth += notes.count(page) && sources.count(page);
+        inNone += !notes.count(page) && !sources.count(page);
+    }
+    EXPECT_EQ(inBoth, 0u);
+    EXPECT_EQ(inNone, 0u);
+    EXPECT_EQ(notes.size() + sources.size(), lval.size());
+    for (auto [column, pair] : maps)
+        for (std::uint32_t page : mapPages(file, pair.second))
+            EXPECT_TRUE(mapPages(file, pair.first).count(page)) << "free page " << page;
+
+    std::size_t singles = 0, chains = 0;
+    for (const std::string& row : tableRows(file, 19)) {
+        EXPECT_LE(row.size(), 4060u);
+        for (unsigned column : {13u, 14u}) {
+            const std::string cell = variableCell(row, 15, column - 1);
+            if (cell.size() < 12) continue;
+            const std::uint32_t length = u32(cell, 0) & 0x3FFFFFFF;
+            const unsigned form = u32(cell, 0) >> 30;
+            const std::set<std::uint32_t>& owned = column == 13 ? notes : sources;
+            std::uint32_t pointer = u32(cell, 4);
+            if (form == 2) continue; // kept in the row
+            if (form == 1) {
+                ++singles;
+                EXPECT_LE(length, 3816u);
+                EXPECT_TRUE(owned.count(pointer >> 8));
+                EXPECT_EQ(pageRow(file, pointer >> 8, pointer & 0xFF).size(), length);
+                continue;
+            }
+            ++chains;
+            EXPECT_GT(length, 3816u);
+            std::size_t total = 0;
+            for (; pointer != 0; ) {
+                EXPECT_TRUE(owned.count(pointer >> 8)) << "chain page " << (pointer >> 8);
+                const std::string piece = pageRow(file, pointer >> 8, pointer & 0xFF);
+                EXPECT_LE(piece.size(), 4076u);
+                total += piece.size() - 4;
+                pointer = u32(piece, 0);
+            }
+            EXPECT_EQ(total, length);
+        }
+    }
+    EXPECT_GT(singles, 20u);
+    EXPECT_GT(chains, 20u);
+}
+
+// A row holds at most the engine's 4,060 bytes: one of exactly 4,060 is kept
+// whole; one that would pass it has its longest texts cut, each named with
+// the characters it kept, and the rows after it go on.
+TEST(JetWriterLayout, RowsStayWithinTheEnginesRowSize) {
+    TempDir dir;
+    const std::string db = dir.file("rows.mdb");
+    const std::string full = repeat("Ж", 255); // 510 bytes
+    // 40 bytes of row around the values: 7 texts of 510 bytes and one of 450
+    // make 4,060.
+    std::map<int, Cell> exact;
+    for (int c = 1; c <= 7; ++c)
+        exact[c] = Cell{full};
+    exact[8] = Cell{repeat("Ж", 225)};
+    std::map<int, Cell> twoOver = exact;
+    twoOver[8] = Cell{repeat("Ж", 226)};
+    std::map<int, Cell> farOver;
+    for (int c = 1; c <= 12; ++c)
+        farOver[c] = Cell{full};
+    farOver[13] = Cell{repeat("n", 60)};
+    std::vector<Row> rows = {person(1, exact), person(2, twoOver), person(3, farOver),
+                             person(4, {{1, Cell{"I4"}}, {2, Cell{"Danach"}}})};
+    Written written = writeDatabase(db, rows);
+    ASSERT_FALSE(written.error) << written.error->description();
+    EXPECT_EQ(written.rows, 4);
+
+    std::map<std::int64_t, std::map<int, std::size_t>> cut;
+    for (const CutCell& c : written.cuts)
+        cut[c.row][c.column] = c.limit;
+    EXPECT_EQ(written.cutCount, static_cast<std::int64_t>(written.cuts.size()));
+    EXPECT_EQ(cut.count(1), 0u);
+    // Two bytes over: the first of the longest texts gives up one character.
+    EXPECT_EQ(cut[2], (std::map<int, std::size_t>{{1, 254}}));
+    // Far over: the twelve texts are cut evenly, the memo kept (on a page of
+    // its own now).
+    ASSERT_EQ(cut[3].size(), 12u);
+    std::size_t shortest = 255, longest = 0;
+    for (auto [column, limit] : cut[3]) {
+        shortest = std::min(shortest, limit);
+        longest = std::max(longest, limit);
+    }
+    EXPECT_LE(longest - shortest, 1u);
+    EXPECT_LT(longest, 200u);
+    EXPECT_EQ(cut.count(4), 0u);
+
+    for (auto& [row, columns] : cut)
+        for (auto [column, limit] : columns)
+            rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column)] =
+                repeat("Ж", limit);
+    CommandResult read = compareWithReaders(dir, db, rows);
+    EXPECT_EQ(read.status, 0) << read.output;
+    std::vector<std::size_t> sizes;
+    for (const std::string& row : tableRows(readBytes(db), 19))
+        sizes.push_back(row.size());
+    ASSERT_EQ(sizes.size(), 4u);
+    EXPECT_EQ(sizes[0], 4060u);
+    EXPECT_EQ(sizes[1], 4060u);
+    EXPECT_LE(sizes[2], 4060u);
+}
+
+// Text starting with U+FEFF: stored so that no reader takes it for the
+// compressed form. Where it also holds a unit whose low byte is 00 (NUL, Ā,
+// 一, U+1F600 whose second unit is DE00) no stored form that starts with FF FE
+// can hold it, and the first character is stored as U+2060 WORD JOINER.
+TEST(JetWriterLayout, TextStartingWithTheByteOrderMarkReadsBack) {
+    struct Case {
+        std::string value;
+        std::string readBack;
+    };
+    const std::string feff = "\xEF\xBB\xBF", joiner = "\xE2\x81\xA0";
+    const std::vector<Case> cases = {
+        {feff + "Āb", joiner + "Āb"},
+        {feff + "一家", joiner + "一家"},
+        {feff + "😀 Bild", joiner + "😀 Bild"},
+        {feff + "Ж", feff + "Ж"},
+        {feff + "ab", feff + "ab"},
+        {feff, feff},
+        {"Ā一😀", "Ā一😀"},
+    };
+    std::vector<Row> rows, expected;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto nr = static_cast<std::int32_t>(i + 1);
+        rows.push_back(person(nr, {{1, Cell{cases[i].value}}, {13, Cell{cases[i].value}},
+                                   {14, Cell{cases[i].value + repeat("Ж", 2000)}}}));
+        expected.push_back(person(nr, {{1, Cell{cases[i].readBack}}, {13, Cell{cases[i].readBack}},
+                                       {14, Cell{cases[i].readBack + repeat("Ж", 2000)}}}));
+    }
+    TempDir dir;
+    const std::string db = dir.file("bom.mdb");
+    ASSERT_FALSE(writeDatabase(db, rows).error);
+    CommandResult read = compareWithReaders(dir, db, expected);
+    EXPECT_EQ(read.status, 0) << read.output;
+
+    // NUL after U+FEFF: mdbtools ends a text at NUL, so mdb-reader alone.
+    const std::string withNul = feff + std::string("a\0b", 3);
+    const std::string nulDb = dir.file("nul.mdb");
+    ASSERT_FALSE(writeDatabase(nulDb, {person(1, {{1, Cell{withNul}}})}).error);
+    EXPECT_EQ(mdbReaderEval(dir, nulDb, "rows[0].IndexNr"), "\"" + joiner + "a\\u0000b\"");
+}
+
+// A memo longer than the format's length field holds is cut there and
+// counted; mdb-reader reads it whole, mdbtools (which prints at most the first
+// 200,000 characters of a memo) its start.
+TEST(JetWriterLayout, AMemoPastTheFormatsLengthIsCut) {
+    TempDir dir;
+    const std::string db = dir.file("gross.mdb");
+    std::vector<Row> rows = {person(1, {{1, Cell{"I1"}}, {13, Cell{std::string(8388608, 'n')}}}),
+                             person(2, {{1, Cell{"I2"}}, {13, Cell{"kurz"}}})};
+    Written written = writeDatabase(db, rows);
+    ASSERT_FALSE(written.error);
+    ASSERT_EQ(written.cutCount, 1);
+    EXPECT_EQ(written.cuts[0].row, 1);
+    EXPECT_EQ(written.cuts[0].column, 13);
+    EXPECT_EQ(written.cuts[0].limit, JetWriter::MaxMemoUnits);
+    EXPECT_EQ(mdbReaderEval(dir, db,
+                            "[rows[0].Notiz.length, rows[0].Notiz.replace(/n/g, ''), rows[1].Notiz]"),
+              "[" + std::to_string(JetWriter::MaxMemoUnits) + ",\"\",\"kurz\"]");
+    const std::string csv = commandOutput("mdb-export -H '" + db + "' Genealogie");
+    EXPECT_EQ(csv.substr(0, 14), "1,\"I1\",,,,,,,,");
+    EXPECT_NE(csv.find(",\"" + std::string(100000, 'n')), std::string::npos);
+    EXPECT_NE(csv.find("2,\"I2\",,,,,,,,,,,,\"kurz\","), std::string::npos);
+}
+
 // ---- failures -----------------------------------------------------------------
 
 TEST(JetWriter, RowPastTheSizeLimitIsRefusedAndTheFileStaysValid) {
