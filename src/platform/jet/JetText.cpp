@@ -61,6 +61,35 @@ bool plainAscii(std::uint64_t w) {
     return ((w & HighBits) | ((w - LowBits) & ~w & HighBits)) == 0;
 }
 
+// Writes `n` characters of compressed text from the UTF-8 at `p`: every
+// character is ASCII or a sequence C2/C3 xx, and eight ASCII bytes are copied
+// at a time. Returns where the input stops.
+const unsigned char* storeLatin1(const unsigned char* p, std::uint8_t* out, std::size_t n) {
+    while (n > 0) {
+        if (n >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            if ((w & HighBits) == 0) {
+                std::memcpy(out, p, 8);
+                out += 8;
+                p += 8;
+                n -= 8;
+                continue;
+            }
+        }
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            *out++ = b;
+            ++p;
+        } else {
+            *out++ = static_cast<std::uint8_t>(((b & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
+        }
+        --n;
+    }
+    return p;
+}
+
 } // namespace
 
 void decodeUtf8(std::string_view in, std::u16string& out) {
@@ -93,6 +122,18 @@ Stored measure(std::string_view in, std::size_t maxUnits, std::size_t compressLi
     while (p < asciiEnd && *p - 1u < 0x7Fu)
         ++p;
     std::size_t units = static_cast<std::size_t>(p - begin);
+    // Then Latin-1, the next most common: ASCII and the sequences C2/C3 xx,
+    // one unit each.
+    while (p < end && units < maxUnits) {
+        if (*p - 1u < 0x7Fu) {
+            ++p;
+        } else if ((*p == 0xC2 || *p == 0xC3) && end - p > 1 && (p[1] & 0xC0) == 0x80) {
+            p += 2;
+        } else {
+            break;
+        }
+        ++units;
+    }
     bool narrow = true; // every unit in 1..FF
     bool low00 = false; // a unit whose low byte is 00
     while (p < end && units < maxUnits) {
@@ -128,6 +169,16 @@ Stored measure(std::string_view in, std::size_t maxUnits, std::size_t compressLi
     return s;
 }
 
+void store(std::string_view in, const Stored& stored, std::uint8_t* out) {
+    if (stored.compressed) {
+        out[0] = 0xFF;
+        out[1] = 0xFE;
+        storeLatin1(reinterpret_cast<const unsigned char*>(in.data()), out + 2, stored.units);
+        return;
+    }
+    StoredWriter(in, stored).write(out, stored.bytes);
+}
+
 StoredWriter::StoredWriter(std::string_view in, const Stored& stored)
     : p(reinterpret_cast<const unsigned char*>(in.data())), end(p + stored.input), form(stored) {
     if (stored.compressed || stored.marked) {
@@ -148,20 +199,7 @@ void StoredWriter::write(std::uint8_t* out, std::size_t n) {
         --n;
     }
     if (form.compressed) {
-        while (n > 0) {
-            if (*p < 0x80) {
-                std::size_t run = 1;
-                while (run < n && p[run] < 0x80)
-                    ++run;
-                std::memcpy(out, p, run);
-                out += run;
-                p += run;
-                n -= run;
-            } else {
-                *out++ = static_cast<std::uint8_t>(decodeOne(p, end));
-                --n;
-            }
-        }
+        p = storeLatin1(p, out, n);
         return;
     }
     while (n > 0) {

@@ -44,6 +44,9 @@ struct Stored {
 // `compressLimit` of them. Plain ASCII is scanned eight bytes at a time.
 Stored measure(std::string_view in, std::size_t maxUnits, std::size_t compressLimit);
 
+// Writes the whole stored form that measure() gave for `in` at `out`.
+void store(std::string_view in, const Stored& stored, std::uint8_t* out);
+
 // Writes the stored form that measure() gave for `in`, in pieces of any size
 // (a long value's chain splits it over pages, even inside a character).
 class StoredWriter {

@@ -86,6 +86,9 @@ struct Table {
     std::uint32_t dataPageNumber = 0;
     bool dataOpen = false;
     std::vector<LongColumn> longColumns; // per column (memo columns only used)
+    std::vector<std::size_t> memoColumns; // their numbers
+    std::vector<std::size_t> textColumns;
+    std::size_t rowBase = 0; // bytes of a row without its variable data
 
     std::int64_t rows = 0;
     std::int32_t lastAuto = 0;
@@ -106,11 +109,11 @@ struct JetWriter::State {
 
     // Reused by every row.
     std::vector<Cell> cells;
-    std::vector<CutCell> rowCuts;
+    bool rowCut = false;
 
     Table& table(std::size_t number);
-    void measureCell(Table& t, std::size_t i, const CellValue& value, std::int32_t& autoNumber);
-    std::size_t rowSize(const Table& t) const;
+    std::size_t measureCell(Table& t, std::size_t i, const CellValue& value,
+                            std::int32_t& autoNumber);
     void fitRow(Table& t, std::size_t& size);
     std::uint64_t newPages(const Table& t, std::size_t size) const;
     std::uint64_t finishingPages(const Table* growing, std::uint64_t end) const;
@@ -199,80 +202,78 @@ std::size_t JetWriter::createTable(std::string name, std::vector<ColumnSpec> col
     t.definitions = std::move(columns);
     t.longestText.assign(n, 0);
     t.longColumns.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (t.definitions[i].kind == ColumnKind::Memo) t.memoColumns.push_back(i);
+        if (t.definitions[i].kind == ColumnKind::Text) t.textColumns.push_back(i);
+    }
+    const JetTableLayout& layout = t.layout;
+    t.rowBase = 2 + layout.fixedSize() + layout.nullMaskSize() +
+                (layout.varCount() == 0 ? 0 : 2 + 2 * layout.varCount() + 2);
     s.tables.push_back(std::move(t));
     if (s.cells.size() < n) s.cells.resize(n);
     return s.tables.size() - 1;
 }
 
-void JetWriter::State::measureCell(Table& t, std::size_t i, const CellValue& value,
-                                   std::int32_t& autoNumber) {
+// Measures one cell; returns the bytes it takes among the row's variable
+// data.
+std::size_t JetWriter::State::measureCell(Table& t, std::size_t i, const CellValue& value,
+                                          std::int32_t& autoNumber) {
     const ColumnSpec& definition = t.definitions[i];
     Cell& cell = cells[i];
-    cell = {};
+    cell.present = false;
+    cell.limit = 0;
+    if (value.kind == CellValue::Kind::Null) {
+        if (definition.kind != ColumnKind::Long || !definition.autoIncrement) return 0;
+    } else if ((value.kind == CellValue::Kind::Text) != (definition.kind != ColumnKind::Long)) {
+        throw RuntimeError(TypeMismatch);
+    }
+    cell.present = true;
     switch (definition.kind) {
     case ColumnKind::Long: {
-        if (value.kind == CellValue::Kind::Text) throw RuntimeError(TypeMismatch);
-        std::int32_t number = value.number;
-        if (value.kind == CellValue::Kind::Null) {
-            if (!definition.autoIncrement) return;
-            number = t.lastAuto + 1;
-        }
+        const std::int32_t number =
+            value.kind == CellValue::Kind::Null ? t.lastAuto + 1 : value.number;
         if (definition.autoIncrement) autoNumber = std::max(autoNumber, number);
-        cell.present = true;
         cell.number = number;
-        return;
+        return 0;
     }
     case ColumnKind::Text:
-        if (value.kind == CellValue::Kind::Number) throw RuntimeError(TypeMismatch);
-        if (value.kind == CellValue::Kind::Null) return;
-        cell.present = true;
         cell.input = value.text;
         cell.stored = text::measure(value.text, MaxTextChars, MaxTextChars);
-        if (cell.stored.cut) cell.limit = MaxTextChars;
-        return;
+        if (cell.stored.cut) {
+            cell.limit = MaxTextChars;
+            rowCut = true;
+        }
+        return cell.stored.bytes;
     case ColumnKind::Memo:
-        if (value.kind == CellValue::Kind::Number) throw RuntimeError(TypeMismatch);
-        if (value.kind == CellValue::Kind::Null) return;
-        cell.present = true;
         cell.input = value.text;
         cell.stored = text::measure(value.text, MaxMemoUnits, MemoCompressLimit);
-        if (cell.stored.cut) cell.limit = cell.stored.units;
+        if (cell.stored.cut) {
+            cell.limit = cell.stored.units;
+            rowCut = true;
+        }
         cell.form = cell.stored.bytes <= InlineLongValue    ? LongForm::Inline
                     : cell.stored.bytes <= SingleLongValue ? LongForm::Single
                                                            : LongForm::Chain;
-        return;
+        return LongValueHeader + cell.rowBytes();
     }
-}
-
-std::size_t JetWriter::State::rowSize(const Table& t) const {
-    const JetTableLayout& layout = t.layout;
-    std::size_t size = 2 + layout.fixedSize() + layout.nullMaskSize();
-    if (layout.varCount() == 0) return size;
-    size += 2 + 2 * layout.varCount() + 2;
-    for (const JetColumn& c : layout.columns()) {
-        if (c.fixed() || !cells[c.number].present) continue;
-        size += c.type == TypeMemo ? LongValueHeader + cells[c.number].rowBytes()
-                                   : cells[c.number].stored.bytes;
-    }
-    return size;
+    return 0;
 }
 
 // A row over the engine's limit first has its memos kept inside it moved to
 // long-value pages, which loses nothing; then its longest text is cut, never
 // below the next longest, until the row fits.
 void JetWriter::State::fitRow(Table& t, std::size_t& size) {
-    for (std::size_t i = 0; i < t.definitions.size() && size > MaxRow; ++i) {
+    for (std::size_t i : t.memoColumns) {
         Cell& cell = cells[i];
-        if (!cell.present || t.definitions[i].kind != ColumnKind::Memo ||
-            cell.form != LongForm::Inline || cell.stored.bytes == 0)
-            continue;
+        if (size <= MaxRow) break;
+        if (!cell.present || cell.form != LongForm::Inline || cell.stored.bytes == 0) continue;
         size -= cell.stored.bytes;
         cell.form = LongForm::Single;
     }
     while (size > MaxRow) {
         std::size_t longest = 0, second = 0, column = 0;
-        for (std::size_t i = 0; i < t.definitions.size(); ++i) {
-            if (!cells[i].present || t.definitions[i].kind != ColumnKind::Text) continue;
+        for (std::size_t i : t.textColumns) {
+            if (!cells[i].present) continue;
             const std::size_t b = cells[i].stored.bytes;
             if (b > longest) {
                 second = longest;
@@ -292,6 +293,7 @@ void JetWriter::State::fitRow(Table& t, std::size_t& size) {
         size -= cell.stored.bytes;
         cell.stored = text::measure(cell.input, units, MaxTextChars);
         cell.limit = cell.stored.units;
+        rowCut = true;
         size += cell.stored.bytes;
     }
 }
@@ -299,9 +301,9 @@ void JetWriter::State::fitRow(Table& t, std::size_t& size) {
 // New pages the measured row takes.
 std::uint64_t JetWriter::State::newPages(const Table& t, std::size_t size) const {
     std::uint64_t pages = 0;
-    for (std::size_t i = 0; i < t.definitions.size(); ++i) {
+    for (std::size_t i : t.memoColumns) {
         const Cell& cell = cells[i];
-        if (!cell.present || t.definitions[i].kind != ColumnKind::Memo) continue;
+        if (!cell.present) continue;
         if (cell.form == LongForm::Single) {
             const LongColumn& lc = t.longColumns[i];
             if (!lc.open || !lc.page.fits(cell.stored.bytes)) ++pages;
@@ -327,9 +329,8 @@ std::uint64_t JetWriter::State::finishingPages(const Table* growing, std::uint64
     for (const Table& t : tables) {
         const bool grows = &t == growing;
         pages += owned(t.dataPages, grows) + freeMap;
-        for (std::size_t i = 0; i < t.definitions.size(); ++i)
-            if (t.definitions[i].kind == ColumnKind::Memo)
-                pages += owned(t.longColumns[i].pages, grows) + freeMap;
+        for (std::size_t i : t.memoColumns)
+            pages += owned(t.longColumns[i].pages, grows) + freeMap;
     }
     return pages + globalMapPages(end + pages);
 }
@@ -358,7 +359,7 @@ std::uint32_t JetWriter::State::placeSingle(Table& t, std::size_t column) {
     }
     unsigned row = 0;
     std::uint8_t* at = lc.page.reserve(cell.stored.bytes, row);
-    text::StoredWriter(cell.input, cell.stored).write(at, cell.stored.bytes);
+    text::store(cell.input, cell.stored, at);
     return rowPointer(lc.pageNumber, row);
 }
 
@@ -387,9 +388,9 @@ std::uint32_t JetWriter::State::placeChain(Table& t, std::size_t column) {
 }
 
 void JetWriter::State::placeLongValues(Table& t) {
-    for (std::size_t i = 0; i < t.definitions.size(); ++i) {
+    for (std::size_t i : t.memoColumns) {
         Cell& cell = cells[i];
-        if (!cell.present || t.definitions[i].kind != ColumnKind::Memo) continue;
+        if (!cell.present) continue;
         if (cell.form == LongForm::Single) cell.pointer = placeSingle(t, i);
         if (cell.form == LongForm::Chain) cell.pointer = placeChain(t, i);
     }
@@ -402,7 +403,7 @@ void JetWriter::State::writeLongValue(std::size_t column, std::uint8_t* header) 
     switch (cell.form) {
     case LongForm::Inline:
         put32(header, n | LongValueInline);
-        text::StoredWriter(cell.input, cell.stored).write(header + LongValueHeader, n);
+        text::store(cell.input, cell.stored, header + LongValueHeader);
         return;
     case LongForm::Single:
         put32(header, n | LongValueSingle);
@@ -439,7 +440,7 @@ void JetWriter::State::writeRow(const Table& t, std::uint8_t* out) const {
             writeLongValue(c.number, out + at);
             at += LongValueHeader + cell.rowBytes();
         } else {
-            text::StoredWriter(cell.input, cell.stored).write(out + at, cell.stored.bytes);
+            text::store(cell.input, cell.stored, out + at);
             at += cell.stored.bytes;
         }
     }
@@ -465,12 +466,14 @@ void JetWriter::addRow(std::size_t table, std::span<const CellValue> row) {
     Table& t = s.table(table);
     std::int32_t autoNumber = t.lastAuto;
     const CellValue null;
+    s.rowCut = false;
+    std::size_t size = t.rowBase;
     for (std::size_t i = 0; i < t.definitions.size(); ++i)
-        s.measureCell(t, i, i < row.size() ? row[i] : null, autoNumber);
-
-    std::size_t size = s.rowSize(t);
+        size += s.measureCell(t, i, i < row.size() ? row[i] : null, autoNumber);
     if (size > MaxRow) s.fitRow(t, size);
-    s.reserveFor(&t, s.newPages(t, size));
+    // Only a row that takes a new page changes what the file may come to.
+    const std::uint64_t pages = s.newPages(t, size);
+    if (pages > 0) s.reserveFor(&t, pages);
 
     s.placeLongValues(t);
     if (t.dataOpen && !t.dataPage.fits(size)) {
@@ -488,12 +491,13 @@ void JetWriter::addRow(std::size_t table, std::span<const CellValue> row) {
 
     ++t.rows;
     t.lastAuto = autoNumber;
+    for (std::size_t i : t.textColumns)
+        if (s.cells[i].present)
+            t.longestText[i] = std::max(t.longestText[i], static_cast<int>(s.cells[i].stored.units));
+    if (!s.rowCut) return;
     for (std::size_t i = 0; i < t.definitions.size(); ++i) {
         const Cell& cell = s.cells[i];
-        if (!cell.present || t.definitions[i].kind == ColumnKind::Long) continue;
-        if (t.definitions[i].kind == ColumnKind::Text)
-            t.longestText[i] = std::max(t.longestText[i], static_cast<int>(cell.stored.units));
-        if (cell.limit == 0) continue;
+        if (!cell.present || cell.limit == 0) continue;
         ++s.cutTotal;
         if (s.cuts.size() < cutCellLimit)
             s.cuts.push_back({t.rows, static_cast<int>(i), cell.limit, table});
