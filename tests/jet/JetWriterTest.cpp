@@ -7,6 +7,8 @@
 #include "CommandOutput.h"
 #include "TempDir.h"
 #include "platform/jet/JetIndexLeaf.h"
+#include "platform/jet/JetPageFile.h"
+#include "platform/jet/JetUsageMap.h"
 #include "runtime/RuntimeError.h"
 
 #include <cstring>
@@ -1042,6 +1044,88 @@ TEST(JetWriterLayout, AMemoPastTheFormatsLengthIsCut) {
     EXPECT_EQ(csv.substr(0, 14), "1,\"I1\",,,,,,,,");
     EXPECT_NE(csv.find(",\"" + std::string(100000, 'n')), std::string::npos);
     EXPECT_NE(csv.find("2,\"I2\",,,,,,,,,,,,\"kurz\","), std::string::npos);
+}
+
+// A file past 32,000 pages (128 MB) has page 1's free-pages map by reference:
+// bitmap pages of 32,736 pages each at the end of the file, every page of the
+// file clear, the pages after it set up to the last bitmap page's end.
+TEST(JetWriterLayout, TheGlobalMapOfALargeFileIsStoredByReference) {
+    TempDir dir;
+    const std::string path = dir.file("gross.mdb");
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    JetPageFile file(fd, JetWriter::maxFileBytes);
+    constexpr std::uint32_t used = 40000; // never written: the file stays sparse
+    for (std::uint32_t p = 0; p < used; ++p)
+        file.allocate();
+    const std::vector<std::uint8_t> row = globalFreeMap(file);
+    ::close(fd);
+    ASSERT_EQ(file.pageCount(), used + 2);
+    ASSERT_EQ(row.size(), 69u);
+    EXPECT_EQ(row[0], 1);
+    const std::string bytes = readBytes(path);
+    std::size_t wrong = 0;
+    for (std::uint32_t slot = 0; slot < 2; ++slot) {
+        const std::uint32_t page = static_cast<std::uint32_t>(row[1 + 4 * slot]) |
+                                   static_cast<std::uint32_t>(row[2 + 4 * slot]) << 8 |
+                                   static_cast<std::uint32_t>(row[3 + 4 * slot]) << 16;
+        EXPECT_EQ(page, used + slot);
+        EXPECT_EQ(bytes[std::size_t{page} * 4096], 5) << "a bitmap page";
+        for (std::uint32_t i = 0; i < 32736; ++i) {
+            const bool free =
+                static_cast<std::uint8_t>(bytes[std::size_t{page} * 4096 + 4 + i / 8]) >> (i % 8) & 1;
+            wrong += free != (slot * 32736 + i >= used + 2);
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(std::string(row.begin() + 9, row.end()), std::string(60, '\0'));
+    EXPECT_EQ(globalMapPages(32000), 0u);
+    EXPECT_EQ(globalMapPages(32001), 1u);
+    // Two bitmap pages cover 65,472 pages, themselves among them.
+    EXPECT_EQ(globalMapPages(32736 * 2 - 2), 2u);
+    EXPECT_EQ(globalMapPages(32736 * 2 - 1), 3u);
+}
+
+// Tables are added while the catalogue's one page for rows, permissions and
+// each index holds them; the next is refused with 3001 and the file keeps
+// every table made before.
+TEST(JetWriterLayout, TablesUpToWhatTheCatalogueHolds) {
+    TempDir dir;
+    const std::string db = dir.file("viele.mdb");
+    int fd = ::open(db.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> names;
+    std::optional<RuntimeError> refused;
+    {
+        JetWriter writer(fd);
+        const std::string letters = "abcdefghijlmnopqrstuvy";
+        try {
+            for (std::size_t i = 0; i < 200; ++i) {
+                std::string name = "Tabelle" + std::string(1, letters[i / letters.size()]) +
+                                   std::string(1, letters[i % letters.size()]);
+                writer.createTable(name, {{"Nr", ColumnKind::Long, 0, true, true},
+                                          {"Text", ColumnKind::Text, 0, false, true}});
+                names.push_back(name);
+                CellValue row[2] = {{}, {CellValue::Kind::Text, 0, name}};
+                writer.addRow(names.size() - 1, row);
+            }
+        } catch (const RuntimeError& e) {
+            refused = e;
+        }
+        writer.finish();
+    }
+    ::close(fd);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->number(), 3001);
+    EXPECT_GT(names.size(), 30u) << names.size();
+    std::string listed = commandOutput("mdb-tables -1 '" + db + "'");
+    std::string expected;
+    for (const std::string& name : names)
+        expected += name + "\n";
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(sql(db, "select Text from " + names.back()), names.back());
+    if (!haveCatalogueComparison()) return;
+    CommandResult diff = catalogueDiff(dir, db);
+    EXPECT_EQ(diff.status, 0) << diff.output;
 }
 
 // ---- failures -----------------------------------------------------------------
