@@ -444,21 +444,7 @@ void JetWriter::State::writeRow(const Table& t, std::uint8_t* out) const {
             at += cell.stored.bytes;
         }
     }
-    if (layout.varCount() > 0) {
-        put16(out + at, static_cast<std::uint16_t>(at));
-        at += 2;
-        for (int i = layout.varCount() - 1; i >= 0; --i) {
-            put16(out + at, offsets[i]);
-            at += 2;
-        }
-        put16(out + at, layout.varCount());
-        at += 2;
-    }
-    std::uint8_t* mask = out + at;
-    std::fill_n(mask, layout.nullMaskSize(), std::uint8_t{0});
-    for (const JetColumn& c : cols)
-        if (cells[c.number].present)
-            mask[c.number / 8] |= static_cast<std::uint8_t>(1 << (c.number % 8));
+    endRow(layout, offsets, at, out, [&](std::uint16_t n) { return cells[n].present; });
 }
 
 void JetWriter::addRow(std::size_t table, std::span<const CellValue> row) {
