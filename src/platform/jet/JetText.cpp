@@ -173,7 +173,11 @@ void store(std::string_view in, const Stored& stored, std::uint8_t* out) {
     if (stored.compressed) {
         out[0] = 0xFF;
         out[1] = 0xFE;
-        storeLatin1(reinterpret_cast<const unsigned char*>(in.data()), out + 2, stored.units);
+        // Plain ASCII is its own compressed form.
+        if (stored.input == stored.units)
+            std::memcpy(out + 2, in.data(), stored.units);
+        else
+            storeLatin1(reinterpret_cast<const unsigned char*>(in.data()), out + 2, stored.units);
         return;
     }
     StoredWriter(in, stored).write(out, stored.bytes);
