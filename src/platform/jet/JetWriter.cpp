@@ -122,7 +122,7 @@ struct JetWriter::State {
     std::uint32_t placeChain(Table& t, std::size_t column);
     void placeLongValues(Table& t);
     void writeLongValue(std::size_t column, std::uint8_t* header) const;
-    void writeRow(const Table& t, std::uint8_t* out) const;
+    void writeRow(const Table& t, std::uint8_t* out, std::size_t size) const;
     void flush(Table& t);
     void writeTable(Table& t);
 };
@@ -416,25 +416,31 @@ void JetWriter::State::writeLongValue(std::size_t column, std::uint8_t* header) 
     }
 }
 
-// The row straight into its place on the data page: column count, fixed
-// area, variable data, end offset, variable offsets last to first, variable
-// count, null mask (bit set = not NULL).
-void JetWriter::State::writeRow(const Table& t, std::uint8_t* out) const {
+// The row of `size` bytes straight into its place on the data page: column
+// count, fixed area, variable data, end offset, variable offsets last to
+// first, variable count, null mask (bit set = not NULL). The size is known
+// from the measuring, so the offsets and mask bits go to their places as the
+// values are written.
+void JetWriter::State::writeRow(const Table& t, std::uint8_t* out, std::size_t size) const {
     const JetTableLayout& layout = t.layout;
     const auto& cols = layout.columns();
     put16(out, static_cast<std::uint16_t>(cols.size()));
     std::uint8_t* fixedArea = out + 2;
-    std::fill_n(fixedArea, layout.fixedSize(), std::uint8_t{0});
+    std::uint8_t* mask = out + size - layout.nullMaskSize();
+    for (std::size_t i = 0; i < layout.nullMaskSize(); ++i)
+        mask[i] = 0;
+    std::uint8_t* count = mask - 2;
     std::size_t at = 2 + layout.fixedSize();
-    std::uint16_t offsets[256];
     for (const JetColumn& c : cols) {
         const Cell& cell = cells[c.number];
+        if (cell.present) mask[c.number / 8] |= static_cast<std::uint8_t>(1 << (c.number % 8));
         if (c.fixed()) {
-            if (cell.present)
-                put32(fixedArea + c.fixedOffset, static_cast<std::uint32_t>(cell.number));
+            // A user table's fixed columns are Longs, which fill its fixed area.
+            put32(fixedArea + c.fixedOffset,
+                  cell.present ? static_cast<std::uint32_t>(cell.number) : 0);
             continue;
         }
-        offsets[c.varIndex] = static_cast<std::uint16_t>(at);
+        put16(count - 2 * (c.varIndex + 1), static_cast<std::uint16_t>(at));
         if (!cell.present) continue;
         if (c.type == TypeMemo) {
             writeLongValue(c.number, out + at);
@@ -444,7 +450,9 @@ void JetWriter::State::writeRow(const Table& t, std::uint8_t* out) const {
             at += cell.stored.bytes;
         }
     }
-    endRow(layout, offsets, at, out, [&](std::uint16_t n) { return cells[n].present; });
+    if (layout.varCount() == 0) return;
+    put16(count, layout.varCount());
+    put16(count - 2 * (layout.varCount() + 1), static_cast<std::uint16_t>(at));
 }
 
 void JetWriter::addRow(std::size_t table, std::span<const CellValue> row) {
@@ -473,7 +481,7 @@ void JetWriter::addRow(std::size_t table, std::span<const CellValue> row) {
         t.dataPages.add(t.dataPageNumber);
     }
     unsigned rowNumber = 0;
-    s.writeRow(t, t.dataPage.reserve(size, rowNumber));
+    s.writeRow(t, t.dataPage.reserve(size, rowNumber), size);
 
     ++t.rows;
     t.lastAuto = autoNumber;
