@@ -30,18 +30,22 @@ void AccessTarget::afterUpdate(std::int32_t number) {
     // The database keeps the first cut values with their columns; the row
     // just added holds the newest of them.
     for (const jet::CutText& cut : database->cutTexts(cuts.size()))
-        cuts.push_back({number, genealogie::columns[static_cast<std::size_t>(cut.column)].name});
+        cuts.push_back(
+            {number, genealogie::columns[static_cast<std::size_t>(cut.column)].name, cut.limit});
     cutTotal = total;
 }
 
 std::string AccessTarget::reportCutValues(ExportHost& host) const {
     if (cutTotal == 0) return {};
-    for (const CutValue& cut : cuts)
-        host.valueCut(cut.record, cut.column, dao::MaxTextSize);
+    bool all255 = true;
+    for (const CutValue& cut : cuts) {
+        host.valueCut(cut.record, cut.column, cut.limit);
+        all255 = all255 && cut.limit == static_cast<std::size_t>(dao::MaxTextSize);
+    }
     std::string note = ", ";
     appendGrouped(note, cutTotal);
     note += cutTotal == 1 ? " Wert" : " Werte";
-    return note + " auf 255 Zeichen gekürzt";
+    return note + (all255 ? " auf 255 Zeichen gekürzt" : " gekürzt");
 }
 
 void AccessTarget::abandon() noexcept {

@@ -14,6 +14,7 @@ namespace quarnel {
 struct CutValue {
     std::int32_t record;
     std::string_view column;
+    std::size_t limit = 255; // the characters it was cut to
 };
 
 // The Access database: a Jet 4 file with the one table Genealogie and one row
@@ -30,8 +31,10 @@ public:
     bool replacesWhenComplete() const override { return true; }
     void abandon() noexcept override;
     void discardEmpty() noexcept override;
-    // Names each value cut to 255 characters to the host; ", N Werte auf 255
-    // Zeichen gekürzt" for the completion text.
+    // Names each cut value to the host with the characters it was cut to;
+    // ", N Werte auf 255 Zeichen gekürzt" for the completion text, or ", N
+    // Werte gekürzt" where some were cut shorter (a row at the engine's row
+    // size, a memo at the longest the format stores).
     std::string reportCutValues(ExportHost& host) const override;
 
     // The values cut so far: the first of them (up to cutValueLimit) and

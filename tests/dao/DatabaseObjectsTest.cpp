@@ -14,13 +14,10 @@ using namespace quarnel::test;
 namespace {
 
 // The two engines under the one set of objects, with what tells them apart:
-// the reader of their files and what the engine below does with a second table.
+// the reader of their files.
 struct Jet {
     using Workspace = quarnel::jet::Workspace;
     static constexpr const char* fileName = "leute.mdb";
-    // The page writer holds one user table; the objects hand it a second one
-    // all the same, and it answers with its own error.
-    static constexpr int secondTableError = err::InvalidCall;
     // Every cell of `table` against `expected`, NULL and "" told apart
     // (mdb-reader, mdbtools): empty when they agree, else what the readers say.
     static std::string differences(const std::string& path, const std::string& table,
@@ -33,7 +30,6 @@ struct Jet {
 struct Sqlite {
     using Workspace = quarnel::sqlite::Workspace;
     static constexpr const char* fileName = "leute.sqlite";
-    static constexpr int secondTableError = 0;
     // The same through the sqlite3 shell: each cell as SQL's quote() shows it.
     static std::string differences(const std::string& path, const std::string& table,
                                    const Rows& expected) {
@@ -188,7 +184,7 @@ TYPED_TEST(DatabaseObjects, ASecondTableGoesDownToTheEngine) {
     TableDef familien = db.CreateTableDef("Familien");
     familien.Fields.Append(field("FamNr", FieldType::Long, 0, false));
     familien.Fields.Append(field("Ehemann", FieldType::Text, 10, false));
-    EXPECT_EQ(raised([&] { db.TableDefs().Append(familien); }), TypeParam::secondTableError);
+    EXPECT_EQ(raised([&] { db.TableDefs().Append(familien); }), 0);
     // Each table's cursor counts its own rows.
     auto people = db.OpenRecordset("Leute");
     std::int32_t nr = 0;
@@ -199,26 +195,20 @@ TYPED_TEST(DatabaseObjects, ASecondTableGoesDownToTheEngine) {
         people.Update();
     }
     EXPECT_EQ(people.LastModified(), 2);
-    if (TypeParam::secondTableError == 0) {
-        auto families = db.OpenRecordset("familien");
-        families.AddNew();
-        families.Fields("FamNr").Value = 7;
-        families.Fields("Ehemann").Value = std::string_view("Karl");
-        families.Update();
-        EXPECT_EQ(families.LastModified(), 1);
-        families.Close();
-    } else {
-        EXPECT_EQ(raised([&] { db.OpenRecordset("Familien"); }), err::TableNotFound);
-    }
+    auto families = db.OpenRecordset("familien");
+    families.AddNew();
+    families.Fields("FamNr").Value = 7;
+    families.Fields("Ehemann").Value = std::string_view("Karl");
+    families.Update();
+    EXPECT_EQ(families.LastModified(), 1);
+    families.Close();
     people.Close();
     db.Close();
     EXPECT_EQ(
         TypeParam::differences(this->path, "Leute",
                                {{1L, "Anna", nullptr, nullptr}, {2L, "Karl", nullptr, nullptr}}),
         "");
-    if (TypeParam::secondTableError == 0) {
-        EXPECT_EQ(TypeParam::differences(this->path, "Familien", {{7L, "Karl"}}), "");
-    }
+    EXPECT_EQ(TypeParam::differences(this->path, "Familien", {{7L, "Karl"}}), "");
 }
 
 TEST(DaoError, EveryNumberOfTheObjectsAndTheEnginesHasItsGermanText) {

@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+namespace FieldAttribute = quarnel::dao::FieldAttribute;
+using quarnel::dao::FieldType;
 using quarnel::dao::GeneralLocale;
+using quarnel::dao::TableDef;
 using namespace quarnel::jet;
 using namespace quarnel::test;
 
@@ -103,4 +106,33 @@ TEST(JetRecordset, AddsRowsWithTheirBookmarksAndAutoNumbers) {
     // A number given is kept; NULL takes the next one after the highest.
     EXPECT_EQ(mdbExport(file.path, "Leute"),
               "Nr,Name,Ort,Notiz\n1,\"Anna\",,\n10,\"Karl\",,\n11,\"Eva\",,\n");
+}
+
+// A database holds more than one table, each with its own cursor, bookmarks
+// and auto-numbers.
+TEST(JetRecordset, EachTableOfADatabaseTakesItsOwnRows) {
+    JetFile file;
+    Database db = file.create();
+    TableDef orte = db.CreateTableDef("Orte");
+    orte.Fields.Append(field("OrtNr", FieldType::Long, 0, false, FieldAttribute::AutoIncrement));
+    orte.Fields.Append(field("Name", FieldType::Text, 0, true));
+    db.TableDefs().Append(orte);
+    Recordset leute = db.OpenRecordset("Leute");
+    Recordset places = db.OpenRecordset("Orte");
+    for (const char* place : {"Görlitz", "Zittau"}) {
+        places.AddNew();
+        places.Fields("Name").Value = std::string_view(place);
+        places.Update();
+    }
+    leute.AddNew();
+    leute.Fields("Name").Value = std::string_view("Anna");
+    leute.Update();
+    EXPECT_EQ(leute.LastModified(), 1);
+    EXPECT_EQ(places.LastModified(), 2);
+    leute.Close();
+    places.Close();
+    db.Close();
+    EXPECT_EQ(mdbExport(file.path, "Orte"), "OrtNr,Name\n1,\"Görlitz\"\n2,\"Zittau\"\n");
+    CommandResult read = readersCompare(file.path, "Leute", {{1L, "Anna", nullptr, nullptr}});
+    EXPECT_EQ(read.status, 0) << read.output;
 }

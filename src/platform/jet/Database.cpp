@@ -53,7 +53,7 @@ std::vector<CutText> Database::cutTexts(std::size_t first) const {
     const std::vector<CutCell>& cells = open().writer().cutCells();
     std::vector<CutText> texts;
     for (std::size_t i = first; i < cells.size(); ++i)
-        texts.push_back({cells[i].row, cells[i].column});
+        texts.push_back({cells[i].row, cells[i].column, cells[i].limit, cells[i].table});
     return texts;
 }
 

@@ -13,11 +13,15 @@ namespace quarnel::jet {
 
 class DatabaseFile;
 
-// A text value cut to 255 characters, the most a text column of the file
-// holds: its row (from 1) and the index of its column.
+// A value that was cut: its row (from 1) in its table, the index of its
+// column, the characters (UTF-16 units) it kept and its table. Texts are cut
+// at 255 characters, memos at the longest the format stores, and a row that
+// would pass the engine's row size has its longest texts cut until it fits.
 struct CutText {
     std::int64_t row;
     int column;
+    std::size_t limit;
+    std::size_t table;
 };
 
 // A database file being written, from Workspace::CreateDatabase or

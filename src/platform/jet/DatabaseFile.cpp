@@ -1,7 +1,5 @@
 #include "platform/jet/DatabaseFile.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <map>
 #include <mutex>
 
@@ -29,24 +27,6 @@ void forget(const std::string& path, const DatabaseFile* file) {
     if (it == files.byPath.end()) return;
     std::shared_ptr<DatabaseFile> current = it->second.lock();
     if (!current || current.get() == file) files.byPath.erase(it);
-}
-
-constexpr std::int64_t PageBytes = 4096;
-// One promise of blocks covers this much more than the next row needs, so
-// that it is asked for only now and then.
-constexpr std::int64_t ReserveStep = 64 * PageBytes;
-// A page of the second form of usage map covers this many bytes of the file;
-// finishing writes one such page per share of the file, and one more.
-constexpr std::int64_t BytesPerMapPage = (PageBytes - 4) * 8 * PageBytes;
-
-// At most the pages a row can take: two bytes of UTF-16 for each byte of
-// UTF-8, pages never quite full, the row's own data page and a long value's
-// first page.
-std::int64_t pagesFor(std::span<const CellValue> row) {
-    std::int64_t bytes = 0;
-    for (const CellValue& cell : row)
-        bytes += static_cast<std::int64_t>(cell.text.size()) * 2 + 16;
-    return bytes / (PageBytes / 2) + 3;
 }
 
 ColumnKind kindOf(dao::FieldType type) {
@@ -83,29 +63,7 @@ std::vector<ColumnSpec> columnSpecsOf(const dao::TableDef& table) {
 } // namespace
 
 DatabaseFile::DatabaseFile(std::string path)
-    : path_(std::move(path)), file_(path_), writer_(file_.fd()) {
-    // The catalogue's pages are written last; their blocks are taken now.
-    reserve(writer_.fileBytes() + 2 * PageBytes);
-}
-
-void DatabaseFile::reserve(std::int64_t end) {
-    if (!reserving_ || end <= reservedEnd_) return;
-    // A whole step where the disk has it, else just what is needed.
-    for (std::int64_t want : {end + ReserveStep, end}) {
-        if (::fallocate(file_.fd(), FALLOC_FL_KEEP_SIZE, reservedEnd_, want - reservedEnd_) == 0) {
-            reservedEnd_ = want;
-            return;
-        }
-        if (errno == EOPNOTSUPP || errno == ENOSYS) {
-            // No promise to be had: the rows go on, and a full disk may then
-            // cost the file.
-            reserving_ = false;
-            return;
-        }
-        if (errno != ENOSPC && errno != EDQUOT) break;
-    }
-    throw errorFromErrno(errno, path_);
-}
+    : path_(std::move(path)), file_(path_), writer_(file_.fd()) {}
 
 void DatabaseFile::cellsOf(std::size_t table, const std::vector<dao::RecordsetField>& fields) {
     const dao::FieldList& definition = tables_[table].Fields;
@@ -132,12 +90,8 @@ std::int64_t DatabaseFile::addRow(std::size_t table,
                                   const std::vector<dao::RecordsetField>& fields) {
     if (finished_) throw dao::engineError(dao::err::ObjectClosed, "Recordset");
     cellsOf(table, fields);
-    std::int64_t bytes = writer_.fileBytes();
-    std::int64_t mapPages = bytes / BytesPerMapPage + 1;
-    reserve(bytes + (pagesFor(row_) + mapPages) * PageBytes);
-    // The writer of one user table takes its rows without naming it.
-    writer_.addRow(row_);
-    return ++rowCounts_[table];
+    writer_.addRow(table, row_);
+    return writer_.rowCount(table);
 }
 
 DatabaseFile::~DatabaseFile() {
@@ -156,7 +110,6 @@ void DatabaseFile::createTable(const dao::TableDef& table) {
     if (findTable(table.Name)) throw dao::engineError(dao::err::TableExists, table.Name);
     writer_.createTable(table.Name, columnSpecsOf(table));
     tables_.push_back(table);
-    rowCounts_.push_back(0);
 }
 
 void DatabaseFile::close() {

@@ -32,10 +32,10 @@ public:
 
     // Adds the row of a cursor's fields to the table at `table` (its place in
     // the file) and returns the row's number in it. A zero-length text where
-    // the field forbids it raises 3315 before anything is written. The disk
-    // is made to keep the room that finishing the file needs after the row: a
-    // full disk ends the rows (61) while the catalogue can still be written,
-    // so the rows so far stay readable.
+    // the field forbids it raises 3315 before anything is written. The writer
+    // keeps the disk's room for finishing the file: a full disk ends the rows
+    // (61) while the catalogue can still be written, so the rows so far stay
+    // readable.
     std::int64_t addRow(std::size_t table, const std::vector<dao::RecordsetField>& fields);
 
     // The tables of the file in the order they were created; every one goes
@@ -59,22 +59,16 @@ public:
     static std::shared_ptr<DatabaseFile> create(const std::string& path);
 
 private:
-    void reserve(std::int64_t end);
     void cellsOf(std::size_t table, const std::vector<dao::RecordsetField>& fields);
 
     std::string path_;
     AtomicFile file_;
     JetWriter writer_;
     std::vector<dao::TableDef> tables_;
-    std::vector<std::int64_t> rowCounts_; // by table
     std::vector<CellValue> row_;          // the row for the writer, kept from row to row
     bool finished_ = false; // no more tables or rows
     bool broken_ = false;   // the catalogue could not be written
     bool placed_ = false;   // in the output's place (or nothing to place)
-    // Bytes of the file up to here have their blocks on the disk, written or
-    // not; false where the file system cannot promise blocks in advance.
-    std::int64_t reservedEnd_ = 0;
-    bool reserving_ = true;
 };
 
 } // namespace quarnel::jet
