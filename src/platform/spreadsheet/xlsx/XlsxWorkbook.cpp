@@ -79,7 +79,7 @@ void XlsxTable::writeCell(Sheet& sheet, std::int32_t row, std::size_t column,
 }
 
 void XlsxTable::addRow(std::span<const std::string_view> cells) {
-    if (sheets_.empty() || sheets_.back().lastRow == RowsPerSheet - 1) addSheet();
+    if (sheets_.empty() || sheets_.back().lastRow == rowsPerSheet_ - 1) addSheet();
     Sheet& sheet = sheets_.back();
     std::int32_t row = sheet.lastRow + 1;
     // Before the row's cells: the library writes a row out once the next one
@@ -138,8 +138,9 @@ XlsxWorkbook::~XlsxWorkbook() {
     if (workbook_) lxw_workbook_free(workbook_);
 }
 
-XlsxTable& XlsxWorkbook::addTable(SheetNaming naming) {
-    tables_.push_back(std::unique_ptr<XlsxTable>(new XlsxTable(*this, std::move(naming))));
+XlsxTable& XlsxWorkbook::addTable(SheetNaming naming, std::int32_t rowsPerSheet) {
+    tables_.push_back(
+        std::unique_ptr<XlsxTable>(new XlsxTable(*this, std::move(naming), rowsPerSheet)));
     return *tables_.back();
 }
 

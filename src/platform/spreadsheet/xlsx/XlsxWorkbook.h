@@ -53,7 +53,8 @@ public:
 
 private:
     friend class XlsxWorkbook;
-    XlsxTable(XlsxWorkbook& book, SheetNaming naming) : book_(&book), naming_(std::move(naming)) {}
+    XlsxTable(XlsxWorkbook& book, SheetNaming naming, std::int32_t rowsPerSheet)
+        : book_(&book), naming_(std::move(naming)), rowsPerSheet_(rowsPerSheet) {}
 
     struct Sheet {
         lxw_worksheet* worksheet = nullptr;
@@ -67,6 +68,7 @@ private:
 
     XlsxWorkbook* book_;
     SheetNaming naming_;
+    std::int32_t rowsPerSheet_;
     std::vector<TableColumn> columns_;
     std::vector<Sheet> sheets_;
     std::int64_t rows_ = 0;
@@ -87,8 +89,9 @@ public:
     XlsxWorkbook(const XlsxWorkbook&) = delete;
     XlsxWorkbook& operator=(const XlsxWorkbook&) = delete;
 
-    // A table whose sheets are added after those already there.
-    XlsxTable& addTable(SheetNaming naming);
+    // A table whose sheets are added after those already there; a sheet
+    // holds `rowsPerSheet` rows with its header (tests make it small).
+    XlsxTable& addTable(SheetNaming naming, std::int32_t rowsPerSheet = XlsxTable::RowsPerSheet);
     // Writes the file. Raises RuntimeError: 61 for a full disk, 70 for a
     // missing right, 57 for any other failure the library reports.
     void close();
