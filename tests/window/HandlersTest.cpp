@@ -33,6 +33,8 @@ private slots:
     void formatChangeRenamesOutput_data();
     void formatChangeRenamesOutput();
     void wrongExtensionIsRefused();
+    void extensionCheckTakesTheWholeExtension_data();
+    void extensionCheckTakesTheWholeExtension();
     void nameWithoutDotPassesCheck();
     void notesAndSourcesFollowFormat();
     void formatChangeWithoutSelectedFileKeepsName();
@@ -145,6 +147,8 @@ void HandlersTest::formatChangeRenamesOutput_data() {
     QTest::newRow("Text-Datei to Access-Datenbank") << 2 << 3 << "muster.mdb";
     QTest::newRow("Access-Datenbank to Excel-Datei") << 3 << 1 << "muster.xls";
     QTest::newRow("Excel-Datei to Text-Datei") << 1 << 2 << "muster.txt";
+    QTest::newRow("Excel-Datei to Excel-Arbeitsmappe") << 1 << 4 << "muster.xlsx";
+    QTest::newRow("Excel-Arbeitsmappe to CSV-Datei") << 4 << 5 << "muster.csv";
 }
 
 void HandlersTest::formatChangeRenamesOutput() {
@@ -157,7 +161,7 @@ void HandlersTest::formatChangeRenamesOutput() {
     clickOption(to);
     QCOMPARE(form_->GEDText(1)->text(), name);
     QCOMPARE(QString::fromStdString(form_->ExportFilePath), data(name));
-    QCOMPARE(QString::fromStdString(form_->ExportExtension), name.right(3));
+    QCOMPARE(QString::fromStdString(form_->ExportExtension), name.section('.', -1));
 }
 
 void HandlersTest::wrongExtensionIsRefused() {
@@ -185,6 +189,32 @@ void HandlersTest::nameWithoutDotPassesCheck() {
     QTest::mouseClick(form_->GEDButton(1), Qt::LeftButton);
     QCOMPARE(messages_.shown.size(), 0u);
     QVERIFY(QFileInfo::exists(data("mustertxt")));
+}
+
+void HandlersTest::extensionCheckTakesTheWholeExtension_data() {
+    QTest::addColumn<int>("option");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("xlsx for Excel-Datei") << 1 << "muster.xlsx" << true;
+    QTest::newRow("xls for Excel-Arbeitsmappe") << 4 << "muster.xls" << true;
+    QTest::newRow("lsx for Excel-Arbeitsmappe") << 4 << "muster.lsx" << true;
+    QTest::newRow("XLSX for Excel-Arbeitsmappe") << 4 << "muster.XLSX" << false;
+    QTest::newRow("txt for CSV-Datei") << 5 << "muster.txt" << true;
+    QTest::newRow("csv for CSV-Datei") << 5 << "muster.csv" << false;
+}
+
+void HandlersTest::extensionCheckTakesTheWholeExtension() {
+    QFETCH(int, option);
+    QFETCH(QString, name);
+    QFETCH(bool, refused);
+    messages_.answer = mb::AnswerNo; // "Excel-Datei jetzt öffnen ?"
+    clickOption(option);
+    clickFile("muster.ged");
+    typeName(name);
+    QTest::mouseClick(form_->GEDButton(1), Qt::LeftButton);
+    QCOMPARE(!messages_.shown.empty() && messages_.shown[0].text == "Falscher Dateiname !",
+             refused);
+    QCOMPARE(QFileInfo::exists(data(name)), !refused);
 }
 
 void HandlersTest::notesAndSourcesFollowFormat() {
