@@ -243,6 +243,29 @@ TEST(XlsxExport, AKilledRunLeavesTheOldFileOrNothingAndNoStrayFile) {
     }
 }
 
+// A run that ends early (SIGINT in ged-export, "Abbrechen") puts no workbook
+// in place: the old file stays, and the library's temporary files go.
+TEST(XlsxExport, ARunEndedEarlyLeavesTheOldFileAndNothingElse) {
+    struct StoppingHost : ScriptedHost {
+        bool stopRequested() override { return ++asked > 2; }
+        int asked = 0;
+    };
+    TempDir dir;
+    std::string out = dir.file("familie.xlsx");
+    writeFile(out, "alte Datei");
+    StoppingHost host;
+    host.fields = allBoxes();
+    host.answers = {mb::AnswerYes};
+    XlsxTarget target(out);
+    EXPECT_EQ(runExport(host, {Fixture, out}, target), RunOutcome::Cancelled);
+    EXPECT_EQ(readFile(out), "alte Datei");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"familie.xlsx"});
+    EXPECT_EQ(host.lastStatus(), "Ausgabedatei : 0 Datensätze exportiert");
+}
+
 TEST(XlsxExport, NoKeepsTheOldFileYesReplacesItOnlyWhenComplete) {
     for (bool yes : {false, true}) {
         SheetRun run("familie.xlsx");
