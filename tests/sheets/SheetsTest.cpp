@@ -243,6 +243,56 @@ TEST(XlsxExport, AKilledRunLeavesTheOldFileOrNothingAndNoStrayFile) {
     }
 }
 
+// The unnamed files of `folder` that process `pid` holds open: the
+// workbook's while it is written is one, and a second one while the library
+// writes the zip into it through /proc.
+int unnamedFilesOpen(pid_t pid, const std::string& folder) {
+    int count = 0;
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator(
+             "/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+        if (target.starts_with(folder + "/#") && target.ends_with(" (deleted)")) ++count;
+    }
+    return count;
+}
+
+// kill -9 while the library writes the workbook at the end: the old file
+// stays whole and nothing else is left.
+TEST(XlsxExport, AKilledSaveLeavesTheOldFile) {
+    TempDir gedDir;
+    std::string ged = gedDir.file("viele.ged");
+    std::string text = "0 HEAD\n";
+    for (int i = 1; i <= 60000; ++i)
+        text += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Anna Maria /Schmidt/\n1 BIRT\n2 PLAC Köln\n";
+    writeFile(ged, text);
+    SheetRun run("familie.xlsx");
+    writeFile(run.out, "alte Datei");
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        run.host.answers = {mb::AnswerYes};
+        run.xlsx(ged);
+        ::_exit(0);
+    }
+    bool caught = false;
+    for (int status = 0; !caught && ::waitpid(child, &status, WNOHANG) == 0;) {
+        if (unnamedFilesOpen(child, run.dir.path()) >= 2) {
+            ::kill(child, SIGKILL);
+            caught = true;
+        }
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(caught) << "the save ended before it was caught";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(run.dir.path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"familie.xlsx"});
+    EXPECT_EQ(readFile(run.out), "alte Datei");
+}
+
 // A run that ends early (SIGINT in ged-export, "Abbrechen") puts no workbook
 // in place: the old file stays, and the library's temporary files go.
 TEST(XlsxExport, ARunEndedEarlyLeavesTheOldFileAndNothingElse) {
