@@ -195,18 +195,22 @@ void HandlersTest::extensionCheckTakesTheWholeExtension_data() {
     QTest::addColumn<int>("option");
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("refused");
-    QTest::newRow("xlsx for Excel-Datei") << 1 << "muster.xlsx" << true;
-    QTest::newRow("xls for Excel-Arbeitsmappe") << 4 << "muster.xls" << true;
-    QTest::newRow("lsx for Excel-Arbeitsmappe") << 4 << "muster.lsx" << true;
-    QTest::newRow("XLSX for Excel-Arbeitsmappe") << 4 << "muster.XLSX" << false;
-    QTest::newRow("txt for CSV-Datei") << 5 << "muster.txt" << true;
-    QTest::newRow("csv for CSV-Datei") << 5 << "muster.csv" << false;
+    QTest::addColumn<QByteArray>("start"); // of the file written
+    QTest::newRow("xlsx for Excel-Datei") << 1 << "muster.xlsx" << true << QByteArray();
+    QTest::newRow("xls for Excel-Arbeitsmappe") << 4 << "muster.xls" << true << QByteArray();
+    QTest::newRow("lsx for Excel-Arbeitsmappe") << 4 << "muster.lsx" << true << QByteArray();
+    QTest::newRow("XLSX for Excel-Arbeitsmappe")
+        << 4 << "muster.XLSX" << false << QByteArray("PK\x03\x04");
+    QTest::newRow("txt for CSV-Datei") << 5 << "muster.txt" << true << QByteArray();
+    QTest::newRow("csv for CSV-Datei")
+        << 5 << "muster.csv" << false << QByteArray("\xEF\xBB\xBFIndex;Nachname;");
 }
 
 void HandlersTest::extensionCheckTakesTheWholeExtension() {
     QFETCH(int, option);
     QFETCH(QString, name);
     QFETCH(bool, refused);
+    QFETCH(QByteArray, start);
     messages_.answer = mb::AnswerNo; // "Excel-Datei jetzt öffnen ?"
     clickOption(option);
     clickFile("muster.ged");
@@ -215,6 +219,10 @@ void HandlersTest::extensionCheckTakesTheWholeExtension() {
     QCOMPARE(!messages_.shown.empty() && messages_.shown[0].text == "Falscher Dateiname !",
              refused);
     QCOMPARE(QFileInfo::exists(data(name)), !refused);
+    if (refused) return;
+    QFile file(data(name));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.read(start.size()), start);
 }
 
 void HandlersTest::notesAndSourcesFollowFormat() {
