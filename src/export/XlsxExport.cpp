@@ -2,13 +2,18 @@
 
 #include "ExportHost.h"
 
+#include <cstdlib>
+
 namespace quarnel {
 
 namespace {
 
-std::string folderOf(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+// The library's temporary files have a name for a moment before they are
+// unlinked: a run killed then leaves one behind. That must be the system's
+// temporary folder, never the user's.
+std::string temporaryFolder() {
+    const char* folder = std::getenv("TMPDIR");
+    return folder && *folder ? folder : "";
 }
 
 } // namespace
@@ -23,7 +28,7 @@ void XlsxTarget::open(ExportSteps&) {
     probeNewOutput(path_);
     file_ = std::make_unique<AtomicFile>(path_);
     book_ = std::make_unique<spreadsheet::xlsx::XlsxWorkbook>(file_->writablePath(),
-                                                               folderOf(path_), path_);
+                                                               temporaryFolder(), path_);
 }
 
 XlsxTarget::Table& XlsxTarget::addTable(spreadsheet::xlsx::SheetNaming naming,

@@ -22,8 +22,8 @@ namespace quarnel {
 // 1,048,575 individuals; more continue on "Tabelle2", … A cell holds 32,767
 // characters: a longer text is cut and counted as in the .xls.
 //
-// Memory stays flat: the rows go to the library's temporary files (unnamed,
-// in the output's folder) as they come. The library writes the workbook at
+// Memory stays flat: the rows go to the library's temporary files (in the
+// system's temporary folder, $TMPDIR or /tmp) as they come. The library writes the workbook at
 // the end into an unnamed file of the output's folder (AtomicFile, which it
 // opens through /proc), and only a complete one takes the output's place: a
 // run that ends early or is killed leaves the old file, or none.

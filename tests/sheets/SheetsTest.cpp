@@ -8,6 +8,7 @@
 #include "SheetReaders.h"
 #include "TempDir.h"
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -44,6 +45,14 @@ Rows guarded(Rows rows) {
             if (!cell.empty() && std::string("=+-@\t\r").find(cell[0]) != std::string::npos)
                 cell = "'" + cell;
     return rows;
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 FieldSelection allBoxes() {
@@ -231,9 +240,7 @@ TEST(XlsxExport, AKilledRunLeavesTheOldFileOrNothingAndNoStrayFile) {
         int status = 0;
         ::waitpid(child, &status, 0);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << existing;
-        std::vector<std::string> left;
-        for (const auto& entry : std::filesystem::directory_iterator(run.dir.path()))
-            left.push_back(entry.path().filename().string());
+        std::vector<std::string> left = namesIn(run.dir.path());
         EXPECT_EQ(left, existing ? std::vector<std::string>{"familie.xlsx"}
                                  : std::vector<std::string>{})
             << existing;
@@ -268,9 +275,11 @@ TEST(XlsxExport, AKilledSaveLeavesTheOldFile) {
     writeFile(ged, text);
     SheetRun run("familie.xlsx");
     writeFile(run.out, "alte Datei");
+    TempDir temporary; // the library's, apart from the output's folder
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        ::setenv("TMPDIR", temporary.path().c_str(), 1);
         run.host.answers = {mb::AnswerYes};
         run.xlsx(ged);
         ::_exit(0);
@@ -286,9 +295,7 @@ TEST(XlsxExport, AKilledSaveLeavesTheOldFile) {
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(caught) << "the save ended before it was caught";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(run.dir.path()))
-        left.push_back(entry.path().filename().string());
+    std::vector<std::string> left = namesIn(run.dir.path());
     EXPECT_EQ(left, std::vector<std::string>{"familie.xlsx"});
     EXPECT_EQ(readFile(run.out), "alte Datei");
 }
@@ -309,9 +316,7 @@ TEST(XlsxExport, ARunEndedEarlyLeavesTheOldFileAndNothingElse) {
     XlsxTarget target(out);
     EXPECT_EQ(runExport(host, {Fixture, out}, target), RunOutcome::Cancelled);
     EXPECT_EQ(readFile(out), "alte Datei");
-    std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        left.push_back(entry.path().filename().string());
+    std::vector<std::string> left = namesIn(dir.path());
     EXPECT_EQ(left, std::vector<std::string>{"familie.xlsx"});
     EXPECT_EQ(host.lastStatus(), "Ausgabedatei : 0 Datensätze exportiert");
 }

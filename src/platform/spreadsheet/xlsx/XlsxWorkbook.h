@@ -78,7 +78,8 @@ private:
 // A workbook (Office Open XML, .xlsx) written through libxlsxwriter in its
 // constant-memory mode: memory stays flat whatever the number of rows. The
 // library writes the file only at close(), under `file`, and keeps the rows
-// until then in unnamed temporary files in `temporaryFolder`. Without close()
+// until then in temporary files in `temporaryFolder` (empty: the system's),
+// each unlinked right after it is made. Without close()
 // nothing is written. Errors name the workbook as `shownName`.
 class XlsxWorkbook {
 public:
