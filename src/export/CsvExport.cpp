@@ -1,7 +1,5 @@
 #include "CsvExport.h"
 
-#include <algorithm>
-
 namespace quarnel {
 
 namespace {
@@ -16,11 +14,15 @@ bool takenForFormula(std::string_view value) {
 
 // ---- CsvTable
 
+bool CsvTable::needsQuotes(std::string_view value) const {
+    for (char c : value)
+        if (quoted_[static_cast<unsigned char>(c)]) return true;
+    return false;
+}
+
 void CsvTable::appendField(std::string& line, std::string_view value) const {
     bool guarded = takenForFormula(value);
-    bool quoted = std::any_of(value.begin(), value.end(), [this](char c) {
-        return c == separator_ || c == '"' || c == '\r' || c == '\n';
-    });
+    bool quoted = needsQuotes(value);
     if (quoted) line.push_back('"');
     if (guarded) line.push_back('\'');
     if (!quoted) {
@@ -50,6 +52,11 @@ void CsvTable::header(std::span<const TableColumn> columns) {
 
 void CsvTable::row(std::span<const std::string_view> cells) {
     std::string& line = writer_.line();
+    // One reservation for the row as it mostly is: no quotes, no guard.
+    std::size_t size = cells.size() + 2;
+    for (std::string_view cell : cells)
+        size += cell.size();
+    line.reserve(line.size() + size);
     for (std::size_t i = 0; i < cells.size(); ++i) {
         if (i > 0) line.push_back(separator_);
         appendField(line, cells[i]);

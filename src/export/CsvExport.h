@@ -5,6 +5,7 @@
 #include "runtime/FileSink.h"
 #include "runtime/LineWriter.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -27,7 +28,10 @@ class ByteSink;
 // LibreOffice Calc and Google Sheets enter a text as it stands.
 class CsvTable {
 public:
-    CsvTable(ByteSink& sink, char separator) : writer_(sink), separator_(separator) {}
+    CsvTable(ByteSink& sink, char separator) : writer_(sink), separator_(separator) {
+        for (char c : {separator, '"', '\r', '\n'})
+            quoted_[static_cast<unsigned char>(c)] = true;
+    }
 
     void header(std::span<const TableColumn> columns);
     void row(std::span<const std::string_view> cells);
@@ -38,9 +42,11 @@ public:
 
 private:
     void appendField(std::string& line, std::string_view value) const;
+    bool needsQuotes(std::string_view value) const;
 
     LineWriter writer_;
     char separator_;
+    std::array<bool, 256> quoted_{}; // the bytes that put a field in quotes
     bool headerWritten_ = false;
 };
 
