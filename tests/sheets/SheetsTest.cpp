@@ -55,6 +55,16 @@ std::vector<std::string> namesIn(const std::string& folder) {
     return names;
 }
 
+// A GED file in `dir` of `count` individuals, each with `lines`.
+std::string manyIndividuals(const TempDir& dir, int count, const std::string& lines) {
+    std::string ged = dir.file("viele.ged");
+    std::string text = "0 HEAD\n";
+    for (int i = 1; i <= count; ++i)
+        text += "0 @I" + std::to_string(i) + "@ INDI\n" + lines;
+    writeFile(ged, text + "0 TRLR\n");
+    return ged;
+}
+
 FieldSelection allBoxes() {
     FieldSelection fields;
     for (int box = 1; box <= FieldSelection::BoxCount; ++box)
@@ -219,11 +229,7 @@ TEST(XlsxExport, AFurtherTableIsASheetOfItsOwn) {
 // file of the library or of ours is left in the folder.
 TEST(XlsxExport, AKilledRunLeavesTheOldFileOrNothingAndNoStrayFile) {
     TempDir gedDir;
-    std::string ged = gedDir.file("viele.ged");
-    std::string text = "0 HEAD\n";
-    for (int i = 1; i <= 3000; ++i)
-        text += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Anna /Schmidt/\n";
-    writeFile(ged, text);
+    std::string ged = manyIndividuals(gedDir, 3000, "1 NAME Anna /Schmidt/\n");
     for (bool existing : {false, true}) {
         SheetRun run("familie.xlsx");
         if (existing) writeFile(run.out, "alte Datei");
@@ -268,11 +274,8 @@ int unnamedFilesOpen(pid_t pid, const std::string& folder) {
 // stays whole and nothing else is left.
 TEST(XlsxExport, AKilledSaveLeavesTheOldFile) {
     TempDir gedDir;
-    std::string ged = gedDir.file("viele.ged");
-    std::string text = "0 HEAD\n";
-    for (int i = 1; i <= 60000; ++i)
-        text += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Anna Maria /Schmidt/\n1 BIRT\n2 PLAC Köln\n";
-    writeFile(ged, text);
+    std::string ged =
+        manyIndividuals(gedDir, 60000, "1 NAME Anna Maria /Schmidt/\n1 BIRT\n2 PLAC Köln\n");
     SheetRun run("familie.xlsx");
     writeFile(run.out, "alte Datei");
     TempDir temporary; // the library's, apart from the output's folder
@@ -440,11 +443,7 @@ TEST(CsvExport, AFurtherTableGoesToAFileOfItsOwn) {
 // rows, no torn one, which the message counts.
 TEST(CsvExport, DiskFullIsFatalAndKeepsWholeRows) {
     TempDir dir;
-    std::string ged = dir.file("viele.ged");
-    std::string text = "0 HEAD\n";
-    for (int i = 1; i <= 5000; ++i)
-        text += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Anna /Schmidt; \"Meier\"/\n";
-    writeFile(ged, text);
+    std::string ged = manyIndividuals(dir, 5000, "1 NAME Anna /Schmidt; \"Meier\"/\n");
     ScriptedHost host;
     FailingSink sink(100000, err::DiskFull);
     CsvTarget target(sink);
