@@ -3,11 +3,15 @@
 #include "TerminalHost.h"
 #include "export/AccessExport.h"
 #include "export/BoxesNotWritten.h"
+#include "export/CsvExport.h"
 #include "export/ExcelExport.h"
 #include "export/SqliteExport.h"
 #include "export/TextExport.h"
+#include "export/XlsxExport.h"
 #include "runtime/RuntimeError.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -23,14 +27,16 @@ using namespace quarnel;
 namespace {
 
 constexpr std::string_view usage =
-    "Aufruf: ged-export [--format txt|mdb|sqlite|xls] [--fields 1,2,3,4,5,8] [--output DATEI]\n"
-    "                  [--encoding ZEICHENSATZ] [--verbose] [--yes|--no|--append] [--open]\n"
-    "                  DATEI.ged\n"
+    "Aufruf: ged-export [--format txt|csv|mdb|sqlite|xls|xlsx] [--fields 1,2,3,4,5,8]\n"
+    "                  [--output DATEI] [--separator ;|,] [--encoding ZEICHENSATZ]\n"
+    "                  [--verbose] [--yes|--no|--append] [--open] DATEI.ged\n"
     "\n"
     "Exportiert die Personen einer GEDCOM-Datei.\n"
-    "  --format   txt: Text-Datei mit # als Trenner (Vorgabe), mdb: Access-Datenbank\n"
+    "  --format   txt: Text-Datei mit # als Trenner (Vorgabe), csv: CSV-Datei\n"
+    "             (UTF-8, ; als Trenner, für Excel), mdb: Access-Datenbank\n"
     "             (Access 2000-2003), sqlite: SQLite-Datenbank mit derselben Tabelle,\n"
-    "             xls: Excel-Arbeitsmappe (Excel 97-2003)\n"
+    "             xls: Excel-Arbeitsmappe (Excel 97-2003), xlsx: Excel-Arbeitsmappe\n"
+    "             (Excel 2007 und neuer)\n"
     "  --fields   die Felder 1 bis 10 wie im Fenster (Vorgabe 1,2,3,4,5,8):\n"
     "             1 GED-Index, 2 Name + Vorname, 3 Geburtsdatum und -ort,\n"
     "             4 Taufdatum und -ort, 5 Todesdatum und -Ort, 6 Beruf, 7 Geschlecht,\n"
@@ -38,6 +44,8 @@ constexpr std::string_view usage =
     "             1 und 2 werden immer exportiert\n"
     "  --output   die Ausgabedatei (Vorgabe: der Name der GED-Datei mit der Endung\n"
     "             des Formats)\n"
+    "  --separator der Trenner der CSV-Datei: ; (Vorgabe, für das deutsche Excel)\n"
+    "             oder , (für andere Programme)\n"
     "  --encoding der Zeichensatz der GED-Datei, statt ihn zu erkennen: UTF-8,\n"
     "             UNICODE (UTF-16), ANSEL, ASCII, ANSI oder WINDOWS-1252, IBMPC oder\n"
     "             IBM DOS (Codepage 850), CP437, MACINTOSH, LATIN1 oder ISO-8859-1\n"
@@ -55,10 +63,13 @@ constexpr std::string_view usage =
     "Exit-Status: 0 fertig, 1 Laufzeitfehler, keine Personen oder nicht exportiert,\n"
     "2 falscher Aufruf, 130/143 durch SIGINT/SIGTERM abgebrochen.\n";
 
+constexpr std::array<std::string_view, 6> formats{"txt", "csv", "mdb", "sqlite", "xls", "xlsx"};
+
 struct Arguments {
     std::string format = "txt";
     std::string input;
     std::string output;
+    char separator = CsvTarget::DefaultSeparator;
     std::optional<InputEncoding> encoding; // none: detected from the file
     TerminalHost::Options host;
 };
@@ -82,6 +93,13 @@ FieldSelection parseFields(std::string_view list) {
         list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
     }
     return fields;
+}
+
+// The separators that no field guard or quoting rule of CSV conflicts with.
+char parseSeparator(const std::string& text) {
+    if (text != ";" && text != ",")
+        throw UsageError{"Unbekannter Trenner: " + text + " (; oder ,)"};
+    return text[0];
 }
 
 InputEncoding parseEncoding(const std::string& name) {
@@ -114,6 +132,8 @@ Arguments parse(int argc, char** argv) {
             a.host.fields = parseFields(valueOf(i));
         else if (arg == "--output")
             a.output = valueOf(i);
+        else if (arg == "--separator")
+            a.separator = parseSeparator(valueOf(i));
         else if (arg == "--encoding")
             a.encoding = parseEncoding(valueOf(i));
         else if (arg == "--verbose")
@@ -134,10 +154,10 @@ Arguments parse(int argc, char** argv) {
             throw UsageError{"Nur eine GED-Datei"};
     }
     if (a.input.empty()) throw UsageError{"Keine GED-Datei angegeben"};
-    if (a.format != "txt" && a.format != "mdb" && a.format != "sqlite" && a.format != "xls")
+    if (std::find(formats.begin(), formats.end(), a.format) == formats.end())
         throw UsageError{"Unbekanntes Format: " + a.format};
-    // As in the window: id and name are always exported, and the workbook has
-    // no notes or sources.
+    // As in the window: id and name are always exported, and the .xls
+    // workbook has no notes or sources.
     a.host.fields.set(1);
     a.host.fields.set(2);
     const FieldSelection notWritten = boxesNotWritten(a.format);
@@ -152,6 +172,8 @@ std::unique_ptr<ExportTarget> makeTarget(const Arguments& a, TerminalHost& host)
     if (a.format == "mdb") return std::make_unique<AccessTarget>(a.output);
     if (a.format == "sqlite") return std::make_unique<SqliteTarget>(a.output);
     if (a.format == "xls") return excelTarget(host, a.output);
+    if (a.format == "xlsx") return std::make_unique<XlsxTarget>(a.output);
+    if (a.format == "csv") return std::make_unique<CsvTarget>(a.output, a.separator);
     return nullptr;
 }
 

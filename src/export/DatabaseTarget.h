@@ -23,10 +23,7 @@ class DatabaseTarget : public ExportTarget {
 public:
     // The same procedure for every engine: the Access database's.
     std::string_view moduleText() const override { return " in Modul Export_Access "; }
-    std::string_view keepFileWarning() const override {
-        return "Bitte ändern Sie den Dateinamen ab, die Originaldatei wird ansonsten gnadenlos "
-               "überschrieben !";
-    }
+    std::string_view keepFileWarning() const override { return RenameToKeepWarning; }
     // Keeping an existing file ends the run before anything is touched.
     bool appendsAfterNo() const override { return false; }
     bool opensBeforeInput() const override { return true; }

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "CellCuts.h"
 #include "ExportHost.h"
 #include "ExportRun.h"
 #include "ExportTarget.h"
-#include "platform/spreadsheet/Utf16.h"
-#include "runtime/NumberFormat.h"
 
 #include <array>
 #include <cstdint>
@@ -42,10 +41,7 @@ public:
         : path_(std::move(path)), create_(std::move(create)) {}
 
     std::string_view moduleText() const override { return " in Modul Export_Excel "; }
-    std::string_view keepFileWarning() const override {
-        return "Bitte ändern Sie den Dateinamen ab, die Originaldatei wird ansonsten gnadenlos "
-               "überschrieben !";
-    }
+    std::string_view keepFileWarning() const override { return RenameToKeepWarning; }
     bool appendsAfterNo() const override { return false; }
     bool readsNotesAndSources() const override { return false; }
     bool opensBeforeInput() const override { return true; }
@@ -81,7 +77,7 @@ public:
             if (!fields.has(box)) continue;
             for (std::size_t i = 0; i < fieldsOf(box).size(); ++i) {
                 std::string_view value = record.*fieldsOf(box)[i];
-                if (value.size() > MaxCellUnits) value = cutCell(value, number, box, i);
+                value = cuts_.cut(value, number, labels[box - 1][i]);
                 worksheet.cells(row, ++c).setValue(value);
             }
         }
@@ -117,15 +113,7 @@ public:
         AppExcel->workbooks().open(path_);
     }
 
-    std::string reportCutValues(ExportHost& host) const override {
-        if (cuts_.empty()) return {};
-        for (const CutCell& cut : cuts_)
-            host.valueCut(cut.record, cut.column, MaxCellUnits);
-        std::string note = ", ";
-        appendGrouped(note, static_cast<std::int64_t>(cuts_.size()));
-        note += cuts_.size() == 1 ? " Zelle" : " Zellen";
-        return note + " auf 32.767 Zeichen gekürzt";
-    }
+    std::string reportCutValues(ExportHost& host) const override { return cuts_.report(host); }
     // No call on the application: the run ends, and the unsaved workbook
     // goes with the reference.
     void abandon() noexcept override { AppExcel.reset(); }
@@ -155,20 +143,6 @@ private:
         {"Family-Index", {}},
     }};
 
-    // A cell holds at most this many UTF-16 units; a longer text is cut
-    // rather than lose the workbook.
-    static constexpr std::size_t MaxCellUnits = 32767;
-    struct CutCell {
-        std::int32_t record;
-        std::string_view column; // its header label
-    };
-    std::string_view cutCell(std::string_view value, std::int32_t record, int box,
-                             std::size_t field) {
-        std::size_t keep = spreadsheet::utf8PrefixOfUnits(value, MaxCellUnits);
-        if (keep == value.size()) return value;
-        cuts_.push_back({record, labels[box - 1][field]});
-        return value.substr(0, keep);
-    }
     static bool isDateBox(int box) { return box >= 3 && box <= 5; }
 
     // Column letter of column c: the character with code 64 + c.
@@ -218,7 +192,7 @@ private:
     Factory create_;
     std::vector<SheetUse> sheets_;
     std::int64_t written_ = 0;
-    std::vector<CutCell> cuts_;
+    CellCuts cuts_;
     bool saved_ = false;
 };
 

@@ -12,6 +12,12 @@ namespace quarnel {
 
 class ExportHost;
 
+// The warning after a No to the overwrite question, for a format whose OK
+// then replaces the old file as after Yes: a database, a workbook, a CSV file.
+inline constexpr std::string_view RenameToKeepWarning =
+    "Bitte ändern Sie den Dateinamen ab, die Originaldatei wird ansonsten gnadenlos "
+    "überschrieben !";
+
 // One output format of the export run: its texts and its start, record and
 // end actions. The run (runExport) owns the order of the steps, the questions,
 // the buttons, the status texts and the error handling; a target only writes.

@@ -90,6 +90,11 @@ std::size_t AtomicFile::write(std::string_view data) {
     }
 }
 
+std::string AtomicFile::writablePath() const {
+    if (fd_ < 0) throw RuntimeError(err::BadFileNumber);
+    return temporary_.empty() ? "/proc/self/fd/" + std::to_string(fd_) : temporary_;
+}
+
 // Links the unnamed file under a short name of its own; the rename then
 // replaces the target in one step, which a link cannot.
 void AtomicFile::nameTheFile() {

@@ -2,8 +2,10 @@
 
 #include "export/AccessExport.h"
 #include "export/BoxesNotWritten.h"
+#include "export/CsvExport.h"
 #include "export/ExcelExport.h"
 #include "export/TextExport.h"
+#include "export/XlsxExport.h"
 #include "runtime/RuntimeError.h"
 #include "runtime/Text.h"
 #include "settings/RegistrySettings.h"
@@ -55,16 +57,25 @@ constexpr TwipsRect DirPlace{2772, 180, 2136, 1320};
 constexpr TwipsRect FilePlace{4932, 180, 1815, 1035};
 constexpr TwipsRect StatusPlace{576, 2232, 1128, 192};
 constexpr TwipsRect NamePlace{576, 2448, 6132, 300};
+// The format group holds two more options than it was designed for, one
+// row each: it grows by their rows, and the import group below moves down by
+// as much. The window keeps its size.
+constexpr int OptionRow = 216;
+constexpr int AddedFormats = 2;
 constexpr std::array<TwipsRect, 3> FramePlaces{{
     {576, 3096, 4080, 2244},
-    {4680, 3096, 2025, 1170},
-    {4680, 4284, 2028, 1056},
+    {4680, 3096, 2025, 1170 + AddedFormats * OptionRow},
+    {4680, 4284 + AddedFormats * OptionRow, 2028, 1056},
 }};
-constexpr std::array<TwipsRect, 3> OptionPlaces{{
+constexpr std::array<TwipsRect, 5> OptionPlaces{{
     {144, 396, 1236, 192},
     {144, 612, 1560, 192},
     {144, 828, 1665, 195},
+    {144, 828 + OptionRow, 1665, 192},
+    {144, 828 + 2 * OptionRow, 1665, 192},
 }};
+// The right margin of an option in its frame, as the designed ones have.
+constexpr int FrameMargin = 216;
 constexpr TwipsRect Option2Place{144, 360, 1452, 192};
 constexpr TwipsRect Option1Place{144, 576, 840, 192};
 constexpr std::array<TwipsRect, 2> ButtonPlaces{{
@@ -102,7 +113,7 @@ constexpr std::array<int, 12> CheckTabOrder{1, 5, 4, 6, 3, 2, 12, 11, 10, 9, 8, 
 constexpr int FirstChosenBox = 3;
 
 // The extension of GEDOption(1), (2), …
-constexpr std::array<const char*, 3> FormatExtensions{"xls", "txt", "mdb"};
+constexpr std::array<const char*, 5> FormatExtensions{"xls", "txt", "mdb", "xlsx", "csv"};
 
 TwipsRect checkPlace(int index) {
     const CheckDesign& design = CheckDesigns.at(index - 1);
@@ -316,14 +327,20 @@ void Form1::createCheckBoxes() {
 }
 
 void Form1::createFormatOptions() {
-    const std::array<const char*, 3> formats{"Excel-Datei", "Text-Datei", "Access-Datenbank"};
-    for (int i : {3, 2, 1}) {
+    const std::array<const char*, 5> formats{"Excel-Datei", "Text-Datei", "Access-Datenbank",
+                                             "Excel-Arbeitsmappe (xlsx)", "CSV-Datei"};
+    int widest = 0;
+    for (int i : {5, 4, 3, 2, 1}) {
         auto* option = new QRadioButton(formats[i - 1], frames_[1]);
         option->setObjectName(arrayName("GEDOption", i));
         place(option, OptionPlaces[i - 1]);
         fitCaption(option);
+        widest = std::max(widest, option->geometry().right() + 1);
         options_[i - 1] = option;
     }
+    // A caption wider than the frame widens it, by no more than it needs.
+    QGroupBox* frame = frames_[1];
+    frame->resize(std::max(frame->width(), widest + pixels(FrameMargin)), frame->height());
     options_[0]->setChecked(true);
     new OptionGroup({options_.begin(), options_.end()}, this);
 }
@@ -573,7 +590,7 @@ void Form1::connectHandlers() {
     connect(file_, &FileList::fileActivated, this, &Form1::fileChosen);
     connect(texts_[0], &QLineEdit::textChanged, this, &Form1::nameChanged);
     texts_[0]->installEventFilter(this);
-    for (int i = 1; i <= 3; ++i)
+    for (int i = 1; i <= static_cast<int>(options_.size()); ++i)
         connect(options_[i - 1], &QRadioButton::clicked, this, [this, i] { formatChosen(i); });
     connect(buttons_[0], &QPushButton::clicked, this, &Form1::exportClicked);
     connect(buttons_[1], &QPushButton::clicked, this, &Form1::endProgram);
@@ -658,18 +675,17 @@ void Form1::formatChosen(int index) {
 }
 
 // "Exportieren": the selected format decides the exporter; the output name
-// must end in its extension.
+// must end in its extension, all of its characters ("xlsx" four, not the
+// last three of the name).
 void Form1::exportClicked() {
+    const std::array<Exporter, 5> exporters{Export_Excel, Export_Text, Export_Access, Export_Xlsx,
+                                            Export_Csv};
     Exporter exporter;
-    if (GEDOption(1)->isChecked())
-        exporter = Export_Excel;
-    else if (GEDOption(2)->isChecked())
-        exporter = Export_Text;
-    else if (GEDOption(3)->isChecked())
-        exporter = Export_Access;
-    else
-        return;
-    if (text::Upper(text::Right(ExportFilePath, 3)) != text::Upper(ExportExtension)) {
+    for (int i = 1; i <= static_cast<int>(options_.size()); ++i)
+        if (GEDOption(i)->isChecked()) exporter = exporters[i - 1];
+    if (!exporter) return;
+    const std::int64_t length = std::int64_t(text::Len(ExportExtension));
+    if (text::Upper(text::Right(ExportFilePath, length)) != text::Upper(ExportExtension)) {
         messageBox(wrongNameMessage(), mb::OK, AppTitle);
         return;
     }

@@ -171,7 +171,7 @@ private:
     std::array<QLabel*, 1> labels_{};
     std::array<QLineEdit*, 1> texts_{};
     std::array<QGroupBox*, 3> frames_{};
-    std::array<QRadioButton*, 3> options_{};
+    std::array<QRadioButton*, 5> options_{};
     std::array<QRadioButton*, 1> options2_{};
     QRadioButton* option1_ = nullptr;
     std::array<QPushButton*, 2> buttons_{};

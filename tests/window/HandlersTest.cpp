@@ -33,6 +33,8 @@ private slots:
     void formatChangeRenamesOutput_data();
     void formatChangeRenamesOutput();
     void wrongExtensionIsRefused();
+    void extensionCheckTakesTheWholeExtension_data();
+    void extensionCheckTakesTheWholeExtension();
     void nameWithoutDotPassesCheck();
     void notesAndSourcesFollowFormat();
     void formatChangeWithoutSelectedFileKeepsName();
@@ -127,6 +129,8 @@ void HandlersTest::formatChangeRenamesOutput_data() {
     QTest::newRow("Text-Datei to Access-Datenbank") << 2 << 3 << "muster.mdb";
     QTest::newRow("Access-Datenbank to Excel-Datei") << 3 << 1 << "muster.xls";
     QTest::newRow("Excel-Datei to Text-Datei") << 1 << 2 << "muster.txt";
+    QTest::newRow("Excel-Datei to Excel-Arbeitsmappe") << 1 << 4 << "muster.xlsx";
+    QTest::newRow("Excel-Arbeitsmappe to CSV-Datei") << 4 << 5 << "muster.csv";
 }
 
 void HandlersTest::formatChangeRenamesOutput() {
@@ -139,7 +143,7 @@ void HandlersTest::formatChangeRenamesOutput() {
     clickOption(to);
     QCOMPARE(form_->GEDText(1)->text(), name);
     QCOMPARE(QString::fromStdString(form_->ExportFilePath), data(name));
-    QCOMPARE(QString::fromStdString(form_->ExportExtension), name.right(3));
+    QCOMPARE(QString::fromStdString(form_->ExportExtension), name.section('.', -1));
 }
 
 void HandlersTest::wrongExtensionIsRefused() {
@@ -168,6 +172,41 @@ void HandlersTest::nameWithoutDotPassesCheck() {
     QTest::mouseClick(form_->GEDButton(1), Qt::LeftButton);
     QCOMPARE(messages_.shown.size(), 0u);
     QVERIFY(QFileInfo::exists(data("mustertxt")));
+}
+
+void HandlersTest::extensionCheckTakesTheWholeExtension_data() {
+    QTest::addColumn<int>("option");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QByteArray>("start"); // of the file written
+    QTest::newRow("xlsx for Excel-Datei") << 1 << "muster.xlsx" << true << QByteArray();
+    QTest::newRow("xls for Excel-Arbeitsmappe") << 4 << "muster.xls" << true << QByteArray();
+    QTest::newRow("lsx for Excel-Arbeitsmappe") << 4 << "muster.lsx" << true << QByteArray();
+    QTest::newRow("XLSX for Excel-Arbeitsmappe")
+        << 4 << "muster.XLSX" << false << QByteArray("PK\x03\x04");
+    QTest::newRow("txt for CSV-Datei") << 5 << "muster.txt" << true << QByteArray();
+    QTest::newRow("csv for CSV-Datei")
+        << 5 << "muster.csv" << false << QByteArray("\xEF\xBB\xBFIndex;Nachname;");
+}
+
+void HandlersTest::extensionCheckTakesTheWholeExtension() {
+    QFETCH(int, option);
+    QFETCH(QString, name);
+    QFETCH(bool, refused);
+    QFETCH(QByteArray, start);
+    messages_.answer = mb::AnswerNo; // "Excel-Datei jetzt öffnen ?"
+    clickOption(option);
+    clickFile("muster.ged");
+    typeName(name);
+    QTest::mouseClick(form_->GEDButton(1), Qt::LeftButton);
+    QCOMPARE(!messages_.shown.empty() &&
+                 messages_.shown[0].text.starts_with("Falscher Dateiname !"),
+             refused);
+    QCOMPARE(QFileInfo::exists(data(name)), !refused);
+    if (refused) return;
+    QFile file(data(name));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.read(start.size()), start);
 }
 
 void HandlersTest::notesAndSourcesFollowFormat() {

@@ -176,12 +176,11 @@ void KeyboardTest::tabEntersOptionGroupOnItsSelectedOption() {
 void KeyboardTest::arrowKeysChangeTheSelection() {
     clickFile("muster.ged");
     form_->GEDOption(1)->setFocus(Qt::TabFocusReason);
-    const std::vector<std::pair<Qt::Key, int>> steps{{Qt::Key_Down, 2},
-                                                     {Qt::Key_Right, 3},
-                                                     {Qt::Key_Down, 1},
-                                                     {Qt::Key_Up, 3},
-                                                     {Qt::Key_Left, 2}};
-    const char* extensions[] = {"xls", "txt", "mdb"};
+    const std::vector<std::pair<Qt::Key, int>> steps{
+        {Qt::Key_Down, 2}, {Qt::Key_Right, 3}, {Qt::Key_Down, 4}, {Qt::Key_Down, 5},
+        {Qt::Key_Down, 1}, {Qt::Key_Up, 5},    {Qt::Key_Left, 4}, {Qt::Key_Up, 3},
+        {Qt::Key_Left, 2}};
+    const char* extensions[] = {"xls", "txt", "mdb", "xlsx", "csv"};
     for (const auto& [key, option] : steps) {
         QTest::keyClick(focused(), key);
         QVERIFY(form_->GEDOption(option)->isChecked());

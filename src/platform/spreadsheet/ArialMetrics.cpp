@@ -54,6 +54,13 @@ double pixels(std::uint64_t units, double points) {
     return static_cast<double>(units) * points * PixelsPerPoint / ArialUnitsPerEm;
 }
 
+double fittedPixels(std::uint64_t units, double points) {
+    // Two pixels of margin on each side, one for the grid line, and two for
+    // the rounding of glyph widths on screen.
+    constexpr double FitPadding = 7;
+    return std::ceil(pixels(units, points)) + FitPadding;
+}
+
 int digitPixels(double points) {
     return static_cast<int>(
         std::lround(advanceOf(U'0') * points * PixelsPerPoint / ArialUnitsPerEm));
