@@ -4,6 +4,8 @@
 // in the "compressed Unicode" form (FF FE, then one byte per character) when
 // every character lies in U+0001..U+00FF.
 
+#include "runtime/Unicode.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,9 +17,11 @@
 
 namespace quarnel::jet::text {
 
-// Replaces `out` by the UTF-16 code units of the UTF-8 text `in`. A byte that
-// is not valid UTF-8 becomes U+FFFD, so no input is refused.
-void decodeUtf8(std::string_view in, std::u16string& out);
+// Replaces `out` by the UTF-16 code units of the UTF-8 text `in`. Bad bytes
+// become U+FFFD as everywhere (runtime/Unicode.h), so no input is refused.
+inline void decodeUtf8(std::string_view in, std::u16string& out) {
+    utf8ToUtf16(in, out);
+}
 
 // Whether `units` can be stored in the compressed form.
 bool compressible(std::u16string_view units);
@@ -64,6 +68,8 @@ Encoded encodeUtf8(std::string_view in, std::size_t maxUnits, std::size_t compre
 
 // How many leading units make up at most `maxUnits` units without splitting a
 // surrogate pair.
-std::size_t cutLength(std::u16string_view units, std::size_t maxUnits);
+inline std::size_t cutLength(std::u16string_view units, std::size_t maxUnits) {
+    return cutUnits(units, maxUnits);
+}
 
 } // namespace quarnel::jet::text
