@@ -43,6 +43,18 @@ std::size_t wellFormedPrefix(const unsigned char* p, const unsigned char* end, b
     return n;
 }
 
+// The end of the whole words of eight ASCII bytes from p on: names and
+// places are mostly ASCII, and a word is looked at at once.
+const unsigned char* asciiWordsEnd(const unsigned char* p, const unsigned char* end) {
+    while (end - p >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        if (w & 0x8080808080808080ull) break;
+        p += 8;
+    }
+    return p;
+}
+
 } // namespace
 
 char32_t nextCodePoint(const unsigned char*& p, const unsigned char* end) {
@@ -68,16 +80,7 @@ bool isValidUtf8(std::string_view s) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const auto* end = p + s.size();
     while (p < end) {
-        // Names and places are mostly ASCII: skip it eight bytes at a time.
-        while (end - p >= 8) {
-            std::uint64_t w;
-            std::memcpy(&w, p, 8);
-            if (std::uint64_t high = w & 0x8080808080808080ull) {
-                p += __builtin_ctzll(high) / 8; // to the first byte above 0x7F
-                break;
-            }
-            p += 8;
-        }
+        p = asciiWordsEnd(p, end);
         if (p == end) break;
         if (*p < 0x80) {
             ++p;
@@ -99,19 +102,8 @@ bool isValidUtf8(std::string_view s) {
 void appendUtf8Replacing(std::string& out, std::string_view s) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const auto* end = p + s.size();
-    while (p < end) {
-        if (*p < 0x80) {
-            out.push_back(static_cast<char>(*p++));
-            continue;
-        }
-        bool complete;
-        std::size_t n = wellFormedPrefix(p, end, complete);
-        if (complete)
-            out.append(reinterpret_cast<const char*>(p), n);
-        else
-            appendUtf8(out, replacementCharacter);
-        p += n == 0 ? 1 : n;
-    }
+    while (p < end)
+        appendUtf8(out, nextCodePoint(p, end));
 }
 
 void utf8ToUtf16(std::string_view in, std::u16string& out) {
@@ -120,21 +112,16 @@ void utf8ToUtf16(std::string_view in, std::u16string& out) {
     const auto* p = reinterpret_cast<const unsigned char*>(in.data());
     const auto* end = p + in.size();
     while (p < end) {
-        // Most texts are ASCII: eight bytes at a time while they are.
-        while (end - p >= 8) {
-            std::uint64_t w;
-            std::memcpy(&w, p, 8);
-            if (w & 0x8080808080808080ull) break;
+        const unsigned char* ascii = asciiWordsEnd(p, end);
+        for (; p < ascii; p += 8, o += 8) {
 #ifdef __SSE2__
-            __m128i units = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(w)),
-                                              _mm_setzero_si128());
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), units);
+            __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                             _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
 #else
             for (int k = 0; k < 8; ++k)
-                o[k] = static_cast<char16_t>((w >> (8 * k)) & 0x7F);
+                o[k] = p[k];
 #endif
-            o += 8;
-            p += 8;
         }
         if (p == end) break;
         char32_t c = nextCodePoint(p, end);
