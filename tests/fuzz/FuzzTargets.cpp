@@ -2,6 +2,7 @@
 
 #include "CollectedRecords.h"
 #include "FailingSink.h"
+#include "JetPageChecker.h"
 #include "ScriptedHost.h"
 #include "export/SqliteExport.h"
 #include "export/ExcelExport.h"
@@ -9,10 +10,12 @@
 #include "ged/ExtractDatum.h"
 #include "ged/ParallelScan.h"
 #include "ged/RecordScanner.h"
+#include "platform/jet/Workspace.h"
 #include "runtime/LineReader.h"
 #include "runtime/RuntimeError.h"
 #include "runtime/Text.h"
 #include "runtime/TextDecoder.h"
+#include "runtime/Unicode.h"
 
 #include <algorithm>
 #include <array>
@@ -522,6 +525,154 @@ void accessExport(Input data) {
     sqlite3_finalize(rows);
     sqlite3_close(db);
     require(problem.empty(), problem);
+}
+
+// ---- Jet file ------------------------------------------------------------------
+
+// The table of the Jet target: an autonumber, a Long, texts of 10, 50 and 255
+// characters (the first refusing the zero-length text) and two memos.
+struct JetColumnSpec {
+    const char* name;
+    jet::FieldType type;
+    int size;
+    bool allowZeroLength;
+};
+constexpr std::array<JetColumnSpec, 6> jetColumns = {{
+    {"Zahl", jet::FieldType::Long, 0, true},
+    {"Kurz", jet::FieldType::Text, 10, false},
+    {"Name", jet::FieldType::Text, 255, true},
+    {"Ort", jet::FieldType::Text, 0, true},
+    {"Notiz", jet::FieldType::Memo, 0, true},
+    {"Quelle", jet::FieldType::Memo, 0, true},
+}};
+constexpr std::size_t MaxJetText = 255;
+constexpr std::size_t MaxJetValue = 256 << 10;
+
+// A record's values: NULL, a number, or a text.
+struct JetValue {
+    bool null = true;
+    std::int32_t number = 0;
+    std::string text;
+};
+using JetRecord = std::array<JetValue, jetColumns.size()>;
+
+// Records separated by 0x1E, their fields (jetColumns order) by 0x1F. An
+// empty field is NULL, a field of the one byte 01 the zero-length text; a
+// field 02 k t is t repeated 37 (k + 1) times, so that short inputs make memos
+// of many pages; other bytes are decoded as the line reader does. A Long takes
+// up to four bytes little-endian.
+std::vector<JetRecord> jetRecords(Input data) {
+    std::vector<JetRecord> records;
+    TextDecoder decoder;
+    std::string scratch;
+    for (std::string_view chunk : splitAt(asText(data), '\x1E')) {
+        JetRecord& record = records.emplace_back();
+        std::vector<std::string_view> fields = splitAt(chunk, '\x1F');
+        for (std::size_t i = 0; i < fields.size() && i < record.size(); ++i) {
+            std::string_view f = fields[i];
+            JetValue& v = record[i];
+            if (f.empty()) continue;
+            v.null = false;
+            if (jetColumns[i].type == jet::FieldType::Long) {
+                std::uint32_t n = 0;
+                for (std::size_t k = 0; k < f.size() && k < 4; ++k)
+                    n |= static_cast<std::uint32_t>(static_cast<unsigned char>(f[k])) << (8 * k);
+                v.number = static_cast<std::int32_t>(n);
+            } else if (f == "\x01") {
+                v.text.clear();
+            } else if (f.size() >= 2 && f[0] == '\x02') {
+                std::string_view piece = decoder.decode(f.substr(2), scratch);
+                std::size_t times = 37 * (static_cast<unsigned char>(f[1]) + std::size_t{1});
+                for (std::size_t k = 0; k < times && v.text.size() + piece.size() <= MaxJetValue; ++k)
+                    v.text += piece;
+            } else {
+                v.text = decoder.decode(f, scratch);
+            }
+        }
+        if (records.size() == 200) break;
+    }
+    return records;
+}
+
+// The file's rows as they should read back: the autonumber, then each value,
+// a Text cut to 255 UTF-16 units without splitting a pair.
+std::vector<test::JetCell> expectedJetRow(const JetRecord& record, std::int32_t number) {
+    std::vector<test::JetCell> row{number};
+    for (std::size_t i = 0; i < record.size(); ++i) {
+        const JetValue& v = record[i];
+        if (v.null) {
+            row.emplace_back();
+        } else if (jetColumns[i].type == jet::FieldType::Long) {
+            row.emplace_back(v.number);
+        } else {
+            std::u16string units;
+            utf8ToUtf16(v.text, units);
+            if (jetColumns[i].type == jet::FieldType::Text)
+                units.resize(cutUnits(units, MaxJetText));
+            row.emplace_back(std::move(units));
+        }
+    }
+    return row;
+}
+
+std::string describeCell(const test::JetCell& cell) {
+    if (std::holds_alternative<std::monostate>(cell)) return "NULL";
+    if (const auto* n = std::get_if<std::int32_t>(&cell)) return std::to_string(*n);
+    const std::u16string& units = std::get<std::u16string>(cell);
+    std::string text = utf16ToUtf8(units.substr(0, 60));
+    return "\"" + text + (units.size() > 60 ? "…" : "") + "\" (" + std::to_string(units.size()) +
+           " units)";
+}
+
+void jetFile(Input data) {
+    const std::vector<JetRecord> records = jetRecords(data);
+    fs::path path = scratchFolder() / "fuzz.mdb";
+    fs::remove(path);
+    std::vector<std::vector<test::JetCell>> expected;
+    {
+        jet::Workspace workspace;
+        jet::Database db = workspace.CreateDatabase(path.string(), jet::GeneralLocale, 0);
+        jet::TableDef table = db.CreateTableDef("Genealogie");
+        table.Fields.Append({"Nr", jet::FieldType::Long, 0, jet::FieldAttribute::AutoIncrement, false});
+        for (const JetColumnSpec& c : jetColumns)
+            table.Fields.Append({c.name, c.type, c.size, 0, c.allowZeroLength});
+        db.TableDefs().Append(table);
+        jet::Recordset rows = db.OpenRecordset("Genealogie");
+        for (const JetRecord& record : records) {
+            rows.AddNew();
+            for (std::size_t i = 0; i < record.size(); ++i) {
+                jet::FieldValue& value = rows.Fields(jetColumns[i].name).Value;
+                if (record[i].null)
+                    value = jet::Null;
+                else if (jetColumns[i].type == jet::FieldType::Long)
+                    value = record[i].number;
+                else
+                    value = jet::borrow(record[i].text);
+            }
+            try {
+                rows.Update();
+            } catch (const RuntimeError& e) {
+                // The engine's answers to a zero-length text the field
+                // forbids and to a row past the page: the row is not added.
+                require(e.number() == 3315 || e.number() == 3047,
+                        "Update raised " + std::to_string(e.number()) + ": " + e.description());
+                continue;
+            }
+            expected.push_back(expectedJetRow(record, static_cast<std::int32_t>(expected.size()) + 1));
+        }
+        rows.Close();
+        db.Close();
+    }
+    const test::JetCheck check = test::checkJetFile(path.string());
+    if (!check.problems.empty()) throw Finding("Jet file: " + check.problems.front());
+    require(check.rows.size() == expected.size(),
+            std::to_string(check.rows.size()) + " rows read back of " +
+                std::to_string(expected.size()));
+    for (std::size_t r = 0; r < expected.size(); ++r)
+        for (std::size_t c = 0; c < expected[r].size(); ++c)
+            require(check.rows[r][c] == expected[r][c],
+                    "row " + std::to_string(r + 1) + ", column " + std::to_string(c) + " holds " +
+                        describeCell(check.rows[r][c]) + " instead of " + describeCell(expected[r][c]));
 }
 
 void excelExport(Input data) {
