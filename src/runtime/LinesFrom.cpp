@@ -36,6 +36,8 @@ bool LinesFrom::next(std::string_view& line) {
         const std::size_t from = std::max(start_, scanned_);
         LineEndSearch search = findLineEnd(base + from, base + text_.size(), scannedAscii_);
         const auto e = static_cast<std::size_t>(search.stop - base);
+        // The limit holds for a line that ends in the read that passes it.
+        if (e - start_ > LineReader::maxLineLength) tooLong();
         // A CR at the end of what was read may have its LF still to come.
         if (search.found && (text_[e] == '\n' || e + 1 < text_.size() || end_)) {
             line = decoded(e, search.ascii);
@@ -52,7 +54,6 @@ bool LinesFrom::next(std::string_view& line) {
         }
         scanned_ = e;
         scannedAscii_ = search.ascii;
-        if (e - start_ > LineReader::maxLineLength) tooLong();
         more();
     }
 }
