@@ -529,21 +529,29 @@ void accessExport(Input data) {
 
 // ---- Jet file ------------------------------------------------------------------
 
-// The table of the Jet target: an autonumber, a Long, texts of 10, 50 and 255
-// characters (the first refusing the zero-length text) and two memos.
+// The table of the Jet target: an autonumber, a Long, texts of 10 (refusing
+// the zero-length text), 50 and 255 characters, so many that a row can pass
+// what a page holds, and two memos.
 struct JetColumnSpec {
     const char* name;
     jet::FieldType type;
     int size;
     bool allowZeroLength;
 };
-constexpr std::array<JetColumnSpec, 6> jetColumns = {{
+constexpr std::array<JetColumnSpec, 13> jetColumns = {{
     {"Zahl", jet::FieldType::Long, 0, true},
     {"Kurz", jet::FieldType::Text, 10, false},
     {"Name", jet::FieldType::Text, 255, true},
     {"Ort", jet::FieldType::Text, 0, true},
     {"Notiz", jet::FieldType::Memo, 0, true},
     {"Quelle", jet::FieldType::Memo, 0, true},
+    {"Vorname", jet::FieldType::Text, 255, true},
+    {"GebOrt", jet::FieldType::Text, 0, true},
+    {"TaufOrt", jet::FieldType::Text, 0, true},
+    {"TodOrt", jet::FieldType::Text, 0, true},
+    {"Beruf", jet::FieldType::Text, 0, true},
+    {"Titel", jet::FieldType::Text, 0, true},
+    {"Zusatz", jet::FieldType::Text, 0, true},
 }};
 constexpr std::size_t MaxJetText = 255;
 constexpr std::size_t MaxJetValue = 256 << 10;
@@ -624,6 +632,39 @@ std::string describeCell(const test::JetCell& cell) {
            " units)";
 }
 
+// The rows as tests/jet/reader/compare.mjs expects them: arrays of null, a
+// number or a text.
+std::string jsonOfRows(const std::vector<std::vector<test::JetCell>>& rows) {
+    std::string json = "[";
+    for (const auto& row : rows) {
+        json += json.size() > 1 ? ",\n[" : "[";
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (c) json += ",";
+            if (std::holds_alternative<std::monostate>(row[c]))
+                json += "null";
+            else if (const auto* n = std::get_if<std::int32_t>(&row[c]))
+                json += std::to_string(*n);
+            else
+                appendJsonString(json, utf16ToUtf8(std::get<std::u16string>(row[c])));
+        }
+        json += "]";
+    }
+    return json + "]\n";
+}
+
+// Whether a row holds a text that starts with U+FEFF and has a unit whose
+// low byte is 00: the engine's reader takes that byte for a switch of the
+// compressed form, and today's writer does not yet avoid the form there.
+bool anyMisreadText(const std::vector<std::vector<test::JetCell>>& rows) {
+    for (const auto& row : rows)
+        for (const test::JetCell& cell : row)
+            if (const auto* units = std::get_if<std::u16string>(&cell))
+                if (!units->empty() && (*units)[0] == 0xFEFF &&
+                    std::any_of(units->begin(), units->end(), [](char16_t u) { return (u & 0xFF) == 0; }))
+                    return true;
+    return false;
+}
+
 void jetFile(Input data) {
     const std::vector<JetRecord> records = jetRecords(data);
     fs::path path = scratchFolder() / "fuzz.mdb";
@@ -663,7 +704,20 @@ void jetFile(Input data) {
         rows.Close();
         db.Close();
     }
-    const test::JetCheck check = test::checkJetFile(path.string());
+    // QUARNEL_JET_ENGINE_RULES=1: also the rules today's writer still breaks.
+    static const test::JetRules rules =
+        std::getenv("QUARNEL_JET_ENGINE_RULES") ? test::allEngineRules() : test::JetRules{};
+    const char* keep = std::getenv("QUARNEL_FUZZ_OUTPUTS");
+    // A text the engine's readers are known to misread today is left to the
+    // engine rules.
+    if (keep && (rules.compressionSwitchAtEveryZero || !anyMisreadText(expected))) {
+        static std::atomic<int> counter = 0;
+        fs::path stem = fs::path(keep) / ("jet-" + std::to_string(::getpid()) + "-" +
+                                          std::to_string(++counter));
+        fs::copy_file(path, stem.string() + ".mdb", fs::copy_options::overwrite_existing);
+        std::ofstream(stem.string() + ".json", std::ios::binary) << jsonOfRows(expected);
+    }
+    const test::JetCheck check = test::checkJetFile(path.string(), rules);
     if (!check.problems.empty()) throw Finding("Jet file: " + check.problems.front());
     require(check.rows.size() == expected.size(),
             std::to_string(check.rows.size()) + " rows read back of " +

@@ -54,8 +54,10 @@ void textExport(Input data);
 void accessExport(Input data);
 // Jet file: records (see jetRecords in FuzzTargets.cpp) through the database
 // objects into an .mdb in a temporary folder, checked page by page by our own
-// reader (tests/jet/JetPageChecker.h) under the rules today's writer keeps;
-// every row Update took must read back cell for cell, in order.
+// reader (tests/jet/JetPageChecker.h) under the rules today's writer keeps
+// (every rule of the engine when QUARNEL_JET_ENGINE_RULES is set); every row
+// Update took must read back cell for cell, in order. When
+// QUARNEL_FUZZ_OUTPUTS names a folder, the files are kept there.
 void jetFile(Input data);
 // Workbook: saved to a temporary file. When QUARNEL_FUZZ_OUTPUTS names a
 // folder, the workbook and the cells expected in it (JSON) are kept there for
