@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <sqlite3.h>
 #include <string_view>
@@ -602,6 +603,28 @@ std::vector<JetRecord> jetRecords(Input data) {
     return records;
 }
 
+// The most bytes a record's row can take: the fixed part, a text's units two
+// bytes each and three of the mark before a text starting with U+FEFF, a memo
+// its header and at most 64 bytes kept in the row.
+constexpr std::size_t MaxRowBytes = 4080;
+constexpr std::size_t EngineRowLimit = 4060;
+std::size_t mostRowBytes(const JetRecord& record) {
+    // Column count, Nr and Zahl, an offset per variable column and the end,
+    // variable count, null mask.
+    std::size_t bytes = 2 + 8 + 2 * jetColumns.size() + 2 + 2;
+    for (std::size_t i = 0; i < record.size(); ++i) {
+        if (record[i].null) continue;
+        if (jetColumns[i].type == jet::FieldType::Memo) {
+            bytes += 12 + 64;
+        } else if (jetColumns[i].type == jet::FieldType::Text) {
+            std::u16string units;
+            utf8ToUtf16(record[i].text, units);
+            bytes += 2 * cutUnits(units, MaxJetText) + 3;
+        }
+    }
+    return bytes;
+}
+
 // The file's rows as they should read back: the autonumber, then each value,
 // a Text cut to 255 UTF-16 units without splitting a pair.
 std::vector<test::JetCell> expectedJetRow(const JetRecord& record, std::int32_t number) {
@@ -665,68 +688,119 @@ bool anyMisreadText(const std::vector<std::vector<test::JetCell>>& rows) {
     return false;
 }
 
+// What the database objects took: the rows as they should read back, the
+// records behind them, and the cells the file reports as cut.
+struct JetWritten {
+    std::vector<std::vector<test::JetCell>> rows;
+    std::vector<const JetRecord*> records;
+    std::set<std::pair<std::int64_t, int>> cuts;
+};
+
+// Adds one record; false when Update refused it, as the engine would.
+bool addJetRecord(jet::Recordset& rows, const JetRecord& record) {
+    rows.AddNew();
+    for (std::size_t i = 0; i < record.size(); ++i) {
+        jet::FieldValue& value = rows.Fields(jetColumns[i].name).Value;
+        if (record[i].null)
+            value = jet::Null;
+        else if (jetColumns[i].type == jet::FieldType::Long)
+            value = record[i].number;
+        else
+            value = jet::borrow(record[i].text);
+    }
+    // The engine's answers to a zero-length text the field forbids and to a
+    // row past the page: the row is not added.
+    const bool forbiddenEmpty = !record[1].null && record[1].text.empty();
+    int raised = 0;
+    try {
+        rows.Update();
+    } catch (const RuntimeError& e) {
+        raised = e.number();
+        require(raised == 3315 || raised == 3047,
+                "Update raised " + std::to_string(raised) + ": " + e.description());
+    }
+    require((raised == 3315) == forbiddenEmpty, "3315 without a zero-length text, or none");
+    require(raised != 3047 || mostRowBytes(record) > MaxRowBytes, "3047 for a row that fits a page");
+    return raised == 0;
+}
+
+JetWritten writeJetFile(const fs::path& path, const std::vector<JetRecord>& records) {
+    JetWritten written;
+    jet::Workspace workspace;
+    jet::Database db = workspace.CreateDatabase(path.string(), jet::GeneralLocale, 0);
+    jet::TableDef table = db.CreateTableDef("Genealogie");
+    table.Fields.Append({"Nr", jet::FieldType::Long, 0, jet::FieldAttribute::AutoIncrement, false});
+    for (const JetColumnSpec& c : jetColumns)
+        table.Fields.Append({c.name, c.type, c.size, 0, c.allowZeroLength});
+    db.TableDefs().Append(table);
+    jet::Recordset rows = db.OpenRecordset("Genealogie");
+    for (const JetRecord& record : records) {
+        if (!addJetRecord(rows, record)) continue;
+        written.records.push_back(&record);
+        written.rows.push_back(expectedJetRow(record, static_cast<std::int32_t>(written.rows.size()) + 1));
+    }
+    for (const jet::CutCell& cut : db.cutCells())
+        written.cuts.insert({cut.row, cut.column});
+    require(db.cutCount() == static_cast<std::int64_t>(written.cuts.size()), "cuts miscounted");
+    rows.Close();
+    db.Close();
+    return written;
+}
+
+// Each cell must read back as written, a Text cut at 255 units. A text
+// longer than that must be reported cut; so may a text of a row that could
+// pass the engine's row limit, which may be cut further to fit, but never
+// within a pair.
+void compareJetRows(const test::JetCheck& check, const JetWritten& written) {
+    require(check.rows.size() == written.rows.size(),
+            std::to_string(check.rows.size()) + " rows read back of " +
+                std::to_string(written.rows.size()));
+    for (std::size_t r = 0; r < written.rows.size(); ++r) {
+        const bool rowMayBeCut = mostRowBytes(*written.records[r]) > EngineRowLimit;
+        for (std::size_t c = 0; c < written.rows[r].size(); ++c) {
+            const test::JetCell& got = check.rows[r][c];
+            const test::JetCell& want = written.rows[r][c];
+            const std::string where = "row " + std::to_string(r + 1) + ", column " + std::to_string(c);
+            const bool reported = written.cuts.count({static_cast<std::int64_t>(r) + 1, static_cast<int>(c)});
+            if (c > 0 && jetColumns[c - 1].type == jet::FieldType::Text) {
+                const JetValue& v = (*written.records[r])[c - 1];
+                std::u16string units;
+                utf8ToUtf16(v.text, units);
+                const bool longer = !v.null && units.size() > MaxJetText;
+                require(longer || !reported || rowMayBeCut, where + " reported cut");
+                require(!longer || reported, where + " cut without a report");
+            }
+            if (got == want) continue;
+            const auto* gotText = std::get_if<std::u16string>(&got);
+            const auto* wantText = std::get_if<std::u16string>(&want);
+            require(reported && rowMayBeCut && gotText && wantText && wantText->starts_with(*gotText) &&
+                        cutUnits(*wantText, gotText->size()) == gotText->size(),
+                    where + " holds " + describeCell(got) + " instead of " + describeCell(want));
+        }
+    }
+}
+
 void jetFile(Input data) {
     const std::vector<JetRecord> records = jetRecords(data);
     fs::path path = scratchFolder() / "fuzz.mdb";
     fs::remove(path);
-    std::vector<std::vector<test::JetCell>> expected;
-    {
-        jet::Workspace workspace;
-        jet::Database db = workspace.CreateDatabase(path.string(), jet::GeneralLocale, 0);
-        jet::TableDef table = db.CreateTableDef("Genealogie");
-        table.Fields.Append({"Nr", jet::FieldType::Long, 0, jet::FieldAttribute::AutoIncrement, false});
-        for (const JetColumnSpec& c : jetColumns)
-            table.Fields.Append({c.name, c.type, c.size, 0, c.allowZeroLength});
-        db.TableDefs().Append(table);
-        jet::Recordset rows = db.OpenRecordset("Genealogie");
-        for (const JetRecord& record : records) {
-            rows.AddNew();
-            for (std::size_t i = 0; i < record.size(); ++i) {
-                jet::FieldValue& value = rows.Fields(jetColumns[i].name).Value;
-                if (record[i].null)
-                    value = jet::Null;
-                else if (jetColumns[i].type == jet::FieldType::Long)
-                    value = record[i].number;
-                else
-                    value = jet::borrow(record[i].text);
-            }
-            try {
-                rows.Update();
-            } catch (const RuntimeError& e) {
-                // The engine's answers to a zero-length text the field
-                // forbids and to a row past the page: the row is not added.
-                require(e.number() == 3315 || e.number() == 3047,
-                        "Update raised " + std::to_string(e.number()) + ": " + e.description());
-                continue;
-            }
-            expected.push_back(expectedJetRow(record, static_cast<std::int32_t>(expected.size()) + 1));
-        }
-        rows.Close();
-        db.Close();
-    }
+    const JetWritten written = writeJetFile(path, records);
     // QUARNEL_JET_ENGINE_RULES=1: also the rules today's writer still breaks.
     static const test::JetRules rules =
         std::getenv("QUARNEL_JET_ENGINE_RULES") ? test::allEngineRules() : test::JetRules{};
     const char* keep = std::getenv("QUARNEL_FUZZ_OUTPUTS");
     // A text the engine's readers are known to misread today is left to the
     // engine rules.
-    if (keep && (rules.compressionSwitchAtEveryZero || !anyMisreadText(expected))) {
+    if (keep && (rules.compressionSwitchAtEveryZero || !anyMisreadText(written.rows))) {
         static std::atomic<int> counter = 0;
         fs::path stem = fs::path(keep) / ("jet-" + std::to_string(::getpid()) + "-" +
                                           std::to_string(++counter));
         fs::copy_file(path, stem.string() + ".mdb", fs::copy_options::overwrite_existing);
-        std::ofstream(stem.string() + ".json", std::ios::binary) << jsonOfRows(expected);
+        std::ofstream(stem.string() + ".json", std::ios::binary) << jsonOfRows(written.rows);
     }
     const test::JetCheck check = test::checkJetFile(path.string(), rules);
     if (!check.problems.empty()) throw Finding("Jet file: " + check.problems.front());
-    require(check.rows.size() == expected.size(),
-            std::to_string(check.rows.size()) + " rows read back of " +
-                std::to_string(expected.size()));
-    for (std::size_t r = 0; r < expected.size(); ++r)
-        for (std::size_t c = 0; c < expected[r].size(); ++c)
-            require(check.rows[r][c] == expected[r][c],
-                    "row " + std::to_string(r + 1) + ", column " + std::to_string(c) + " holds " +
-                        describeCell(check.rows[r][c]) + " instead of " + describeCell(expected[r][c]));
+    compareJetRows(check, written);
 }
 
 void excelExport(Input data) {
