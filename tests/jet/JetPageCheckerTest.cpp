@@ -104,6 +104,11 @@ struct Layout {
     std::uint32_t tdef() const {
         return find([&](std::size_t b) { return f[b] == 0x02 && f[b + 40] == 0x4E; });
     }
+    // The table's usage maps: the last page of maps, which the catalogue's
+    // come before.
+    std::uint32_t mapPage() const {
+        return find([&](std::size_t b) { return f[b] == 0x01 && get32(f, b + 4) == 0; });
+    }
     std::uint32_t dataPage() const {
         const std::uint32_t t = tdef();
         return find([&](std::size_t b) { return f[b] == 0x01 && get32(f, b + 4) == t; });
@@ -176,6 +181,65 @@ TEST(JetPageChecker, FindsEveryFaultPutIntoASoundFile) {
         for (const std::string& p : check.problems)
             all += p + "\n";
         EXPECT_NE(all.find(c.problem), std::string::npos) << all;
+    }
+}
+
+// Each rule today's writer still breaks is checked only when switched on:
+// a fault against it is put into a sound file, and only the switch makes the
+// checker name it.
+TEST(JetPageChecker, EachSwitchedRuleNamesItsFaultOnlyWhenOn) {
+    const struct {
+        const char* name;
+        bool JetRules::*rule;
+        std::function<void(std::string&, const Layout&)> change;
+        const char* problem;
+    } cases[] = {
+        {"global map", &JetRules::globalMapCoversFile,
+         [](std::string& f, const Layout&) { f.append(600 * PageSize, '\0'); },
+         "global map covers 512 of "},
+        {"row limit", &JetRules::rowLimit, [](std::string& f, const Layout& l) {
+             // The first row of a page made to reach 4,061 bytes before its end.
+             put16(f, l.at(l.dataPage()) + 14, static_cast<std::uint16_t>(PageSize - 4061));
+         }, "row of 4061 bytes"},
+        {"long-value row", &JetRules::longValueSize, [](std::string& f, const Layout& l) {
+             put16(f, l.at(l.lvalPage(false)) + 14, static_cast<std::uint16_t>(PageSize - 4077));
+         }, "long-value row of 4077 bytes"},
+        {"memo length", &JetRules::memoLengthLimit, [](std::string& f, const Layout& l) {
+             // The inline memo of the first row (at the page's end; one byte
+             // of null mask, the variable count, the offsets of Name and
+             // Notiz before it) says 8,388,608 bytes.
+             const std::size_t b = l.at(l.dataPage());
+             const std::size_t row = b + (get16(f, b + 14) & 0x1FFF);
+             const std::size_t offsets = b + PageSize - 1 - 2;
+             const std::size_t memo = row + get16(f, offsets - 2 * 2);
+             put32(f, memo, 0x80000000u | 8388608u);
+         }, "memo of 8388608 bytes"},
+        {"own long-value pages", &JetRules::ownLongValuePages, [](std::string& f, const Layout& l) {
+             // The memo column's map lists the catalogue's long-value page too.
+             const std::uint32_t chain = l.lvalPage(true);
+             const std::size_t maps = l.at(l.mapPage());
+             for (unsigned r = 0; r < get16(f, maps + 12); ++r) {
+                 const std::size_t row = maps + (get16(f, maps + 14 + 2 * r) & 0x1FFF);
+                 if (f[row] == 0 && (f[row + 5 + chain / 8] >> (chain % 8) & 1))
+                     f[row + 5 + 21 / 8] = static_cast<char>(f[row + 5 + 21 / 8] | 1 << (21 % 8));
+             }
+         }, "lists pages it does not use"},
+    };
+    Sample sample(true);
+    const std::string sound = readFile(sample.path);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = sound;
+        c.change(bytes, Layout{sound});
+        writeFile(sample.dir.file("changed.mdb"), bytes);
+        for (bool on : {false, true}) {
+            JetRules rules;
+            rules.*c.rule = on;
+            std::string all;
+            for (const std::string& p : checkJetFile(sample.dir.file("changed.mdb"), rules).problems)
+                all += p + "\n";
+            EXPECT_EQ(all.find(c.problem) != std::string::npos, on) << all;
+        }
     }
 }
 
