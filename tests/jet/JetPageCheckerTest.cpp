@@ -124,12 +124,26 @@ struct Layout {
     }
 };
 
+using Change = std::function<void(std::string&, const Layout&)>;
+
+// The problems the checker names, one a line, in the sample's file changed.
+std::string problemsAfter(const Sample& sample, const Change& change, const JetRules& rules) {
+    const std::string sound = readFile(sample.path);
+    std::string bytes = sound;
+    change(bytes, Layout{sound});
+    writeFile(sample.dir.file("changed.mdb"), bytes);
+    std::string all;
+    for (const std::string& p : checkJetFile(sample.dir.file("changed.mdb"), rules).problems)
+        all += p + "\n";
+    return all;
+}
+
 // Each fault the checker must see: what is changed in a sound file, and the
 // problem it must name.
 TEST(JetPageChecker, FindsEveryFaultPutIntoASoundFile) {
     const struct {
         const char* name;
-        std::function<void(std::string&, const Layout&)> change;
+        Change change;
         const char* problem;
     } cases[] = {
         {"free space count", [](std::string& f, const Layout& l) {
@@ -170,16 +184,9 @@ TEST(JetPageChecker, FindsEveryFaultPutIntoASoundFile) {
          "no whole number of pages"},
     };
     Sample sample(true);
-    const std::string sound = readFile(sample.path);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string bytes = sound;
-        c.change(bytes, Layout{sound});
-        writeFile(sample.dir.file("changed.mdb"), bytes);
-        JetCheck check = checkJetFile(sample.dir.file("changed.mdb"));
-        std::string all;
-        for (const std::string& p : check.problems)
-            all += p + "\n";
+        const std::string all = problemsAfter(sample, c.change, {});
         EXPECT_NE(all.find(c.problem), std::string::npos) << all;
     }
 }
@@ -191,7 +198,7 @@ TEST(JetPageChecker, EachSwitchedRuleNamesItsFaultOnlyWhenOn) {
     const struct {
         const char* name;
         bool JetRules::*rule;
-        std::function<void(std::string&, const Layout&)> change;
+        Change change;
         const char* problem;
     } cases[] = {
         {"global map", &JetRules::globalMapCoversFile,
@@ -226,18 +233,12 @@ TEST(JetPageChecker, EachSwitchedRuleNamesItsFaultOnlyWhenOn) {
          }, "lists pages it does not use"},
     };
     Sample sample(true);
-    const std::string sound = readFile(sample.path);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string bytes = sound;
-        c.change(bytes, Layout{sound});
-        writeFile(sample.dir.file("changed.mdb"), bytes);
         for (bool on : {false, true}) {
             JetRules rules;
             rules.*c.rule = on;
-            std::string all;
-            for (const std::string& p : checkJetFile(sample.dir.file("changed.mdb"), rules).problems)
-                all += p + "\n";
+            const std::string all = problemsAfter(sample, c.change, rules);
             EXPECT_EQ(all.find(c.problem) != std::string::npos, on) << all;
         }
     }
