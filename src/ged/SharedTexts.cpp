@@ -1,11 +1,10 @@
 #include "SharedTexts.h"
 
 #include "GedLine.h"
-#include "runtime/LineReader.h"
+#include "runtime/LineEnds.h"
+#include "runtime/LinesFrom.h"
 #include "runtime/RuntimeError.h"
 #include "runtime/Text.h"
-#include "runtime/TextDecoder.h"
-#include "runtime/Utf16Transcoder.h"
 
 #include <algorithm>
 #include <array>
@@ -49,21 +48,6 @@ std::atomic<std::uint64_t> instances{0};
 
 std::size_t hashOf(std::string_view id) {
     return std::hash<std::string_view>{}(id);
-}
-
-// Up to `size` bytes at `offset` of a file that had `fileSize` bytes when it
-// was indexed: fewer mean it was cut short since, and the texts of the
-// records in the lost part would be missing without a word.
-std::size_t readAt(int fd, void* into, std::size_t size, std::uint64_t offset,
-                   std::uint64_t fileSize) {
-    for (;;) {
-        ssize_t got = ::pread(fd, into, size, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw RuntimeError(err::DeviceIO);
-        auto n = static_cast<std::size_t>(got);
-        if (n < size && offset + n < fileSize) throw LineReader::cutShort();
-        return n;
-    }
 }
 
 // The code units of raw bytes: one byte each, or two for UTF-16, so that
@@ -188,135 +172,6 @@ void forEachLevelZero(const unsigned char* b, std::size_t from, std::size_t to, 
         if (mayBeLevelZero(b, i, size)) found(i);
 }
 
-// The decoded lines of a file from a byte offset on, read a piece at a time.
-class LinesFrom {
-public:
-    // `head`: the first bytes from `offset` on, read already; `id`: the
-    // record's, to name it when one of its lines is too long to hold.
-    LinesFrom(int fd, std::uint64_t fileSize, std::uint64_t offset, InputEncoding encoding,
-              std::string_view head, std::string_view id)
-        : fd_(fd), fileSize_(fileSize), offset_(offset), decoder_(encoding), head_(head), id_(id) {
-        if (isUtf16(encoding)) utf16_.emplace(encoding == InputEncoding::Utf16Be);
-    }
-
-    // The next line without its line end; the view stays valid until the
-    // next call.
-    bool next(std::string_view& line) {
-        for (;;) {
-            // A long line arrives in many reads: the search goes on where
-            // the last one ended.
-            std::size_t e = std::max(start_, scanned_);
-            while (e < text_.size() && text_[e] != '\n' && text_[e] != '\r')
-                ++e;
-            // A CR at the end of what was read may have its LF still to come.
-            if (e < text_.size() && (text_[e] == '\n' || e + 1 < text_.size() || end_)) {
-                line = decoded(e);
-                start_ = e + 1;
-                scanned_ = start_;
-                if (text_[e] == '\r' && start_ < text_.size() && text_[start_] == '\n') ++start_;
-                return true;
-            }
-            if (end_) {
-                if (start_ >= text_.size()) return false;
-                line = decoded(text_.size());
-                start_ = text_.size();
-                return true;
-            }
-            scanned_ = e;
-            if (e - start_ > LineReader::maxLineLength) tooLong();
-            more();
-        }
-    }
-
-private:
-    // As the reader of the file says of a line it may not hold, with the
-    // record instead of a line number, which the first pass does not count.
-    [[noreturn]] void tooLong() const {
-        throw RuntimeError(err::OutOfMemory,
-                           std::string(describeError(err::OutOfMemory)) +
-                               " (eine Zeile des Datensatzes @" + std::string(id_) +
-                               "@ der GED-Datei ist länger als " +
-                               std::to_string(LineReader::maxLineLength >> 20) + " MiB)");
-    }
-
-    std::string_view decoded(std::size_t end) {
-        std::string_view raw(text_.data() + start_, end - start_);
-        // UTF-16 is UTF-8 already, transcoded as it was read.
-        return utf16_ ? raw : decoder_.decode(raw, scratch_);
-    }
-
-    void more() {
-        text_.erase(0, start_);
-        scanned_ -= std::min(scanned_, start_);
-        start_ = 0;
-        // The memory of a long line goes with it.
-        if (text_.capacity() > (4u << 20) && text_.size() < (64u << 10)) text_.shrink_to_fit();
-        const char* piece = head_.data();
-        std::size_t got = head_.size();
-        if (head_.empty()) {
-            // A record longer than its head: reads that grow.
-            got = readAt(fd_, piece_.data(), readSize_, offset_, fileSize_);
-            piece = piece_.data();
-            readSize_ = std::min(2 * readSize_, piece_.size());
-        }
-        head_ = {};
-        offset_ += got;
-        if (!utf16_) {
-            roomFor(got);
-            text_.append(piece, got);
-            end_ = got == 0;
-            return;
-        }
-        raw_.append(piece, got);
-        std::size_t had = text_.size();
-        // A unit of two bytes gives at most three bytes of UTF-8, a pair of
-        // units four.
-        roomFor(2 * raw_.size() + Utf16Transcoder::minRoom + 3);
-        text_.resize(had + 2 * raw_.size() + Utf16Transcoder::minRoom + 3);
-        auto step = utf16_->transcode(reinterpret_cast<const unsigned char*>(raw_.data()),
-                                      raw_.size(), text_.data() + had, text_.size() - had);
-        raw_.erase(0, step.consumed);
-        had += step.written;
-        if (got == 0) {
-            end_ = true;
-            had += utf16_->finish(text_.data() + had);
-        }
-        text_.resize(had);
-    }
-
-    // Room for `more` bytes: twice as much each time, but for a long line
-    // no more than the longest line held, so that it never takes twice that.
-    void roomFor(std::size_t more) {
-        std::size_t need = text_.size() + more;
-        if (need <= text_.capacity()) return;
-        constexpr std::size_t most = LineReader::maxLineLength + (256 << 10);
-        // Near the limit, straight to it: each step holds the line twice.
-        std::size_t grown = 2 * text_.capacity();
-        if (grown + grown / 2 >= LineReader::maxLineLength) grown = most;
-        // A new string: reserve() of this one would at least double it.
-        std::string larger;
-        larger.reserve(std::max(need, grown));
-        larger.append(text_);
-        text_.swap(larger);
-    }
-
-    int fd_;
-    std::uint64_t fileSize_;
-    std::uint64_t offset_;
-    TextDecoder decoder_;
-    std::optional<Utf16Transcoder> utf16_;
-    std::string_view head_;
-    std::string_view id_;
-    std::array<char, 64 << 10> piece_;
-    std::size_t readSize_ = 4 << 10;
-    std::string raw_;  // UTF-16 bytes not yet transcoded
-    std::string text_; // bytes read (UTF-8 for UTF-16 input)
-    std::size_t start_ = 0;
-    std::size_t scanned_ = 0; // bytes before it hold no line end after start_
-    bool end_ = false;
-    std::string scratch_;
-};
-
 bool isTag(const GedLine& g, std::uint32_t key) {
     return g.key == key && g.tag.size() == 4;
 }
@@ -337,8 +192,8 @@ void noteText(LinesFrom& lines, std::string_view own, std::string& text) {
     text.assign(unescapedValue(own));
     std::string_view line;
     while (lines.next(line)) {
+        if (isLevelZeroLine(line)) break;
         GedLine g = parseGedLine(line);
-        if (g.isLevel('0')) break;
         if (g.isLevel('1')) continued(text, g);
     }
 }
@@ -353,8 +208,8 @@ void sourceText(LinesFrom& lines, std::string_view own, std::string& text) {
     std::string* current = nullptr;
     std::string_view line;
     while (lines.next(line)) {
+        if (isLevelZeroLine(line)) break;
         GedLine g = parseGedLine(line);
-        if (g.isLevel('0')) break;
         if (g.isLevel('1')) {
             current = nullptr;
             if (onOwnLine && continued(ownText, g)) continue;

@@ -1,6 +1,8 @@
 #include "ged/FieldSelection.h"
 #include "CollectedRecords.h"
 #include "ged/RecordScanner.h"
+#include "ged/GedLine.h"
+#include "runtime/LineEnds.h"
 #include "runtime/RuntimeError.h"
 
 #include <gtest/gtest.h>
@@ -311,3 +313,28 @@ TEST(RecordScanner, AHeadThatEndsInItsTagIsNeeded) {
     EXPECT_TRUE(scanner.needsWhole("0 @I2@ IND"));
     EXPECT_FALSE(scanner.needsWhole("1 _NOTE "));
 }
+
+namespace quarnel {
+namespace {
+
+// The reader cuts blocks and ends single records at lines of level 0; the
+// scanner starts records at them. Both must call the same lines level 0.
+TEST(LevelZero, TheReadersRuleIsTheLineParsersLevel) {
+    const struct {
+        const char* line;
+        bool levelZero;
+    } cases[] = {
+        {"0 @I1@ INDI", true}, {"0", true},           {"0 ", true},         {"0\tTRLR", true},
+        {"  0 @N1@ NOTE", true}, {"\t0 HEAD", true},  {"0  @S1@  SOUR", true}, {"01 NAME", false},
+        {"00 HEAD", false},    {"0x", false},         {"0@I1@ INDI", false}, {"1 NAME", false},
+        {"", false},           {"   ", false},        {"x 0 HEAD", false},  {"10 HEAD", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(isLevelZeroLine(c.line), c.levelZero);
+        EXPECT_EQ(parseGedLine(c.line).isLevel('0'), c.levelZero);
+    }
+}
+
+} // namespace
+} // namespace quarnel

@@ -7,52 +7,6 @@ namespace quarnel::jet::text {
 
 namespace {
 
-constexpr char16_t Replacement = 0xFFFD;
-
-// The length of the UTF-8 sequence that starts with `lead`, 0 for a byte that
-// cannot start one.
-int sequenceLength(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
-
-// Decodes one multi-byte sequence of `length` bytes at `p` (length 2..4);
-// returns false when it is malformed, overlong or a surrogate.
-bool decodeSequence(const unsigned char* p, int length, char32_t& cp) {
-    cp = p[0] & (0x7F >> length);
-    for (int i = 1; i < length; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return false;
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if (length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) return false;
-    if (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)) return false;
-    return true;
-}
-
-// The character at `p` (before `end`); a byte that starts no valid sequence
-// is U+FFFD and one byte long.
-char32_t decodeOne(const unsigned char*& p, const unsigned char* end) {
-    if (*p < 0x80) return *p++;
-    int length = sequenceLength(*p);
-    char32_t cp = 0;
-    if (length == 0 || end - p < length || !decodeSequence(p, length, cp)) {
-        ++p;
-        return Replacement;
-    }
-    p += length;
-    return cp;
-}
-
-char16_t highSurrogate(char32_t cp) {
-    return static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-}
-char16_t lowSurrogate(char32_t cp) {
-    return static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-}
-
 constexpr std::uint64_t HighBits = 0x8080808080808080ull;
 constexpr std::uint64_t LowBits = 0x0101010101010101ull;
 
@@ -92,21 +46,6 @@ const unsigned char* storeLatin1(const unsigned char* p, std::uint8_t* out, std:
 
 } // namespace
 
-void decodeUtf8(std::string_view in, std::u16string& out) {
-    out.clear();
-    const auto* p = reinterpret_cast<const unsigned char*>(in.data());
-    const auto* end = p + in.size();
-    while (p < end) {
-        const char32_t cp = decodeOne(p, end);
-        if (cp >= 0x10000) {
-            out.push_back(highSurrogate(cp));
-            out.push_back(lowSurrogate(cp));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-    }
-}
-
 Stored measure(std::string_view in, std::size_t maxUnits, std::size_t compressLimit) {
     const auto* begin = reinterpret_cast<const unsigned char*>(in.data());
     const auto* end = begin + in.size();
@@ -138,7 +77,7 @@ Stored measure(std::string_view in, std::size_t maxUnits, std::size_t compressLi
     bool low00 = false; // a unit whose low byte is 00
     while (p < end && units < maxUnits) {
         const unsigned char* at = p;
-        const char32_t cp = decodeOne(p, end);
+        const char32_t cp = nextCodePoint(p, end);
         const std::size_t n = cp >= 0x10000 ? 2 : 1;
         if (units + n > maxUnits) {
             p = at;
@@ -146,7 +85,7 @@ Stored measure(std::string_view in, std::size_t maxUnits, std::size_t compressLi
         }
         if (cp == 0 || cp > 0xFF) narrow = false;
         if (n == 2)
-            low00 = low00 || (highSurrogate(cp) & 0xFF) == 0 || (lowSurrogate(cp) & 0xFF) == 0;
+            low00 = low00 || (highSurrogateOf(cp) & 0xFF) == 0 || (lowSurrogateOf(cp) & 0xFF) == 0;
         else
             low00 = low00 || (cp & 0xFF) == 0;
         units += n;
@@ -162,7 +101,7 @@ Stored measure(std::string_view in, std::size_t maxUnits, std::size_t compressLi
         return s;
     }
     const auto* first = begin;
-    const bool mark = decodeOne(first, end) == 0xFEFF;
+    const bool mark = nextCodePoint(first, end) == 0xFEFF;
     s.joined = mark && low00;
     s.marked = mark && !low00;
     s.bytes = units * 2 + (s.marked ? 3 : 0);
@@ -220,10 +159,10 @@ void StoredWriter::write(std::uint8_t* out, std::size_t n) {
             u = low;
             low = 0;
         } else {
-            const char32_t cp = decodeOne(p, end);
+            const char32_t cp = nextCodePoint(p, end);
             if (cp >= 0x10000) {
-                u = highSurrogate(cp);
-                low = lowSurrogate(cp);
+                u = highSurrogateOf(cp);
+                low = lowSurrogateOf(cp);
             } else {
                 u = static_cast<char16_t>(cp);
             }
@@ -238,13 +177,6 @@ void StoredWriter::write(std::uint8_t* out, std::size_t n) {
         *out++ = static_cast<std::uint8_t>(u >> 8);
         --n;
     }
-}
-
-std::size_t cutLength(std::u16string_view units, std::size_t maxUnits) {
-    if (units.size() <= maxUnits) return units.size();
-    std::size_t n = maxUnits;
-    if (n > 0 && units[n - 1] >= 0xD800 && units[n - 1] <= 0xDBFF) --n;
-    return n;
 }
 
 } // namespace quarnel::jet::text

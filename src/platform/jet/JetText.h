@@ -6,6 +6,8 @@
 // two bytes per character at every byte 00 after FF FE, so a stored form that
 // starts with FF FE holds no unit whose low byte is 00.
 
+#include "runtime/Unicode.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,9 +15,11 @@
 
 namespace quarnel::jet::text {
 
-// Replaces `out` by the UTF-16 code units of the UTF-8 text `in`. A byte that
-// is not valid UTF-8 becomes U+FFFD, so no input is refused.
-void decodeUtf8(std::string_view in, std::u16string& out);
+// Replaces `out` by the UTF-16 code units of the UTF-8 text `in`. Bad bytes
+// become U+FFFD as everywhere (runtime/Unicode.h), so no input is refused.
+inline void decodeUtf8(std::string_view in, std::u16string& out) {
+    utf8ToUtf16(in, out);
+}
 
 // How a UTF-8 text is stored: measured first, so that the row or long-value
 // page it goes to has its room ready, then written there straight from the
@@ -69,6 +73,8 @@ private:
 
 // How many leading units make up at most `maxUnits` units without splitting a
 // surrogate pair.
-std::size_t cutLength(std::u16string_view units, std::size_t maxUnits);
+inline std::size_t cutLength(std::u16string_view units, std::size_t maxUnits) {
+    return cutUnits(units, maxUnits);
+}
 
 } // namespace quarnel::jet::text
