@@ -68,12 +68,25 @@ constexpr std::array<std::uint32_t, 12> monthKeys = [] {
     return keys;
 }();
 
-// 1..12 for a word that is JAN..DEC in any case, 0 for any other.
+// 1..12 for a word that is JAN..DEC in any case, 0 for any other. A switch,
+// which the compiler turns into a few comparisons: "ABT" and the other
+// qualifiers ask it for most dates.
 int monthOf(std::string_view word) {
     if (word.size() != 3) return 0;
-    std::uint32_t key = packed(word[0], word[1], word[2]);
-    for (std::size_t m = 0; m < 12; ++m)
-        if (monthKeys[m] == key) return static_cast<int>(m) + 1;
+    switch (packed(word[0], word[1], word[2])) {
+    case monthKeys[0]: return 1;
+    case monthKeys[1]: return 2;
+    case monthKeys[2]: return 3;
+    case monthKeys[3]: return 4;
+    case monthKeys[4]: return 5;
+    case monthKeys[5]: return 6;
+    case monthKeys[6]: return 7;
+    case monthKeys[7]: return 8;
+    case monthKeys[8]: return 9;
+    case monthKeys[9]: return 10;
+    case monthKeys[10]: return 11;
+    case monthKeys[11]: return 12;
+    }
     return 0;
 }
 
@@ -397,10 +410,22 @@ void writeDates(std::string_view v, std::string& out) {
 // A word of one or two figures may be a day, one of three a year to pad, one
 // of seven or more that begins with a figure a numeric date, one of three
 // letters a month.
-bool mayBeginDate(std::string_view v, std::size_t begin, std::size_t end) {
+// Whether a word of three letters may be a month: the qualifiers ABT, AFT,
+// AND, BEF, BET, CAL, EST and INT are told from the months by their first
+// two letters.
+bool mayBeMonth(char first, char second) {
+    first = upperAscii(first);
+    second = upperAscii(second);
+    return !(first == 'B' || first == 'C' || first == 'E' || first == 'I' ||
+             (first == 'A' && second != 'P' && second != 'U'));
+}
+
+[[gnu::always_inline]] inline bool mayBeginDate(std::string_view v, std::size_t begin,
+                                                std::size_t end) {
     std::size_t n = end - begin;
-    if (n == 3 && !isDigit(v[begin])) return monthOf(v.substr(begin, 3)) != 0;
-    return n > 0 && isDigit(v[begin]) && (n <= 3 || n >= 7);
+    if (n == 0) return false;
+    if (isDigit(v[begin])) return n <= 3 || n >= 7;
+    return n == 3 && mayBeMonth(v[begin], v[begin + 1]) && monthOf(v.substr(begin, 3)) != 0;
 }
 
 // True when no rule applies to v, found in one pass: no leading "ABOUT", no

@@ -3,6 +3,10 @@
 #include <array>
 #include <cstdint>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace quarnel {
 
 namespace {
@@ -157,10 +161,42 @@ void breakLine(std::string& out) {
     if (!out.empty() && out.back() != ' ') out += ' ';
 }
 
+// Where the next "<" or "&" at or after `from` stands, text.size() if none.
+std::size_t nextMarkup(std::string_view text, std::size_t from) {
+    std::size_t k = from;
+    while (k < text.size() && text[k] != '<' && text[k] != '&')
+        ++k;
+    return k;
+}
+
 } // namespace
 
+// Sixteen bytes are looked at at once, the last sixteen of a longer text
+// again: every note and source is.
+bool mayHoldMarkup(std::string_view text) {
+    const char* p = text.data();
+    const std::size_t n = text.size();
+#ifdef __SSE2__
+    if (n >= 16) {
+        const __m128i angle = _mm_set1_epi8('<'), ampersand = _mm_set1_epi8('&');
+        auto holds = [&](std::size_t at) {
+            __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+            return _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, angle),
+                                                  _mm_cmpeq_epi8(bytes, ampersand))) != 0;
+        };
+        for (std::size_t i = 0; i + 16 <= n; i += 16)
+            if (holds(i)) return true;
+        return holds(n - 16);
+    }
+#endif
+    for (std::size_t i = 0; i < n; ++i)
+        if (p[i] == '<' || p[i] == '&') return true;
+    return false;
+}
+
 bool htmlToText(std::string_view text, std::string& out) {
-    std::string plain;
+    std::string& plain = out;
+    plain.clear();
     plain.reserve(text.size());
     bool changed = false;
     bool brokeLast = false; // the text written last ends in a break
@@ -176,10 +212,15 @@ bool htmlToText(std::string_view text, std::string& out) {
         } else if (c == '&' && (n = entityLength(text, i, plain))) {
             brokeLast = false;
         } else {
-            // A blank after a break is the break's.
-            if (!(brokeLast && c == ' ')) plain += c;
-            brokeLast = brokeLast && c == ' ';
-            ++i;
+            // The text up to the next markup as it stands; a blank after a
+            // break is the break's.
+            std::size_t end = nextMarkup(text, i + 1);
+            if (brokeLast)
+                while (i < end && text[i] == ' ')
+                    ++i;
+            plain.append(text.substr(i, end - i));
+            brokeLast = false;
+            i = end;
             continue;
         }
         changed = true;
@@ -187,7 +228,6 @@ bool htmlToText(std::string_view text, std::string& out) {
     }
     if (!changed) return false;
     if (brokeLast && !plain.empty() && plain.back() == ' ') plain.pop_back();
-    out = std::move(plain);
     return true;
 }
 

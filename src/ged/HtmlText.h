@@ -17,13 +17,11 @@ namespace quarnel {
 // "Müller & Sohn" are no markup. Nothing is decoded twice ("&amp;lt;"
 // gives "&lt;").
 
-// Whether `text` may hold markup at all: only such a text is looked at.
-inline bool mayHoldMarkup(std::string_view text) {
-    return text.find_first_of("<&") != std::string_view::npos;
-}
+// Whether `text` holds a "<" or "&": only such a text is looked at.
+bool mayHoldMarkup(std::string_view text);
 
-// The plain text of `text` in `out`; false, with `out` as it was, when the
-// text holds no markup to take out.
+// The plain text of `text` in `out`, whose memory is used again; false when
+// the text holds no markup to take out (`out` is then of no use).
 bool htmlToText(std::string_view text, std::string& out);
 
 } // namespace quarnel

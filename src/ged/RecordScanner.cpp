@@ -346,8 +346,11 @@ void RecordScanner::finish() {
 }
 
 void RecordScanner::handOn(std::int32_t number, bool last) {
-    if (!record_->Notiz.empty()) closePiece(record_->Notiz, noteFrom_, false);
-    if (!record_->Quelle.empty()) closePiece(record_->Quelle, sourceFrom_, true);
+    // A field of one piece loses its blanks below; only markup is left to
+    // take out.
+    if (noteFrom_ > 0 || mayHoldMarkup(record_->Notiz)) closePiece(record_->Notiz, noteFrom_, false);
+    if (sourceFrom_ > 0 || mayHoldMarkup(record_->Quelle))
+        closePiece(record_->Quelle, sourceFrom_, true);
     record_->Notiz = TrimBlanksAndTabs(record_->Notiz);
     record_->Quelle = TrimBlanksAndTabs(record_->Quelle);
     handler_.record(*record_, number, last);
@@ -465,8 +468,10 @@ void RecordScanner::closePiece(std::string_view& field, std::size_t from, bool d
     std::string_view piece = field.substr(from);
     bool plain = mayHoldMarkup(piece) && htmlToText(piece, plainScratch_);
     if (plain) piece = plainScratch_;
-    if (TrimBlanksAndTabs(piece).empty() ||
-        (distinct && from > 0 && listed(field.substr(0, from - 2), piece)))
+    // Most pieces start with a letter: the first byte tells they hold text.
+    bool empty = piece.empty() || ((piece[0] == ' ' || piece[0] == '\t') &&
+                                   TrimBlanksAndTabs(piece).empty());
+    if (empty || (distinct && from > 0 && listed(field.substr(0, from - 2), piece)))
         field = field.substr(0, from > 0 ? from - 2 : 0);
     else if (plain)
         field = texts_->append(field.substr(0, from), piece);

@@ -89,6 +89,10 @@ std::string_view Trim(std::string_view s) {
 }
 
 std::string_view TrimBlanksAndTabs(std::string_view s) {
+    // Most values start and end with a character above the blank.
+    if (!s.empty() && static_cast<unsigned char>(s.front()) > ' ' &&
+        static_cast<unsigned char>(s.back()) > ' ')
+        return s;
     const char* b = s.data();
     const char* e = b + s.size();
     while (b < e && (*b == ' ' || *b == '\t')) ++b;
