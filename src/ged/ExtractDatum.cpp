@@ -69,8 +69,7 @@ constexpr std::array<std::uint32_t, 12> monthKeys = [] {
 }();
 
 // 1..12 for a word that is JAN..DEC in any case, 0 for any other. A switch,
-// which the compiler turns into a few comparisons: "ABT" and the other
-// qualifiers ask it for most dates.
+// which the compiler turns into a few comparisons: every full date asks.
 int monthOf(std::string_view word) {
     if (word.size() != 3) return 0;
     switch (packed(word[0], word[1], word[2])) {

@@ -33,6 +33,19 @@ struct Case {
     GEDRecord expected;
 };
 
+// Each case's lines as the one individual I1 of a file.
+void expectRecords(const std::vector<Case>& cases) {
+    for (const auto& c : cases) {
+        std::vector<std::string> lines = {"0 @I1@ INDI"};
+        lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+        Collected got = scan(lines);
+        GEDRecord expected = c.expected;
+        expected.IndexNr = "I1";
+        ASSERT_EQ(got.records.size(), 1u) << c.name;
+        EXPECT_EQ(got.records[0], expected) << c.name;
+    }
+}
+
 } // namespace
 
 TEST(RecordScanner, FillsTheRecordOfOneIndividual) {
@@ -127,15 +140,7 @@ TEST(RecordScanner, FillsTheRecordOfOneIndividual) {
         {"lower-case tags", {"1 birt", "2 date 1 jan 1900", "2 plac Köln"},
          {.GebDatum = "1900-01-01", .GebOrt = "Köln"}},
     };
-    for (const auto& c : cases) {
-        std::vector<std::string> lines = {"0 @I1@ INDI"};
-        lines.insert(lines.end(), c.lines.begin(), c.lines.end());
-        Collected got = scan(lines);
-        GEDRecord expected = c.expected;
-        expected.IndexNr = "I1";
-        ASSERT_EQ(got.records.size(), 1u) << c.name;
-        EXPECT_EQ(got.records[0], expected) << c.name;
-    }
+    expectRecords(cases);
 }
 
 // Citations at every level, notes as text, names from GIVN only with a
@@ -197,15 +202,7 @@ TEST(RecordScanner, TakesWhatRealFilesWrite) {
          {.Nachname = "Meier", .Vorname = "Karl", .GebDatum = "1850", .GebOrt = "Köln",
           .Beruf = "Bauer", .Notiz = "n", .Quelle = "@S1@, 12"}},
     };
-    for (const auto& c : cases) {
-        std::vector<std::string> lines = {"0 @I1@ INDI"};
-        lines.insert(lines.end(), c.lines.begin(), c.lines.end());
-        Collected got = scan(lines);
-        GEDRecord expected = c.expected;
-        expected.IndexNr = "I1";
-        ASSERT_EQ(got.records.size(), 1u) << c.name;
-        EXPECT_EQ(got.records[0], expected) << c.name;
-    }
+    expectRecords(cases);
 }
 
 TEST(RecordScanner, RecordsStartAtEveryIndividualAndEndAtOtherRecords) {
