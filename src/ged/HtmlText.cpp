@@ -13,6 +13,15 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
+#ifdef __SSE2__
+// A bit for each of the sixteen bytes at p that is a "<" or "&".
+unsigned markupIn(const char* p) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('<')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('&')))));
+}
+#endif
+
 char lowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
 }
@@ -140,8 +149,10 @@ constexpr std::array<Entity, 6> entities = {{
 // The length of the entity at the "&" at text[at], its character appended
 // to out; 0, with out as it was, when none stands there.
 std::size_t entityLength(std::string_view text, std::size_t at, std::string& out) {
-    std::size_t semicolon = text.find(';', at + 1);
-    if (semicolon == npos || semicolon - at > 12) return 0;
+    // The longest entity, "&#x10FFFF;", has ten characters: a ";" further
+    // on ends no entity of this "&".
+    std::size_t semicolon = text.substr(0, at + 12).find(';', at + 1);
+    if (semicolon == npos) return 0;
     std::string_view name = text.substr(at + 1, semicolon - at - 1);
     std::size_t length = semicolon + 1 - at;
     if (name.starts_with('#')) {
@@ -161,9 +172,15 @@ void breakLine(std::string& out) {
     if (!out.empty() && out.back() != ' ') out += ' ';
 }
 
-// Where the next "<" or "&" at or after `from` stands, text.size() if none.
+// Where the next "<" or "&" at or after `from` stands, text.size() if none;
+// sixteen bytes at a time, like mayHoldMarkup.
 std::size_t nextMarkup(std::string_view text, std::size_t from) {
     std::size_t k = from;
+#ifdef __SSE2__
+    for (; k + 16 <= text.size(); k += 16)
+        if (unsigned bits = markupIn(text.data() + k))
+            return k + static_cast<std::size_t>(__builtin_ctz(bits));
+#endif
     while (k < text.size() && text[k] != '<' && text[k] != '&')
         ++k;
     return k;
@@ -178,15 +195,9 @@ bool mayHoldMarkup(std::string_view text) {
     const std::size_t n = text.size();
 #ifdef __SSE2__
     if (n >= 16) {
-        const __m128i angle = _mm_set1_epi8('<'), ampersand = _mm_set1_epi8('&');
-        auto holds = [&](std::size_t at) {
-            __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-            return _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, angle),
-                                                  _mm_cmpeq_epi8(bytes, ampersand))) != 0;
-        };
         for (std::size_t i = 0; i + 16 <= n; i += 16)
-            if (holds(i)) return true;
-        return holds(n - 16);
+            if (markupIn(p + i)) return true;
+        return markupIn(p + n - 16) != 0;
     }
 #endif
     for (std::size_t i = 0; i < n; ++i)

@@ -346,14 +346,18 @@ void RecordScanner::finish() {
 }
 
 void RecordScanner::handOn(std::int32_t number, bool last) {
-    // A field of one piece loses its blanks below; only markup is left to
-    // take out.
-    if (noteFrom_ > 0 || mayHoldMarkup(record_->Notiz)) closePiece(record_->Notiz, noteFrom_, false);
-    if (sourceFrom_ > 0 || mayHoldMarkup(record_->Quelle))
-        closePiece(record_->Quelle, sourceFrom_, true);
+    finishPieces();
     record_->Notiz = TrimBlanksAndTabs(record_->Notiz);
     record_->Quelle = TrimBlanksAndTabs(record_->Quelle);
     handler_.record(*record_, number, last);
+}
+
+// The last note and citation of the record. A field of one piece loses its
+// blanks in handOn; only markup is left to take out.
+void RecordScanner::finishPieces() {
+    if (noteFrom_ > 0 || mayHoldMarkup(record_->Notiz)) closePiece(record_->Notiz, noteFrom_, false);
+    if (sourceFrom_ > 0 || mayHoldMarkup(record_->Quelle))
+        closePiece(record_->Quelle, sourceFrom_, true);
 }
 
 void RecordScanner::clearContext() {

@@ -133,6 +133,7 @@ private:
     void citedPage(std::string_view value);
     [[gnu::noinline]] void citation(std::string_view value, unsigned level);
     bool inCitation(const GedLine& g);
+    void finishPieces();
     void continueText(std::string_view& field, std::string_view value, bool newLine);
     void date(std::string_view value);
     void place(std::string_view value);
