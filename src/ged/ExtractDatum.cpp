@@ -246,7 +246,8 @@ std::size_t fullDate(std::string_view v, std::size_t b, std::size_t e, std::stri
 
 // The qualifiers of GEDCOM dates, after which a date begins.
 bool isQualifier(std::string_view word) {
-    for (std::string_view q : {"ABT", "CAL", "EST", "BEF", "AFT", "FROM", "TO", "BET", "AND", "INT"})
+    for (std::string_view q :
+         {"ABT", "CAL", "EST", "BEF", "AFT", "FROM", "TO", "BET", "AND", "INT"})
         if (equalsNoCase(word, q)) return true;
     return false;
 }

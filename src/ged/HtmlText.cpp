@@ -122,7 +122,9 @@ std::uint32_t characterNumber(std::string_view digits) {
     std::uint32_t c = 0;
     for (char d : digits) {
         char l = lowerAscii(d);
-        int v = d >= '0' && d <= '9' ? d - '0' : base == 16 && l >= 'a' && l <= 'f' ? l - 'a' + 10 : -1;
+        int v = d >= '0' && d <= '9'                 ? d - '0'
+                : base == 16 && l >= 'a' && l <= 'f' ? l - 'a' + 10
+                                                     : -1;
         if (v < 0) return 0;
         c = c * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(v);
     }

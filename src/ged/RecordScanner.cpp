@@ -28,7 +28,8 @@ NameParts splitName(std::string_view value) {
     if (slash == std::string_view::npos) return {TrimBlanksAndTabs(value), {}, false};
     std::size_t close = value.find('/', slash + 1);
     if (close == std::string_view::npos)
-        return {TrimBlanksAndTabs(value.substr(0, slash)), TrimBlanksAndTabs(value.substr(slash + 1)), true};
+        return {TrimBlanksAndTabs(value.substr(0, slash)),
+                TrimBlanksAndTabs(value.substr(slash + 1)), true};
     std::string_view given = TrimBlanksAndTabs(value.substr(0, slash));
     if (given.empty()) given = TrimBlanksAndTabs(value.substr(close + 1));
     return {given, TrimBlanksAndTabs(value.substr(slash + 1, close - slash - 1)), true};
@@ -148,7 +149,8 @@ std::string_view RecordScanner::kept(std::string_view value) {
 void RecordScanner::take(std::string_view line) {
     if (commonLines_) {
         if (applyCommonLine(line)) return;
-    } else if (!inIndividual_ && line.size() >= 2 && line[0] >= '1' && line[0] <= '9' && line[1] == ' ') {
+    } else if (!inIndividual_ && line.size() >= 2 && line[0] >= '1' && line[0] <= '9' &&
+               line[1] == ' ') {
         // A line of level 1 to 9 outside an individual (a family's
         // members, a source's text) changes nothing.
         return;
@@ -355,7 +357,8 @@ void RecordScanner::handOn(std::int32_t number, bool last) {
 // The last note and citation of the record. A field of one piece loses its
 // blanks in handOn; only markup is left to take out.
 void RecordScanner::finishPieces() {
-    if (noteFrom_ > 0 || mayHoldMarkup(record_->Notiz)) closePiece(record_->Notiz, noteFrom_, false);
+    if (noteFrom_ > 0 || mayHoldMarkup(record_->Notiz))
+        closePiece(record_->Notiz, noteFrom_, false);
     if (sourceFrom_ > 0 || mayHoldMarkup(record_->Quelle))
         closePiece(record_->Quelle, sourceFrom_, true);
 }

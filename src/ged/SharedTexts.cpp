@@ -373,17 +373,18 @@ void sourceText(LinesFrom& lines, std::string_view own, std::string& text) {
             while (k < 3 && !isTag(g, keys[k]))
                 ++k;
             std::string_view value = text::TrimBlanksAndTabs(g.value);
-            if (k == 3 && (parts[3] || value.empty() || isPointer(value) || isIdentifier(g)))
+            if (k == 3 && (parts[3] || value.empty() || isPointer(value) || isIdentifier(g) ||
+                           isTag(g, tagKey("CONC")) || isTag(g, tagKey("CONT"))))
                 continue;
             if (!parts[k]) current = &parts[k].emplace(unescapedValue(g.value));
         } else if (g.isLevel('2') && current) {
             continued(*current, g);
         }
     }
+    auto holdsText = [](const std::string& s) { return !text::TrimBlanksAndTabs(s).empty(); };
     for (std::size_t k = 0; k < 3; ++k)
-        if (parts[k] && !text::TrimBlanksAndTabs(*parts[k]).empty()) return text.assign(*parts[k]), void();
-    if (!text::TrimBlanksAndTabs(ownText).empty() || !parts[3]) return text.assign(std::move(ownText)), void();
-    text = std::move(*parts[3]);
+        if (parts[k] && holdsText(*parts[k])) return text.assign(*parts[k]), void();
+    text = holdsText(ownText) || !parts[3] ? std::move(ownText) : std::move(*parts[3]);
 }
 
 } // namespace
