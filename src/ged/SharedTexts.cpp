@@ -198,11 +198,21 @@ void noteText(LinesFrom& lines, std::string_view own, std::string& text) {
     }
 }
 
+// A line that numbers a record for a program or a database (1 REFN, 1 RIN,
+// 1 UID, 1 _UID, 1 EXID, 1 AFN): no text of it.
+bool isIdentifier(const GedLine& g) {
+    for (std::string_view tag : {"REFN", "RIN", "UID", "_UID", "EXID", "AFN"})
+        if (text::Upper(g.tag) == tag) return true;
+    return false;
+}
+
 // The title, else the abbreviation, else the text of a source record, each
-// with its continuations; else the text on the record's own line.
+// with its continuations; else the text on the record's own line; else the
+// first other level-1 line with a text (LifeLines writes a source's text as
+// 1 NOTE, others as 1 AUTH or 1 PUBL).
 void sourceText(LinesFrom& lines, std::string_view own, std::string& text) {
     constexpr std::uint32_t keys[] = {tagKey("TITL"), tagKey("ABBR"), tagKey("TEXT")};
-    std::optional<std::string> parts[3];
+    std::optional<std::string> parts[4]; // the last: the first other line with a text
     std::string ownText(unescapedValue(own));
     bool onOwnLine = true; // level-1 CONC/CONT still continue the record's line
     std::string* current = nullptr;
@@ -214,16 +224,22 @@ void sourceText(LinesFrom& lines, std::string_view own, std::string& text) {
             current = nullptr;
             if (onOwnLine && continued(ownText, g)) continue;
             onOwnLine = false;
-            for (std::size_t k = 0; k < 3; ++k)
-                if (isTag(g, keys[k]) && !parts[k])
-                    current = &parts[k].emplace(unescapedValue(g.value));
+            std::size_t k = 0;
+            while (k < 3 && !isTag(g, keys[k]))
+                ++k;
+            std::string_view value = text::TrimBlanksAndTabs(g.value);
+            if (k == 3 && (parts[3] || value.empty() || isPointer(value) || isIdentifier(g) ||
+                           isTag(g, tagKey("CONC")) || isTag(g, tagKey("CONT"))))
+                continue;
+            if (!parts[k]) current = &parts[k].emplace(unescapedValue(g.value));
         } else if (g.isLevel('2') && current) {
             continued(*current, g);
         }
     }
-    for (auto& part : parts)
-        if (part && !text::Trim(*part).empty()) return text.assign(*part), void();
-    text = std::move(ownText);
+    auto holdsText = [](const std::string& s) { return !text::TrimBlanksAndTabs(s).empty(); };
+    for (std::size_t k = 0; k < 3; ++k)
+        if (parts[k] && holdsText(*parts[k])) return text.assign(*parts[k]), void();
+    text = holdsText(ownText) || !parts[3] ? std::move(ownText) : std::move(*parts[3]);
 }
 
 } // namespace
@@ -456,11 +472,12 @@ bool SharedTexts::readText(ThreadState& state, const Record& r, std::string& tex
         noteText(lines, own, text);
     else
         sourceText(lines, own, text);
-    text.assign(text::Trim(text));
+    text.assign(text::TrimBlanksAndTabs(text));
     return !text.empty();
 }
 
-bool SharedTexts::resolve(std::string_view id, TextArena& texts, std::string_view& text) const {
+SharedTexts::Resolved SharedTexts::resolve(std::string_view id, TextArena& texts,
+                                       std::string_view& text) const {
     ThreadState& state = threadState();
     // Most files cite their notes in the order the note records stand (a
     // note for each individual), so the record after the last one found is
@@ -475,7 +492,7 @@ bool SharedTexts::resolve(std::string_view id, TextArena& texts, std::string_vie
         if (index != 0 && recentHash == hash && idOf(records_[index - 1]) == id) {
             r = &records_[index - 1];
         } else {
-            if (!(r = find(id, hash))) return false;
+            if (!(r = find(id, hash))) return Resolved::NoRecord;
             recentHash = hash;
             index = static_cast<std::uint32_t>(r - records_.data()) + 1;
         }
@@ -492,13 +509,15 @@ bool SharedTexts::resolve(std::string_view id, TextArena& texts, std::string_vie
             throw namingPath(e, path_);
         }
         if (read.size() > maxCachedText) {
-            if (found) text = texts.keep(read);
-            return found;
+            if (!found) return Resolved::NoText;
+            text = texts.keep(read);
+            return Resolved::Text;
         }
         slot = {r, found, std::move(read)};
     }
-    if (slot.found) text = texts.keep(slot.text);
-    return slot.found;
+    if (!slot.found) return Resolved::NoText;
+    text = texts.keep(slot.text);
+    return Resolved::Text;
 }
 
 } // namespace quarnel

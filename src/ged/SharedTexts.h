@@ -26,7 +26,10 @@ namespace quarnel {
 //   0 @N1@ SNOTE text   stands) and CONT (joined after a blank)
 //   0 @S1@ SOUR         its 1 TITL, else its 1 ABBR, else its 1 TEXT, each
 //                       with their level-2 CONC/CONT; else a text on its own
-//                       line; a source without any of these has no text
+//                       line; else the first other level-1 line with a text
+//                       (not a pointer), such as 1 NOTE, 1 AUTH or 1 PUBL,
+//                       with its CONC/CONT; a source without any of these
+//                       has no text
 // A value that starts with "@@" stands for one "@". The text is trimmed.
 //
 // Safe to use from several threads at once. Read errors raise RuntimeError
@@ -42,10 +45,10 @@ public:
     SharedTexts(const SharedTexts&) = delete;
     SharedTexts& operator=(const SharedTexts&) = delete;
 
+    enum class Resolved : std::uint8_t { NoRecord, NoText, Text };
     // The text of the note or source record with id `id` (without its @
-    // signs), placed in `texts`. False when the file has no such record or
-    // the record has no text.
-    bool resolve(std::string_view id, TextArena& texts, std::string_view& text) const;
+    // signs), placed in `texts` when there is one.
+    Resolved resolve(std::string_view id, TextArena& texts, std::string_view& text) const;
 
     // Number of note and source records found.
     std::size_t size() const { return records_.size(); }

@@ -401,9 +401,9 @@ void extractDatum(Input data) {
         return;
     }
     std::string_view value = text::Mid(line, 8);
-    // A date grows by at most three bytes ("1 JAN 5" -> "0005-01-01") and
-    // takes at least seven and a blank.
-    require(result.size() <= value.size() + 3 * ((value.size() + 1) / 8), "date grew");
+    // A date grows by at most three bytes ("1 JAN 5" -> "0005-01-01", "TO 5"
+    // -> "TO 0005") and takes at least four and a blank.
+    require(result.size() <= value.size() + 3 * ((value.size() + 4) / 5), "date grew");
     if (isValidUtf8(line)) require(isValidUtf8(result), "date is not UTF-8");
     require(result.find("@#") == std::string::npos, "escape left in \"" + result + "\"");
     for (std::size_t i = 0; i + 3 <= result.size(); ++i) {
