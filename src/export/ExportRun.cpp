@@ -6,6 +6,7 @@
 #include "runtime/FileLock.h"
 #include "runtime/LineReader.h"
 #include "runtime/NumberFormat.h"
+#include "runtime/Text.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -85,10 +86,28 @@ bool sameFile(const std::string& a, const std::string& b) {
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+std::string folderOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
+std::string_view nameOf(const std::string& path) {
+    return std::string_view(path).substr(path.rfind('/') + 1);
+}
+
+// FAT and exFAT (USB sticks) take O.GED for o.ged, yet give each spelling an
+// inode number of its own, so the inode comparison misses it. A folder that
+// tells case apart loses nothing by the refusal: the user only has to name
+// the output otherwise than the GED file.
+bool sameNameIgnoringCase(const std::string& a, const std::string& b) {
+    return text::Upper(nameOf(a)) == text::Upper(nameOf(b)) && sameFile(folderOf(a), folderOf(b));
+}
+
 // Reading and writing one file at once would destroy it, or never end when
 // the run appends to what it reads.
 void refuseInputAsOutput(const ExportPaths& paths) {
-    if (sameFile(paths.ExportFilePath, paths.GEDFilePath))
+    if (sameFile(paths.ExportFilePath, paths.GEDFilePath) ||
+        sameNameIgnoringCase(paths.ExportFilePath, paths.GEDFilePath))
         throw RuntimeError(err::PathFileAccess, std::string(describeError(err::PathFileAccess)) +
                                                     " (die Ausgabedatei ist die GED-Datei)");
 }

@@ -22,8 +22,8 @@ public:
     explicit SqliteTarget(std::string path);
     ~SqliteTarget() override;
 
-    // The same procedure as the Access database, with another engine below.
-    std::string_view moduleText() const override { return " in Modul Export_Access "; }
+    // The module the user chose: an error of SQLite's is not one of Access.
+    std::string_view moduleText() const override { return " in Modul Export_SQLite "; }
     std::string_view keepFileWarning() const override {
         return "Bitte ändern Sie den Dateinamen ab, die Originaldatei wird ansonsten gnadenlos "
                "überschrieben !";

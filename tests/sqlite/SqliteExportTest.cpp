@@ -283,7 +283,7 @@ TEST(SqliteExport, AnErrorMidwayEndsTheProgramAndKeepsTheRowsBefore) {
     EXPECT_EQ(runExport(host, run.paths, target), RunOutcome::Fatal);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text,
-              "Fehler Nummer 5 in Modul Export_Access Ungültiger Prozeduraufruf oder ungültiges "
+              "Fehler Nummer 5 in Modul Export_SQLite Ungültiger Prozeduraufruf oder ungültiges "
               "Argument");
     EXPECT_EQ(host.messages[0].buttons, mb::Critical);
     EXPECT_EQ(host.messages[0].title, "Fehler in Quarnel");
@@ -301,7 +301,7 @@ TEST(SqliteExport, PermissionDeniedOnCreationReturnsToTheWindow) {
     disk.failOpens(1, EACCES);
     EXPECT_EQ(run.go(), RunOutcome::Refused);
     ASSERT_EQ(run.host.messages.size(), 1u);
-    EXPECT_EQ(run.host.messages[0].text.rfind("Fehler Nummer 70 in Modul Export_Access Zugriff "
+    EXPECT_EQ(run.host.messages[0].text.rfind("Fehler Nummer 70 in Modul Export_SQLite Zugriff "
                                               "verweigert",
                                               0),
               0u)
@@ -338,20 +338,20 @@ TEST(SqliteExport, AFailingDiskMidwayEndsTheProgramAndLeavesAValidFile) {
                   SQLITE_FULL,
                   ENOSPC,
                   {},
-                  "Fehler Nummer 61 in Modul Export_Access Datenträger voll (SQLite: database or "
+                  "Fehler Nummer 61 in Modul Export_SQLite Datenträger voll (SQLite: database or "
                   "disk is full) (die Ausgabedatei enthält 0 vollständige Datensätze)"},
              Case{"device error",
                   SQLITE_IOERR_WRITE,
                   EIO,
                   {},
-                  "Fehler Nummer 57 in Modul Export_Access Geräte-E/A-Fehler (SQLite: disk I/O "
+                  "Fehler Nummer 57 in Modul Export_SQLite Geräte-E/A-Fehler (SQLite: disk I/O "
                   "error)"},
              // The retry finds SQLite's transaction gone with its rows.
              Case{"no permission, OK",
                   SQLITE_IOERR_WRITE,
                   EACCES,
                   {mb::AnswerOK},
-                  "Fehler Nummer 3034 in Modul Export_Access Keine Transaktion offen: das "
+                  "Fehler Nummer 3034 in Modul Export_SQLite Keine Transaktion offen: das "
                   "Datenbankmodul hat sie nach einem Fehler des Datenträgers mit allen "
                   "Datensätzen dieses Exports verworfen"},
          }) {
