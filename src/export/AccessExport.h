@@ -37,7 +37,6 @@ public:
     // Keeping an existing file ends the run before anything is touched.
     bool runsAfterNo() const override { return false; }
     bool opensBeforeInput() const override { return true; }
-    bool replacesWhenComplete() const override { return true; }
 
     // Creates the database and its table, opens it exclusively with a cursor
     // on Genealogie and begins the run's transaction.

@@ -59,16 +59,6 @@ std::string errorMessage(const ExportTarget& target, const RuntimeError& e) {
     return errorText(target.moduleText(), e);
 }
 
-std::optional<mode_t> modeOf(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return st.st_mode & 07777;
-}
-
-void deleteFile(const std::string& path) {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw errorFromErrno(errno, path);
-}
-
 // The note and source records that pointers are resolved from, when notes
 // or sources are exported: a first pass over the file, paid for only then.
 std::unique_ptr<SharedTexts> sharedTexts(LineReader& input, const std::string& path,
@@ -120,11 +110,25 @@ std::int32_t feedRecords(LineReader& input, const std::string& path, ExportHost&
     return scanRecords(input, feed, target.readsNotesAndSources(), shared.get());
 }
 
+// What a run that ends early leaves, for its message: a run without a row
+// leaves an old file as it was, and the user must not think it emptied.
+std::string whatTheOutputHolds(const ExportTarget& target, bool existed, bool diskFull) {
+    std::string note;
+    if (target.recordsKept() == 0 && existed) return " (die Ausgabedatei ist unverändert)";
+    if (!diskFull) return note;
+    if (target.recordsKept() == 0) return " (keine Ausgabedatei angelegt)";
+    // On a full disk the user needs to know what the file holds now.
+    note = " (die Ausgabedatei enthält ";
+    appendGrouped(note, target.recordsKept());
+    return note + " vollständige Datensätze)";
+}
+
 // Ends a run early the way a normal end does: what was written stays.
-void endEarly(ExportHost& host, ExportTarget& target) {
+void endEarly(ExportHost& host, ExportTarget& target, bool existed) {
     target.abandon();
     host.setEndEnabled(true);
-    host.setStatus(completionText(target.recordsKept()));
+    host.setStatus(completionText(target.recordsKept()) +
+                   whatTheOutputHolds(target, existed, false));
 }
 
 // An error before any record was written: its message, and the host takes
@@ -141,16 +145,11 @@ RunOutcome refuse(ExportHost& host, ExportTarget& target, const RuntimeError& e)
 // Any other error but 70: every file closed, its message, and the program
 // ended.
 RunOutcome fail(ExportHost& host, ExportTarget& target, ProgressText& progress,
-                const RuntimeError& e) {
+                const RuntimeError& e, bool existed) {
     progress.flush();
     target.abandon();
-    std::string message = errorMessage(target, e);
-    // On a full disk the user needs to know what the file holds now.
-    if (e.number() == err::DiskFull) {
-        message += " (die Ausgabedatei enthält ";
-        appendGrouped(message, target.recordsKept());
-        message += " vollständige Datensätze)";
-    }
+    std::string message =
+        errorMessage(target, e) + whatTheOutputHolds(target, existed, e.number() == err::DiskFull);
     host.messageBox(message, mb::Critical, ErrorTitle);
     host.endProgram();
     return RunOutcome::Fatal;
@@ -171,18 +170,16 @@ void refuseSpecialOutput(const ExportPaths& paths) {
 // The existing-file question and the buttons. False when the user kept the
 // file and the target does not run after that.
 bool prepareOutput(ExportHost& host, const ExportPaths& paths, ExportTarget& target,
-                   ExportSteps& steps, FileLock& lock, std::optional<mode_t>& replacedMode) {
+                   ExportSteps& steps, FileLock& lock, bool& existed) {
     refuseInputAsOutput(paths);
     refuseSpecialOutput(paths);
     // Held before the question: another run's file is neither asked about
     // nor touched.
     steps.run([&] { lock.hold(paths.ExportFilePath); });
-    if (Exist_File(paths.ExportFilePath)) {
+    existed = Exist_File(paths.ExportFilePath);
+    if (existed) {
         if (host.messageBox(OverwriteQuestion, mb::YesNo, AppTitle) == mb::AnswerYes) {
-            if (!target.replacesWhenComplete()) {
-                replacedMode = modeOf(paths.ExportFilePath);
-                steps.run([&] { deleteFile(paths.ExportFilePath); });
-            }
+            target.replaceExisting();
         } else {
             host.messageBox(target.keepFileWarning(), mb::OK, AppTitle);
             host.focusNameBox();
@@ -224,17 +221,15 @@ RunOutcome runExport(ExportHost& host, const ExportPaths& paths, ExportTarget& t
     // The output, from the question on until the run ends; a file the target
     // makes is held as soon as it is there.
     FileLock lock;
-    // A file replaced by a new one passes its permissions on: a
-    // write-protected file stays so.
-    std::optional<mode_t> replacedMode;
+    // Whether the output was there before the run: what an early end leaves.
+    bool existed = false;
     auto openTarget = [&] {
         target.open(opening);
-        if (replacedMode) ::chmod(paths.ExportFilePath.c_str(), *replacedMode);
         opening.run([&] { lock.hold(paths.ExportFilePath); });
     };
     try {
         try {
-            if (!prepareOutput(host, paths, target, opening, lock, replacedMode))
+            if (!prepareOutput(host, paths, target, opening, lock, existed))
                 return RunOutcome::NotRun;
             // The database and the workbook are made before the GED file is
             // opened; the text file after it.
@@ -269,12 +264,12 @@ RunOutcome runExport(ExportHost& host, const ExportPaths& paths, ExportTarget& t
         target.afterCompletion(host, steps);
         return RunOutcome::Completed;
     } catch (const RunCancelled&) {
-        endEarly(host, target);
+        endEarly(host, target, existed);
         return RunOutcome::Cancelled;
     } catch (const std::bad_alloc&) {
-        return fail(host, target, progress, RuntimeError(err::OutOfMemory));
+        return fail(host, target, progress, RuntimeError(err::OutOfMemory), existed);
     } catch (const RuntimeError& e) {
-        return fail(host, target, progress, e);
+        return fail(host, target, progress, e, existed);
     }
 }
 

@@ -1,7 +1,10 @@
 #include "export/SqliteExport.h"
 
 #include "export/GenealogieTable.h"
+#include "runtime/AtomicFile.h"
 
+#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quarnel {
@@ -30,9 +33,10 @@ void SqliteTarget::open(ExportSteps& steps) {
     // The engine's own message for a wrong path names SQLite; the user gets
     // the runtime's, as for the other formats.
     probeNewOutput(path);
+    building = temporaryNameIn(path.substr(0, path.rfind('/') + 1));
     sqlite::Workspace workspace;
     steps.run([&] {
-        database = workspace.CreateDatabase(path, sqlite::GeneralLocale,
+        database = workspace.CreateDatabase(building, sqlite::GeneralLocale,
                                             sqlite::DatabaseOption::Version30 |
                                                 sqlite::DatabaseOption::Encrypt);
     });
@@ -42,7 +46,7 @@ void SqliteTarget::open(ExportSteps& steps) {
         prepareTable(workspace, steps);
     } catch (...) {
         close();
-        ::unlink(path.c_str());
+        removeBuilding();
         throw;
     }
 }
@@ -51,7 +55,7 @@ void SqliteTarget::prepareTable(sqlite::Workspace& workspace, ExportSteps& steps
     sqlite::TableDef table = genealogie::defineTable<SqliteEngine>(*database);
     steps.run([&] { database->TableDefs().Append(table); });
     // Replaces (and so releases) the database object of the creation.
-    steps.run([&] { database = workspace.OpenDatabase(path, true, false); });
+    steps.run([&] { database = workspace.OpenDatabase(building, true, false); });
     steps.run([&] { recordset = database->OpenRecordset(genealogie::TableName); });
     for (std::size_t i = 0; i < columns.size(); ++i)
         values[i] = &recordset->Fields(columns[i].name).Value;
@@ -91,10 +95,35 @@ void SqliteTarget::requireTransaction() {
 void SqliteTarget::finish(ExportSteps& steps) {
     steps.run([&] { database->CommitTrans(); });
     close();
+    steps.run([&] { putInPlace(); });
+}
+
+// A replaced file passes its permissions on: a write-protected one stays so.
+void SqliteTarget::putInPlace() {
+    struct stat old {};
+    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        ::chmod(building.c_str(), old.st_mode & 07777);
+    if (::rename(building.c_str(), path.c_str()) != 0) {
+        // The folder, or the database in it, was removed while written.
+        if (errno == ENOENT) throw outputVanished(path);
+        throw errorFromErrno(errno, path);
+    }
+    building.clear();
+}
+
+void SqliteTarget::removeBuilding() noexcept {
+    if (building.empty()) return;
+    ::unlink(building.c_str());
+    // A rollback the failing disk cut short leaves its journal.
+    ::unlink((building + "-journal").c_str());
+    building.clear();
 }
 
 void SqliteTarget::abandon() noexcept {
-    if (!database) return;
+    if (!database) {
+        removeBuilding();
+        return;
+    }
     try {
         // Without a transaction SQLite has ended it after a failing disk, or
         // it never began: no row of the run is in the file either way.
@@ -107,12 +136,17 @@ void SqliteTarget::abandon() noexcept {
         rowsKept = 0;
     }
     close();
+    try {
+        if (rowsKept > 0) putInPlace();
+    } catch (...) {
+        rowsKept = 0;
+    }
+    removeBuilding();
 }
 
 void SqliteTarget::discardEmpty() noexcept {
-    // The file is this run's own: an existing one was removed at the question.
     close();
-    if (rowsKept == 0) ::unlink(path.c_str());
+    removeBuilding();
 }
 
 void SqliteTarget::close() noexcept {

@@ -16,7 +16,9 @@ namespace quarnel {
 // committed at the end and also when the run ends early, so the rows added
 // before a failure stay in the file. Only a failing disk can take them along:
 // SQLite then drops the transaction, and the run ends with the disk's error
-// (or 3034 after a retry).
+// (or 3034 after a retry). The database is made under a name of its own
+// beside the output and takes the output's place once it holds a row, so
+// that a run that keeps none leaves an old file as it was.
 class SqliteTarget : public ExportTarget {
 public:
     explicit SqliteTarget(std::string path);
@@ -52,8 +54,11 @@ private:
     void prepareTable(sqlite::Workspace& workspace, ExportSteps& steps);
     void requireTransaction();
     void close() noexcept;
+    void putInPlace();
+    void removeBuilding() noexcept;
 
     std::string path;
+    std::string building; // the database's own name until it is in place
     std::optional<sqlite::Database> database;
     std::optional<sqlite::Recordset> recordset;
     // The Value of each column of the cursor, in table order, looked up by

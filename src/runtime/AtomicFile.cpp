@@ -2,6 +2,7 @@
 
 #include "runtime/RuntimeError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -84,7 +85,10 @@ std::size_t AtomicFile::write(std::string_view data) {
     if (fd_ < 0) throw RuntimeError(err::BadFileNumber);
     for (;;) {
         ssize_t n = ::write(fd_, data.data(), data.size());
-        if (n > 0) return static_cast<std::size_t>(n);
+        if (n > 0) {
+            written_ += n;
+            return static_cast<std::size_t>(n);
+        }
         if (n < 0 && errno == EINTR) continue;
         throw errorFromErrno(n < 0 ? errno : ENOSPC, target_);
     }
@@ -100,6 +104,7 @@ void AtomicFile::nameTheFile() {
             temporary_ = std::move(name);
             return;
         }
+        if (errno == ENOENT) throw outputVanished(target_);
         if (errno != EEXIST || attempt == 100) throw errorFromErrno(errno, target_);
     }
 }
@@ -122,8 +127,22 @@ void AtomicFile::commit() {
             throw errorFromErrno(error, target_);
         }
     }
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) throw errorFromErrno(errno, target_);
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        // The folder, or the file in it, was removed while written.
+        if (errno == ENOENT) throw outputVanished(target_);
+        throw errorFromErrno(errno, target_);
+    }
     temporary_.clear();
+}
+
+// From what write() took, not from the file's size: a device that stored
+// part of a refused write would leave that part in the file.
+void AtomicFile::cutBack(std::size_t bytes) {
+    if (fd_ < 0) return;
+    off_t size = written_ - static_cast<off_t>(std::min<std::size_t>(bytes, written_));
+    // A shorter file needs no room: this works on a full disk too.
+    if (::ftruncate(fd_, size) != 0) throw errorFromErrno(errno, target_);
+    written_ = size;
 }
 
 void AtomicFile::discard() noexcept {
@@ -131,6 +150,14 @@ void AtomicFile::discard() noexcept {
     fd_ = -1;
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
     temporary_.clear();
+}
+
+std::string temporaryNameIn(const std::string& folder) {
+    struct stat st {};
+    for (;;) {
+        std::string name = randomName(folder);
+        if (::lstat(name.c_str(), &st) != 0) return name;
+    }
 }
 
 void writeAll(ByteSink& sink, std::string_view data) {

@@ -3,6 +3,7 @@
 #include "runtime/ByteSink.h"
 
 #include <string>
+#include <sys/types.h>
 
 namespace quarnel {
 
@@ -23,6 +24,8 @@ public:
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     std::size_t write(std::string_view data) override;
+    // Cuts the file back to `bytes` before the end of what write() took.
+    void cutBack(std::size_t bytes) override;
     // Closes the file and puts it in the target's place. Where the folder
     // refuses the name, the file is kept and commit may be called again.
     void commit();
@@ -42,7 +45,12 @@ private:
     std::string folder_;
     std::string temporary_; // the name of the file while it has one
     int fd_ = -1;
+    off_t written_ = 0; // by write(), from the start
 };
+
+// A name for a file of ours in `folder` (ending in '/', or empty for the
+// current one) that no file has yet: ".quarnel-" and six letters.
+std::string temporaryNameIn(const std::string& folder);
 
 // Writes all of data to sink, whatever share each write() takes.
 void writeAll(ByteSink& sink, std::string_view data);

@@ -81,4 +81,10 @@ RuntimeError errorFromErrno(int errnoValue, std::string_view path) {
     }
 }
 
+RuntimeError outputVanished(std::string_view path) {
+    std::string text(describeError(err::FileNotFound));
+    text.append(" (die Ausgabedatei „").append(path).append("“ wurde während des Exports entfernt)");
+    return RuntimeError(err::FileNotFound, std::move(text));
+}
+
 } // namespace quarnel

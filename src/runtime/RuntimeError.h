@@ -55,4 +55,8 @@ public:
 // 76, EBADF 52, anything else 75.
 RuntimeError errorFromErrno(int errnoValue, std::string_view path = {});
 
+// Error 53 for an output removed, or its folder, while the run wrote it:
+// every write succeeded, yet no row is in a file.
+RuntimeError outputVanished(std::string_view path);
+
 } // namespace quarnel

@@ -365,7 +365,9 @@ TEST(GedExport, AStopSignalEndsTheRunAsAbbrechenDoes) {
             << err;
         std::string out = readFile(dir.file("out"));
         ASSERT_TRUE(out.starts_with("Ausgabedatei : ")) << out;
-        if (std::string(format) == "txt") {
+        const std::string unchanged =
+            "Ausgabedatei : 0 Datensätze exportiert (die Ausgabedatei ist unverändert)\n";
+        if (std::string(format) == "txt" && out != unchanged) {
             std::string text = readFile(output);
             EXPECT_TRUE(text.ends_with("#\r\n"));
             std::size_t lines = std::count(text.begin(), text.end(), '\n');
@@ -373,8 +375,9 @@ TEST(GedExport, AStopSignalEndsTheRunAsAbbrechenDoes) {
             EXPECT_EQ(out,
                       "Ausgabedatei : " + std::to_string(lines - 1) + " Datensätze exportiert\n");
         } else {
+            // Stopped before its first row, the run leaves the old file as it was.
             EXPECT_EQ(readFile(output), "old");
-            EXPECT_EQ(out, "Ausgabedatei : 0 Datensätze exportiert\n");
+            EXPECT_EQ(out, unchanged);
         }
         std::vector<std::string> names;
         for (const auto& e : std::filesystem::directory_iterator(dir.path()))

@@ -68,10 +68,14 @@ inline std::unique_ptr<ExportTarget> makeTarget(Format format, ExportHost& host,
     return nullptr;
 }
 
-// A ScriptedHost that calls onProgress(n) at the progress text of record n.
+// A ScriptedHost that calls onProgress(n) at the progress text of record n,
+// and asks the run to stop (as a signal does) while `stop` is set.
 class FaultHost : public ScriptedHost {
 public:
     std::function<void(int)> onProgress;
+    bool stop = false;
+
+    bool stopRequested() override { return stop; }
 
     void setProgress(std::string_view text) override {
         ScriptedHost::setProgress(text);

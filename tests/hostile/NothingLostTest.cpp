@@ -76,5 +76,72 @@ INSTANTIATE_TEST_SUITE_P(Hostile, OnEveryFileSystem,
                                     extensionOf(std::get<1>(info.param));
                          });
 
+// ---- runs that end before their first row -----------------------------------------
+
+// After Yes to the overwrite question, a run that keeps no row of an
+// individual leaves the old file as it was, and no other file beside it.
+struct EarlyEnd {
+    const char* name;
+    std::function<void(const std::string& ged, FaultHost& host)> arrange;
+    RunOutcome outcome;
+};
+
+const EarlyEnd earlyEnds[] = {
+    {"MissingInput", [](const std::string&, FaultHost&) {}, RunOutcome::Fatal},
+    {"NoIndividuals",
+     [](const std::string& ged, FaultHost&) {
+         writeFile(ged, "0 HEAD\n1 CHAR UTF-8\n0 @F1@ FAM\n0 TRLR\n");
+     },
+     RunOutcome::NoIndividuals},
+    // Error 7 on the first line of an individual: a line past the 64 MiB a
+    // line may take.
+    {"FirstLineTooLong",
+     [](const std::string& ged, FaultHost&) {
+         writeFile(ged, "0 HEAD\n0 @I1@ INDI\n1 NAME " + std::string((64u << 20) + 16, 'x') +
+                            "\n" + individuals(2).substr(6));
+     },
+     RunOutcome::Fatal},
+    // SIGTERM before the first record, as ged-export asks the run to stop.
+    {"StoppedBeforeTheFirstRow",
+     [](const std::string& ged, FaultHost& host) {
+         writeFile(ged, individuals(3));
+         host.stop = true;
+     },
+     RunOutcome::Cancelled},
+};
+
+class EndsBeforeItsFirstRow : public testing::TestWithParam<std::tuple<EarlyEnd, Format>> {};
+
+TEST_P(EndsBeforeItsFirstRow, LeavesTheOldFileAsItWas) {
+    const auto& [c, format] = GetParam();
+    TempDir dir;
+    const std::string ged = dir.file("familie.ged");
+    const std::string output = dir.file("alt."s + extensionOf(format));
+    writeFile(output, "old");
+    FaultHost host;
+    host.answers = {mb::AnswerYes, mb::AnswerNo};
+    c.arrange(ged, host);
+    const auto before = namesIn(dir.path());
+    auto target = makeTarget(format, host, output);
+    EXPECT_EQ(runExport(host, {ged, output}, *target), c.outcome);
+    target.reset();
+    EXPECT_EQ(readFile(output), "old");
+    EXPECT_EQ(namesIn(dir.path()), before);
+    // A message or status that counts rows says that the file is unchanged.
+    std::vector<std::string> shown = texts(host.messages);
+    shown.insert(shown.end(), host.statuses.begin(), host.statuses.end());
+    for (const std::string& text : shown)
+        if (text.find("Datensätze") != std::string::npos)
+            EXPECT_TRUE(text.ends_with(" (die Ausgabedatei ist unverändert)")) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, EndsBeforeItsFirstRow,
+                         testing::Combine(testing::ValuesIn(earlyEnds),
+                                          testing::ValuesIn(AllFormats)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    extensionOf(std::get<1>(info.param));
+                         });
+
 } // namespace
 } // namespace quarnel::test

@@ -318,7 +318,7 @@ TEST(SqliteExport, PermissionDeniedOnCreationReturnsToTheWindow) {
     EXPECT_EQ(run.query("SELECT count(*) FROM Genealogie;"), "5\n");
 }
 
-TEST(SqliteExport, AFailingDiskMidwayEndsTheProgramAndLeavesAValidFile) {
+TEST(SqliteExport, AFailingDiskMidwayEndsTheProgramAndLeavesTheOutputAsItWas) {
     // About 5 MB of rows: more than SQLite's page cache holds, so pages go to
     // the disk while rows are still being added.
     const int individuals = 8000;
@@ -339,7 +339,7 @@ TEST(SqliteExport, AFailingDiskMidwayEndsTheProgramAndLeavesAValidFile) {
                   ENOSPC,
                   {},
                   "Fehler Nummer 61 in Modul Export_SQLite Datenträger voll (SQLite: database or "
-                  "disk is full) (die Ausgabedatei enthält 0 vollständige Datensätze)"},
+                  "disk is full) (keine Ausgabedatei angelegt)"},
              Case{"device error",
                   SQLITE_IOERR_WRITE,
                   EIO,
@@ -367,13 +367,17 @@ TEST(SqliteExport, AFailingDiskMidwayEndsTheProgramAndLeavesAValidFile) {
         EXPECT_TRUE(run.host.ended) << c.name;
         EXPECT_LT(run.host.progress.size(), individuals / 2u) << c.name;
         disk.heal();
-        // What the target reports kept is what the file holds. SQLite could
-        // not finish its rollback on the failing disk; the journal it left
-        // is played back by the next reader, here the shell.
-        EXPECT_EQ(run.query("PRAGMA integrity_check; SELECT count(*) FROM Genealogie;"),
-                  "ok\n" + std::to_string(run.kept) + "\n")
+        // SQLite dropped the run's transaction with all its rows: the
+        // database never takes the output's place, and goes with its journal.
+        ASSERT_EQ(run.kept, 0) << c.name;
+        const std::filesystem::path folder =
+            std::filesystem::path(run.paths.ExportFilePath).parent_path();
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{
+                             std::filesystem::path(run.paths.GEDFilePath).filename().string()})
             << c.name;
-        EXPECT_FALSE(std::filesystem::exists(run.paths.ExportFilePath + "-journal")) << c.name;
     }
 }
 
