@@ -143,5 +143,62 @@ INSTANTIATE_TEST_SUITE_P(Hostile, EndsBeforeItsFirstRow,
                                     extensionOf(std::get<1>(info.param));
                          });
 
+// ---- the output vanishes during the run ----------------------------------------------
+
+// The output, or its folder, removed while the run writes (rm -rf): every
+// write succeeds, yet the rows are in no file. The run ends with an error that
+// says so, never with the completion text.
+struct Vanishing {
+    const char* name;
+    Format format;
+    bool folder; // the whole folder, else the output file
+    int number;
+    const char* description; // {out} stands for the output's path
+};
+
+const Vanishing vanishings[] = {
+    {"FileRemoved", Format::Text, false, err::FileNotFound,
+     "Datei nicht gefunden (die Ausgabedatei „{out}“ wurde während des Exports entfernt)"},
+    {"FolderRemoved", Format::Text, true, err::FileNotFound,
+     "Datei nicht gefunden (die Ausgabedatei „{out}“ wurde während des Exports entfernt)"},
+    {"FolderRemoved", Format::Sqlite, true, err::FileNotFound,
+     "Datei nicht gefunden (die Ausgabedatei „{out}“ wurde während des Exports entfernt)"},
+    {"FolderRemoved", Format::Access, true, err::FileNotFound,
+     "Datei nicht gefunden (die Ausgabedatei „{out}“ wurde während des Exports entfernt)"},
+    // The workbook is made only at the save, in a folder that is not there.
+    {"FolderRemoved", Format::Excel, true, err::PathNotFound, "Pfad nicht gefunden"},
+};
+
+class OutputVanishes : public testing::TestWithParam<Vanishing> {};
+
+TEST_P(OutputVanishes, EndsWithAnErrorThatSaysSo) {
+    const Vanishing& c = GetParam();
+    TempDir dir;
+    const std::string folder = dir.file("aus");
+    std::filesystem::create_directory(folder);
+    const std::string ged = dir.file("familie.ged");
+    const std::string output = folder + "/familie." + extensionOf(c.format);
+    writeFile(ged, individuals(20));
+    FaultHost host;
+    host.onProgress = [&](int n) {
+        if (n == 3) std::filesystem::remove_all(c.folder ? folder : output);
+    };
+    auto target = makeTarget(c.format, host, output);
+    EXPECT_EQ(runExport(host, {ged, output}, *target), RunOutcome::Fatal);
+    std::string description = c.description;
+    if (auto at = description.find("{out}"); at != std::string::npos)
+        description.replace(at, 5, output);
+    EXPECT_EQ(texts(host.messages),
+              std::vector<std::string>{errorLine(c.format, c.number, description)});
+    EXPECT_TRUE(host.statuses.empty()) << host.lastStatus();
+    EXPECT_TRUE(host.ended);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, OutputVanishes, testing::ValuesIn(vanishings),
+                         [](const auto& info) {
+                             return std::string(info.param.name) + "_" +
+                                    extensionOf(info.param.format);
+                         });
+
 } // namespace
 } // namespace quarnel::test
