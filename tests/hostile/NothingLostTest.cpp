@@ -200,5 +200,55 @@ INSTANTIATE_TEST_SUITE_P(Hostile, OutputVanishes, testing::ValuesIn(vanishings),
                                     extensionOf(info.param.format);
                          });
 
+// ---- two runs, one output that is not there yet -------------------------------------
+
+// A second run on the name of an output that the first is still making gets
+// the message that the file is still open and changes nothing; the first
+// run's file is the one that stays. The second run's name differs in case
+// where the file system takes both for one (FAT, exFAT).
+class SecondRunOnANewOutput : public OnEveryFileSystem {};
+
+TEST_P(SecondRunOnANewOutput, IsHeldOffAsForAnExistingFile) {
+    const std::string first = fs().file("eins.ged"), second = fs().file("zwei.ged");
+    writeFile(first, individuals(6));
+    writeFile(second, individuals(2));
+    const FileSystemKind kind = std::get<0>(GetParam());
+    const bool foldsCase = kind == FileSystemKind::Fat || kind == FileSystemKind::Exfat;
+    const std::string output = fs().file("aus."s + extensionOf(format()));
+    const std::string secondName =
+        foldsCase ? fs().file("AUS."s + extensionOf(format())) : output;
+
+    FaultHost host, other;
+    other.answers = {mb::AnswerCancel};
+    RunOutcome secondOutcome = RunOutcome::NotRun;
+    std::vector<std::string> namesBefore, namesAfter;
+    host.onProgress = [&](int n) {
+        if (n != 3) return;
+        namesBefore = namesIn(fs().path());
+        auto target = makeTarget(format(), other, secondName);
+        secondOutcome = runExport(other, {second, secondName}, *target);
+        target.reset();
+        namesAfter = namesIn(fs().path());
+    };
+    auto target = makeTarget(format(), host, output);
+    EXPECT_EQ(runExport(host, {first, output}, *target), RunOutcome::Completed);
+    target.reset();
+    EXPECT_EQ(secondOutcome, RunOutcome::Cancelled);
+    EXPECT_EQ(texts(other.messages),
+              std::vector<std::string>{"Die Exportdatei ist noch geöffnet. Bitte schließen Sie "
+                                       "die Datei und klicken Sie dann auf OK !"});
+    EXPECT_EQ(idsIn(format(), output), idsUpTo(6));
+    // The second run left no file of its own.
+    EXPECT_EQ(namesAfter, namesBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, SecondRunOnANewOutput,
+                         testing::Combine(testing::ValuesIn(AllFileSystems),
+                                          testing::ValuesIn(AllFormats)),
+                         [](const auto& info) {
+                             return std::string(nameOf(std::get<0>(info.param))) + "_" +
+                                    extensionOf(std::get<1>(info.param));
+                         });
+
 } // namespace
 } // namespace quarnel::test
