@@ -183,6 +183,10 @@ int main(int argc, char** argv) {
     // A reader of the output that has gone (ged-export … | head) is no reason
     // to lose the export: a failed write to the terminal ends nothing.
     std::signal(SIGPIPE, SIG_IGN);
+    // Past a file-size limit (ulimit -f) the write fails with EFBIG, which
+    // the run handles as a full disk, whole lines kept; the signal would kill
+    // it with a torn line and no message.
+    std::signal(SIGXFSZ, SIG_IGN);
     TerminalHost::catchStopSignals();
     TerminalHost host(args.host, stdout, stderr, stdin);
     RunOutcome outcome = runFormat(args, host);

@@ -1,5 +1,6 @@
 #include "CommandOutput.h"
 #include "TempDir.h"
+#include "runtime/NumberFormat.h"
 
 #include <algorithm>
 #include <csignal>
@@ -437,4 +438,50 @@ TEST(GedExport, AReplacedFileKeepsItsPermissions) {
             EXPECT_EQ(st.st_mode & 07777, mode) << format;
             std::filesystem::remove(output);
         }
+}
+
+// Under a file-size limit (ulimit -f) every format ends as on a full disk:
+// error 61 with its message, status 1, not killed by SIGXFSZ; the text file
+// keeps whole lines, and no file of the run's own is left beside it.
+TEST(GedExport, AFileSizeLimitIsAFullDisk) {
+    TempDir dir;
+    std::string ged = "0 HEAD\n1 CHAR UTF-8\n";
+    for (int i = 1; i <= 6000; ++i)
+        ged += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Anna Maria /Schmidt" +
+               std::to_string(i) + "/\n1 BIRT\n2 DATE 1 JAN 1900\n2 PLAC Köln am Rhein\n";
+    writeFile(dir.file("familie.ged"), ged);
+    const std::vector<std::pair<const char*, const char*>> formats = {
+        {"txt", "Export_Text"}, {"mdb", "Export_Access"}, {"sqlite", "Export_SQLite"},
+        {"xls", "Export_Excel"}};
+    for (const auto& [format, module] : formats) {
+        SCOPED_TRACE(format);
+        const std::string output = dir.file(std::string("aus.") + format);
+        // 200 blocks of 512 bytes in sh: 100 KiB, a fraction of every output.
+        std::string command = "ulimit -f 200; exec " + std::string(GED_EXPORT) + " --format " +
+                              format + " --output " + output + " " + dir.file("familie.ged") +
+                              " >" + dir.file("out") + " 2>" + dir.file("err") + " </dev/null";
+        int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
+        EXPECT_EQ(WEXITSTATUS(raw), 1);
+        std::string err = readFile(dir.file("err"));
+        EXPECT_NE(err.find("Fehler Nummer 61 in Modul " + std::string(module) + " Datenträger voll"),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(readFile(dir.file("out")), "");
+        if (std::string(format) == "txt") {
+            std::string text = readFile(output);
+            ASSERT_TRUE(text.ends_with("#\r\n"));
+            std::size_t rows = std::count(text.begin(), text.end(), '\n') - 1;
+            EXPECT_NE(err.find("(die Ausgabedatei enthält " +
+                               quarnel::formatGrouped(static_cast<std::int64_t>(rows)) +
+                               " vollständige Datensätze)"),
+                      std::string::npos)
+                << err;
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            std::string name = entry.path().filename().string();
+            EXPECT_FALSE(name.starts_with(".quarnel-") || name.ends_with("-journal")) << name;
+        }
+        std::filesystem::remove(output);
+    }
 }
