@@ -190,10 +190,10 @@ int main(int argc, char** argv) {
     TerminalHost::catchStopSignals();
     TerminalHost host(args.host, stdout, stderr, stdin);
     RunOutcome outcome = runFormat(args, host);
-    if (int signal = TerminalHost::stopSignal()) {
+    int signal = TerminalHost::stopSignal();
+    int status = TerminalHost::exitStatus(outcome, signal);
+    if (signal && status == 128 + signal)
         std::fprintf(stderr, "ged-export: durch %s abgebrochen, wie mit „Abbrechen“\n",
                      signal == SIGINT ? "SIGINT (Strg+C)" : "SIGTERM");
-        return 128 + signal;
-    }
-    return outcome == RunOutcome::Completed ? 0 : 1;
+    return status;
 }

@@ -240,6 +240,8 @@ RunOutcome runExport(ExportHost& host, const ExportPaths& paths, ExportTarget& t
         std::optional<LineReader> input;
         steps.run([&] {
             input.emplace(paths.GEDFilePath, paths.inputEncoding);
+            // A FIFO whose writer sends nothing must not hold off "Abbrechen".
+            input->whileWaiting([&host] { return host.stopRequested(); });
             host.inputOpened(input->encoding());
         });
         if (!target.opensBeforeInput()) {
@@ -264,6 +266,9 @@ RunOutcome runExport(ExportHost& host, const ExportPaths& paths, ExportTarget& t
         target.afterCompletion(host, steps);
         return RunOutcome::Completed;
     } catch (const RunCancelled&) {
+        endEarly(host, target, existed);
+        return RunOutcome::Cancelled;
+    } catch (const ReadStopped&) {
         endEarly(host, target, existed);
         return RunOutcome::Cancelled;
     } catch (const std::bad_alloc&) {

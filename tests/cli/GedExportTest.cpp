@@ -1,8 +1,10 @@
 #include "CommandOutput.h"
 #include "TempDir.h"
+#include "cli/TerminalHost.h"
 #include "runtime/NumberFormat.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -484,4 +486,84 @@ TEST(GedExport, AFileSizeLimitIsAFullDisk) {
         }
         std::filesystem::remove(output);
     }
+}
+
+// SIGINT and SIGTERM by the phase of the run they come in. While the run
+// waits for input that does not come (a FIFO whose writer sends nothing) the
+// signal ends it within a second, as "Abbrechen" does, and the file it was to
+// replace stays as it was.
+TEST(GedExport, AStopSignalWhileWaitingForInputEndsTheRun) {
+    std::signal(SIGPIPE, SIG_IGN);
+    for (const char* format : {"txt", "mdb", "xls", "sqlite"})
+        for (int signal : {SIGINT, SIGTERM}) {
+            SCOPED_TRACE(std::string(format) + " " + strsignal(signal));
+            TempDir dir;
+            const std::string fifo = dir.file("strom.ged"),
+                              output = dir.file(std::string("aus.") + format);
+            ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+            writeFile(output, "old");
+            pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                int out = ::open(dir.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                int err = ::open(dir.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                ::dup2(out, 1);
+                ::dup2(err, 2);
+                ::execl(GED_EXPORT, "ged-export", "--yes", "--format", format, "--output",
+                        output.c_str(), fifo.c_str(), static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            // The writer stays, and sends nothing but the start of a header.
+            int feed = ::open(fifo.c_str(), O_WRONLY);
+            ASSERT_GE(feed, 0);
+            (void)!::write(feed, "0 HEAD\n", 7);
+            ::usleep(200 * 1000); // the run is waiting in its read now
+            ::kill(child, signal);
+            // Far more than the second the run may take; a run that ignores
+            // the signal is ended here and fails the test.
+            int status = 0;
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            pid_t ended = 0;
+            while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 &&
+                   std::chrono::steady_clock::now() < deadline)
+                ::usleep(10 * 1000);
+            if (ended == 0) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, &status, 0);
+                ADD_FAILURE() << "the signal did not end the waiting run";
+            }
+            ::close(feed);
+            ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+            EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+            EXPECT_TRUE(readFile(dir.file("err")).ends_with(
+                std::string("ged-export: durch ") +
+                (signal == SIGINT ? "SIGINT (Strg+C)" : "SIGTERM") +
+                " abgebrochen, wie mit „Abbrechen“\n"))
+                << readFile(dir.file("err"));
+            EXPECT_EQ(readFile(output), "old");
+        }
+}
+
+// The exit status by what the run did and whether a stop signal came. A
+// signal during the save (the run completed) leaves success as it is.
+TEST(GedExport, TheExitStatusByOutcomeAndSignal) {
+    using quarnel::RunOutcome;
+    struct Case {
+        RunOutcome outcome;
+        int signal;
+        int status;
+    };
+    for (const Case& c : {
+             Case{RunOutcome::Completed, 0, 0},
+             Case{RunOutcome::Completed, SIGTERM, 0},
+             Case{RunOutcome::Completed, SIGINT, 0},
+             Case{RunOutcome::Cancelled, SIGTERM, 143},
+             Case{RunOutcome::Cancelled, SIGINT, 130},
+             Case{RunOutcome::Cancelled, 0, 1},
+             Case{RunOutcome::Fatal, 0, 1},
+             Case{RunOutcome::NoIndividuals, 0, 1},
+             Case{RunOutcome::NotRun, 0, 1},
+         })
+        EXPECT_EQ(quarnel::TerminalHost::exitStatus(c.outcome, c.signal), c.status)
+            << static_cast<int>(c.outcome) << " " << c.signal;
 }
