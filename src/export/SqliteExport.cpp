@@ -120,27 +120,27 @@ void SqliteTarget::removeBuilding() noexcept {
 }
 
 void SqliteTarget::abandon() noexcept {
-    if (!database) {
-        removeBuilding();
-        return;
-    }
-    try {
-        // Without a transaction SQLite has ended it after a failing disk, or
-        // it never began: no row of the run is in the file either way.
-        if (!database->inTransaction())
+    if (database) {
+        try {
+            // Without a transaction SQLite has ended it after a failing disk,
+            // or it never began: no row of the run is in the file either way.
+            if (!database->inTransaction())
+                rowsKept = 0;
+            else
+                database->CommitTrans();
+        } catch (...) {
+            // Close rolls the transaction back: none of its rows stay.
             rowsKept = 0;
-        else
-            database->CommitTrans();
-    } catch (...) {
-        // Close rolls the transaction back: none of its rows stay.
-        rowsKept = 0;
+        }
+        close();
     }
-    close();
+    if (building.empty()) return; // in place already, or never made
     try {
         if (rowsKept > 0) putInPlace();
     } catch (...) {
-        rowsKept = 0;
     }
+    // A database that did not take the output's place goes; the old file stays.
+    if (!building.empty()) rowsKept = 0;
     removeBuilding();
 }
 

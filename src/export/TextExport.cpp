@@ -194,6 +194,7 @@ void TextTarget::finish(ExportSteps& steps) {
     steps.run([&] { writer_->flush(); });
     if (ownSink_) steps.run([&] { ownSink_->close(); });
     if (replacement_) steps.run([&] { putInPlace(); });
+    closed_ = true;
 }
 
 void TextTarget::putInPlace() {
@@ -202,6 +203,7 @@ void TextTarget::putInPlace() {
 }
 
 void TextTarget::abandon() noexcept {
+    if (closed_) return;
     try {
         if (writer_) writer_->flush();
     } catch (...) {
@@ -219,17 +221,21 @@ void TextTarget::abandon() noexcept {
         if (ownSink_) ownSink_->close();
         if (replacement_) putInPlace();
     } catch (...) {
+        // The old file stays as it was, and the lines go with the new one.
+        dropped_ = replacement_ != nullptr;
     }
     replacement_.reset();
+    closed_ = true;
 }
 
 void TextTarget::discardEmpty() noexcept {
     if (ownSink_) ownSink_->revert();
     replacement_.reset();
+    closed_ = true;
 }
 
 std::int64_t TextTarget::recordsKept() const {
-    if (!writer_) return 0;
+    if (!writer_ || dropped_) return 0;
     std::int64_t lines = writer_->linesWritten();
     return headerWritten_ && lines > 0 ? lines - 1 : lines;
 }

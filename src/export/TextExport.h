@@ -52,6 +52,8 @@ private:
     void putInPlace();
 
     bool replace_ = false;
+    bool dropped_ = false; // the new file could not take the old one's place
+    bool closed_ = false;  // finished or abandoned: the sink is gone
     std::unique_ptr<FileSink> ownSink_;        // the file appended to
     std::unique_ptr<AtomicFile> replacement_; // the new file after Yes
     ByteSink* sink_ = nullptr;

@@ -250,5 +250,69 @@ INSTANTIATE_TEST_SUITE_P(Hostile, SecondRunOnANewOutput,
                                     extensionOf(std::get<1>(info.param));
                          });
 
+// ---- what the messages say after a failed replacement --------------------------------
+
+// After Yes, a run that fails (a full disk; the folder turned read-only and
+// "Abbrechen") says what the output holds: a file that is still the old one
+// is called unchanged, never a file of 0 records; a new one is counted as its
+// reader counts it.
+struct FailedReplacement {
+    const char* name;
+    Format format;
+    bool fullDisk; // else the folder turns read-only at record 3, and "Abbrechen"
+};
+
+class AfterAFailedReplacement : public testing::TestWithParam<FailedReplacement> {};
+
+TEST_P(AfterAFailedReplacement, TheMessageSaysWhatTheOutputHolds) {
+    const FailedReplacement& c = GetParam();
+    SmallFileSystem disk(128 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << "kein tmpfs einhängbar (errno " << disk.error() << ")";
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755); // readable by the ordinary user of the run
+    const std::string ged = dir.file("viele.ged");
+    writeFile(ged, individuals(c.fullDisk ? 10000 : 20));
+    const std::string output = disk.file("alt."s + extensionOf(c.format));
+    writeFile(output, "old");
+    FaultHost host;
+    host.answers = {mb::AnswerYes, mb::AnswerCancel};
+    host.onProgress = [&](int n) {
+        if (!c.fullDisk && n == 3) asOwner([&] { ::chmod(disk.path().c_str(), 0555); });
+    };
+    RunOutcome outcome;
+    {
+        AsOrdinaryUser user;
+        auto target = makeTarget(c.format, host, output);
+        outcome = runExport(host, {ged, output}, *target);
+    }
+    asOwner([&] { ::chmod(disk.path().c_str(), 0777); });
+    EXPECT_EQ(outcome, c.fullDisk ? RunOutcome::Fatal : RunOutcome::Cancelled)
+        << (host.messages.empty() ? "" : host.messages.back().text);
+    const std::string said = c.fullDisk ? host.messages.back().text : host.lastStatus();
+    if (readFile(output) == "old") {
+        EXPECT_TRUE(said.ends_with(" (die Ausgabedatei ist unverändert)")) << said;
+    } else {
+        std::string count = formatGrouped(static_cast<std::int64_t>(idsIn(c.format, output).size()));
+        EXPECT_NE(said.find(c.fullDisk ? "(die Ausgabedatei enthält " + count + " vollständige"
+                                       : "Ausgabedatei : " + count + " Datensätze exportiert"),
+                  std::string::npos)
+            << said;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hostile, AfterAFailedReplacement,
+    testing::Values(FailedReplacement{"FullDisk", Format::Text, true},
+                    FailedReplacement{"FullDisk", Format::Access, true},
+                    FailedReplacement{"FullDisk", Format::Excel, true},
+                    FailedReplacement{"FullDisk", Format::Sqlite, true},
+                    FailedReplacement{"FolderReadOnly", Format::Text, false},
+                    FailedReplacement{"FolderReadOnly", Format::Access, false},
+                    FailedReplacement{"FolderReadOnly", Format::Excel, false},
+                    FailedReplacement{"FolderReadOnly", Format::Sqlite, false}),
+    [](const auto& info) {
+        return std::string(info.param.name) + "_" + extensionOf(info.param.format);
+    });
+
 } // namespace
 } // namespace quarnel::test
