@@ -61,12 +61,12 @@ std::string errorMessage(const ExportTarget& target, const RuntimeError& e) {
 
 // The note and source records that pointers are resolved from, when notes
 // or sources are exported: a first pass over the file, paid for only then.
-std::unique_ptr<SharedTexts> sharedTexts(LineReader& input, const std::string& path,
-                                         ExportHost& host, const ExportTarget& target) {
+std::unique_ptr<SharedTexts> sharedTexts(LineReader& input, ExportHost& host,
+                                         const ExportTarget& target) {
     if (!target.readsNotesAndSources()) return nullptr;
     FieldSelection boxes = host.checkedBoxes();
     if (!boxes.has(9) && !boxes.has(10)) return nullptr;
-    return SharedTexts::index(path, input.encoding());
+    return SharedTexts::index(input.fd(), input.encoding());
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
@@ -105,7 +105,7 @@ void refuseInputAsOutput(const ExportPaths& paths) {
 // Reads the GED file through the scanner into the target.
 std::int32_t feedRecords(LineReader& input, const std::string& path, ExportHost& host,
                          ExportTarget& target, ExportSteps& steps, ProgressText& progress) {
-    std::unique_ptr<SharedTexts> shared = sharedTexts(input, path, host, target);
+    std::unique_ptr<SharedTexts> shared = sharedTexts(input, host, target);
     TargetFeed feed(host, target, steps, progress);
     return scanRecords(input, feed, target.readsNotesAndSources(), shared.get());
 }

@@ -414,16 +414,11 @@ SharedTexts::~SharedTexts() {
     ::close(fd_);
 }
 
-std::unique_ptr<SharedTexts> SharedTexts::index(const std::string& path,
-                                                const EncodingChoice& encoding) {
-    // Without waiting for a writer, should the path be a FIFO.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) throw errorFromErrno(errno, path);
+std::unique_ptr<SharedTexts> SharedTexts::index(int input, const EncodingChoice& encoding) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return nullptr;
-    }
+    if (::fstat(input, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    int fd = ::fcntl(input, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) throw errorFromErrno(errno);
     std::unique_ptr<SharedTexts> texts(new SharedTexts(fd, encoding));
     texts->scan();
     texts->buildTable();
@@ -591,8 +586,14 @@ bool SharedTexts::readText(ThreadState& state, const Record& r, std::string& tex
     LinesFrom lines(fd_, size_, r.offset, encoding_.encoding, head, idOf(r));
     std::string_view line;
     if (!lines.next(line)) return false;
+    // The record must still stand where the first pass found it: a file
+    // rewritten in place would hand every person another record's text.
+    GedLine first = parseGedLine(line);
+    if (!first.isLevel('0') || first.xref.size() != r.idSize + 2 ||
+        first.xref.substr(1, r.idSize) != idOf(r))
+        throw LineReader::changedWhileRead();
     // Taken by noteText and sourceText before they read the next line.
-    std::string_view own = parseGedLine(line).value;
+    std::string_view own = first.value;
     if (r.kind == Kind::Note)
         noteText(lines, own, text);
     else

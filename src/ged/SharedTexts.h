@@ -30,14 +30,16 @@ namespace quarnel {
 // A value that starts with "@@" stands for one "@". The text is trimmed.
 //
 // Safe to use from several threads at once. Read errors raise RuntimeError
-// 57, a file cut short since it was indexed 62.
+// 57; a file cut short since it was indexed, or rewritten so that a record
+// is not where it stood (its id is not the one asked for), 62.
 class SharedTexts {
 public:
-    // Indexes the file at `path`. Only a regular file can be read a second
+    // Indexes the open file `fd` (the export's own: the file is not opened
+    // again by name, which could give another file), read at offsets through
+    // a duplicate of the descriptor. Only a regular file can be read a second
     // time: for anything else (a pipe, a FIFO, a device) there is no index
     // and nullptr comes back.
-    static std::unique_ptr<SharedTexts> index(const std::string& path,
-                                              const EncodingChoice& encoding);
+    static std::unique_ptr<SharedTexts> index(int fd, const EncodingChoice& encoding);
     ~SharedTexts();
     SharedTexts(const SharedTexts&) = delete;
     SharedTexts& operator=(const SharedTexts&) = delete;

@@ -113,6 +113,12 @@ RuntimeError LineReader::cutShort() {
                                                " (die GED-Datei wurde während des Lesens gekürzt)");
 }
 
+RuntimeError LineReader::changedWhileRead() {
+    return RuntimeError(err::InputPastEnd,
+                        std::string(describeError(err::InputPastEnd)) +
+                            " (die GED-Datei wurde während des Lesens verändert)");
+}
+
 void LineReader::lineTooLong() const {
     std::string text(describeError(err::OutOfMemory));
     text += " (Zeile ";

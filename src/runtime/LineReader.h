@@ -101,6 +101,12 @@ public:
     // Error 62 for a file that was cut short while it was read; also for
     // the other readers of the file.
     static RuntimeError cutShort();
+    // Error 62 for a file rewritten while it was read: a record looked up
+    // where it stood is not there any more.
+    static RuntimeError changedWhileRead();
+
+    // The open file, for readers of the same file at other offsets (pread).
+    int fd() const { return fd_; }
 
     // While the input keeps the reader waiting (a FIFO or a terminal whose
     // writer sends nothing), `stop` is asked at least once a second, and
