@@ -74,6 +74,7 @@ private:
     template <class Bytes> void scanHalves(std::uint64_t size);
     template <class Bytes> void scanPart(std::uint64_t begin, std::uint64_t end, Part& part) const;
     void buildTable();
+    std::string_view idInUtf8(std::string& id, std::ptrdiff_t width) const;
     std::string_view idOf(const Record& r) const { return {ids_.data() + r.idAt, r.idSize}; }
     const Record* find(std::string_view id, std::size_t hash) const;
     struct ThreadState;

@@ -269,3 +269,47 @@ TEST(SharedTexts, AFileCutShortSinceItsIndexIsAnError) {
         EXPECT_EQ(error, c.error);
     }
 }
+
+// Pointer ids with letters beyond ASCII ("@Nö4@", which GEDCOM 5.5.1
+// allows) resolve in every character set, compared as the file writes them.
+TEST(SharedTexts, AnIdBeyondAsciiResolvesInEveryCharacterSet) {
+    auto utf16le = [](const std::string& ascii, char16_t o) {
+        std::string out = "\xFF\xFE";
+        for (char c : ascii) {
+            char16_t unit = c == '~' ? o : static_cast<unsigned char>(c);
+            out.push_back(static_cast<char>(unit & 0xFF));
+            out.push_back(static_cast<char>(unit >> 8));
+        }
+        return out;
+    };
+    const std::string lines = "0 HEAD\n1 CHAR {set}\n0 @I1@ INDI\n1 NOTE @N~4@\n1 NOTE @N~5@\n"
+                              "0 @N~5@ NOTE Falsch\n0 @N~4@ NOTE Richtig\n0 TRLR\n";
+    auto with = [&](const std::string& set, const std::string& o) {
+        std::string text = lines;
+        text.replace(text.find("{set}"), 5, set);
+        for (std::size_t at = 0; (at = text.find('~', at)) != std::string::npos; at += o.size())
+            text.replace(at, 1, o);
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    std::string utf16 = with("UNICODE", "~");
+    const std::vector<Case> cases = {
+        {"UTF-8", with("UTF-8", "\xC3\xB6")},
+        {"ANSI", with("ANSI", "\xF6")},
+        {"ANSEL", with("ANSEL", "\xE8o")},
+        {"UTF-16", utf16le(utf16, u'\u00F6')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        writeFile(dir.file("f.ged"), c.bytes);
+        Collected got = scanResolved(dir.file("f.ged"));
+        ASSERT_EQ(got.records.size(), 1u);
+        // The second pointer names ö5 where the first names ö4: the texts
+        // are the records', in the order of the pointers.
+        EXPECT_EQ(got.records[0].Notiz, "Richtig; Falsch");
+    }
+}
