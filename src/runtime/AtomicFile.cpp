@@ -90,7 +90,7 @@ std::size_t AtomicFile::write(std::string_view data) {
             return static_cast<std::size_t>(n);
         }
         if (n < 0 && errno == EINTR) continue;
-        throw errorFromErrno(n < 0 ? errno : ENOSPC, target_);
+        throw errorFromWrite(n < 0 ? errno : ENOSPC, fd_, target_);
     }
 }
 

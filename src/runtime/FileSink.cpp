@@ -35,7 +35,7 @@ std::size_t FileSink::write(std::string_view data) {
         }
         if (n < 0 && errno == EINTR) continue;
         // write() returning 0 for a non-empty buffer means the device took nothing.
-        throw errorFromErrno(n < 0 ? errno : ENOSPC, path_);
+        throw errorFromWrite(n < 0 ? errno : ENOSPC, fd_, path_);
     }
 }
 

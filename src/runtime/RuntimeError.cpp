@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <string>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace quarnel {
 
@@ -79,6 +80,14 @@ RuntimeError errorFromErrno(int errnoValue, std::string_view path) {
     default:
         return RuntimeError(err::PathFileAccess);
     }
+}
+
+RuntimeError errorFromWrite(int errnoValue, int fd, std::string_view path) {
+    struct statvfs fs {};
+    if ((errnoValue == EACCES || errnoValue == EPERM) && ::fstatvfs(fd, &fs) == 0 &&
+        fs.f_bavail == 0)
+        return errorFromErrno(ENOSPC, path);
+    return errorFromErrno(errnoValue, path);
 }
 
 RuntimeError outputVanished(std::string_view path) {

@@ -37,9 +37,10 @@ using OnFileSystem = std::tuple<FileSystemKind, Format>;
 class OnEveryFileSystem : public testing::TestWithParam<OnFileSystem> {
 protected:
     void SetUp() override {
-        fs_ = std::make_unique<TestFileSystem>(std::get<0>(GetParam()));
+        fs_ = std::make_unique<TestFileSystem>(std::get<0>(GetParam()), size());
         if (!fs_->mounted()) GTEST_SKIP() << fs_->whyNot();
     }
+    virtual std::size_t size() const { return 32u << 20; }
     Format format() const { return std::get<1>(GetParam()); }
     TestFileSystem& fs() { return *fs_; }
 
@@ -68,13 +69,60 @@ TEST_P(OnEveryFileSystem, TheGedFileInAnotherCaseIsRefusedAsOutput) {
     EXPECT_EQ(namesIn(fs().path()), std::vector<std::string>{"o.ged"});
 }
 
+// A stick that fills up: error 61 and its message, the rows before it kept
+// whole (the text file cut back to its last whole line, from the offset the
+// writer knows it wrote, whatever part of a refused write the device kept),
+// and no file of the run's own left to fill the stick.
+class OnAFullStick : public OnEveryFileSystem {
+protected:
+    // FAT16 (fusefat takes no FAT12) with small clusters needs 4 MiB.
+    std::size_t size() const override { return 4u << 20; }
+};
+
+TEST_P(OnAFullStick, TheRowsBeforeItStayWholeAndNoFileOfOursIsLeft) {
+    TempDir dir;
+    const std::string ged = dir.file("viele.ged");
+    writeFile(ged, individuals(100000));
+    const std::string output = fs().file("viele."s + extensionOf(format()));
+    FaultHost host;
+    auto target = makeTarget(format(), host, output);
+    EXPECT_EQ(runExport(host, {ged, output}, *target), RunOutcome::Fatal);
+    target.reset();
+    ASSERT_FALSE(host.messages.empty());
+    const std::string& said = host.messages.back().text;
+    EXPECT_TRUE(said.starts_with(errorLine(format(), err::DiskFull, "Datenträger voll"))) << said;
+    std::vector<std::string> names = namesIn(fs().path());
+    if (names.empty()) {
+        EXPECT_TRUE(said.ends_with(" (keine Ausgabedatei angelegt)")) << said;
+        return;
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"viele."s + extensionOf(format())});
+    std::vector<std::string> ids = idsIn(format(), output);
+    EXPECT_EQ(ids, idsUpTo(static_cast<int>(ids.size())));
+    EXPECT_NE(said.find("(die Ausgabedatei enthält " +
+                        formatGrouped(static_cast<std::int64_t>(ids.size())) + " vollständige"),
+              std::string::npos)
+        << said;
+    if (format() == Format::Text) {
+        EXPECT_TRUE(readFile(output).ends_with("#\r\n"));
+    }
+}
+
+// "ext4_txt", "fat_mdb", …
+std::string fileSystemAndFormat(const testing::TestParamInfo<OnFileSystem>& info) {
+    return std::string(nameOf(std::get<0>(info.param))) + "_" + extensionOf(std::get<1>(info.param));
+}
+
 INSTANTIATE_TEST_SUITE_P(Hostile, OnEveryFileSystem,
                          testing::Combine(testing::ValuesIn(AllFileSystems),
                                           testing::ValuesIn(AllFormats)),
-                         [](const auto& info) {
-                             return std::string(nameOf(std::get<0>(info.param))) + "_" +
-                                    extensionOf(std::get<1>(info.param));
-                         });
+                         fileSystemAndFormat);
+// The formats whose bytes go through our own file writers; the database
+// engines have writers of their own.
+INSTANTIATE_TEST_SUITE_P(Hostile, OnAFullStick,
+                         testing::Combine(testing::ValuesIn(AllFileSystems),
+                                          testing::Values(Format::Text, Format::Excel)),
+                         fileSystemAndFormat);
 
 // ---- runs that end before their first row -----------------------------------------
 
@@ -245,10 +293,7 @@ TEST_P(SecondRunOnANewOutput, IsHeldOffAsForAnExistingFile) {
 INSTANTIATE_TEST_SUITE_P(Hostile, SecondRunOnANewOutput,
                          testing::Combine(testing::ValuesIn(AllFileSystems),
                                           testing::ValuesIn(AllFormats)),
-                         [](const auto& info) {
-                             return std::string(nameOf(std::get<0>(info.param))) + "_" +
-                                    extensionOf(std::get<1>(info.param));
-                         });
+                         fileSystemAndFormat);
 
 // ---- what the messages say after a failed replacement --------------------------------
 

@@ -1,8 +1,8 @@
 #pragma once
 
-// The file systems an export may write to, each on a fresh folder: ext4 (the
-// temporary folder), tmpfs, and the USB sticks' FAT and exFAT as images
-// mounted through FUSE (fusefat, exfat-fuse). Where one cannot be had here,
+// The file systems an export may write to, each fresh and of a given size:
+// ext4 (an image on a loop device), tmpfs, and the USB sticks' FAT and exFAT
+// as images mounted through FUSE (fusefat, exfat-fuse). Where one cannot be had here,
 // mounted() is false and whyNot() says why, for the test's skip message.
 
 #include "CommandOutput.h"
@@ -14,7 +14,6 @@
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 
 namespace quarnel::test {
 
@@ -42,10 +41,16 @@ public:
     explicit TestFileSystem(FileSystemKind kind, std::size_t bytes = 32u << 20) : kind_(kind) {
         ::mkdir(mountPoint().c_str(), 0777);
         switch (kind) {
-        case FileSystemKind::Ext4: checkExt4(); break;
+        case FileSystemKind::Ext4:
+            mountImage(bytes, "/usr/sbin/mkfs.ext4 -q", [&](const std::string& image) {
+                return "/usr/bin/mount -o loop " + image + " " + mountPoint() +
+                       " && /usr/bin/chmod 0777 " + mountPoint() + " && /usr/bin/rmdir " +
+                       mountPoint() + "/lost+found";
+            });
+            break;
         case FileSystemKind::Tmpfs: mountTmpfs(bytes); break;
         case FileSystemKind::Fat:
-            mountImage(bytes, "/usr/sbin/mkfs.vfat", [&](const std::string& image) {
+            mountImage(bytes, "/usr/sbin/mkfs.vfat -F 16 -s 1", [&](const std::string& image) {
                 return "/usr/bin/fusefat -o rw+ " + image + " " + mountPoint();
             });
             break;
@@ -61,7 +66,7 @@ public:
         }
     }
     ~TestFileSystem() {
-        if (mounted_ && kind_ != FileSystemKind::Ext4) ::umount2(mountPoint().c_str(), MNT_DETACH);
+        if (mounted_) ::umount2(mountPoint().c_str(), MNT_DETACH);
         if (!loop_.empty()) runCommand("/usr/sbin/losetup -d " + loop_);
     }
     TestFileSystem(const TestFileSystem&) = delete;
@@ -76,13 +81,6 @@ public:
 private:
     std::string mountPoint() const { return dir_.file("mnt"); }
 
-    void checkExt4() {
-        struct statfs fs {};
-        constexpr long Ext4Magic = 0xEF53;
-        mounted_ = ::statfs(mountPoint().c_str(), &fs) == 0 && fs.f_type == Ext4Magic;
-        if (!mounted_) whyNot_ = "der temporäre Ordner liegt nicht auf ext4";
-    }
-
     void mountTmpfs(std::size_t bytes) {
         std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
         mounted_ = ::mount("tmpfs", mountPoint().c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
@@ -92,7 +90,7 @@ private:
 
     template <class MountCommand>
     void mountImage(std::size_t bytes, const std::string& mkfs, MountCommand mountCommand) {
-        if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+        if (kind_ != FileSystemKind::Ext4 && ::access("/dev/fuse", R_OK | W_OK) != 0) {
             whyNot_ = "kein /dev/fuse";
             return;
         }
