@@ -3,6 +3,7 @@
 #include "ProgressText.h"
 #include "ged/ParallelScan.h"
 #include "ged/SharedTexts.h"
+#include "runtime/AtomicFile.h"
 #include "runtime/FileLock.h"
 #include "runtime/LineReader.h"
 #include "runtime/NumberFormat.h"
@@ -173,6 +174,8 @@ bool prepareOutput(ExportHost& host, const ExportPaths& paths, ExportTarget& tar
                    ExportSteps& steps, FileLock& lock, bool& existed) {
     refuseInputAsOutput(paths);
     refuseSpecialOutput(paths);
+    const std::string& output = paths.ExportFilePath;
+    removeStaleTemporaries(output.substr(0, output.rfind('/') + 1));
     // Held before the question: another run's file is neither asked about
     // nor touched.
     steps.run([&] { lock.hold(paths.ExportFilePath); });

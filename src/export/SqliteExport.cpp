@@ -4,6 +4,7 @@
 #include "runtime/AtomicFile.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +41,11 @@ void SqliteTarget::open(ExportSteps& steps) {
                                             sqlite::DatabaseOption::Version30 |
                                                 sqlite::DatabaseOption::Encrypt);
     });
+    // Held until it is in place or removed, so that no other run takes it
+    // for a leftover; closed only after SQLite, whose own locks a close of
+    // another descriptor of the file would drop.
+    buildingLock = ::open(building.c_str(), O_RDONLY | O_CLOEXEC);
+    if (buildingLock >= 0) holdTemporary(buildingLock);
     // A file made but not ready for rows is removed again: a failed open
     // leaves nothing behind.
     try {
@@ -109,6 +115,12 @@ void SqliteTarget::putInPlace() {
         throw errorFromErrno(errno, path);
     }
     building.clear();
+    releaseBuildingLock();
+}
+
+void SqliteTarget::releaseBuildingLock() noexcept {
+    if (buildingLock >= 0) ::close(buildingLock);
+    buildingLock = -1;
 }
 
 void SqliteTarget::removeBuilding() noexcept {
@@ -117,6 +129,7 @@ void SqliteTarget::removeBuilding() noexcept {
     // A rollback the failing disk cut short leaves its journal.
     ::unlink((building + "-journal").c_str());
     building.clear();
+    releaseBuildingLock();
 }
 
 void SqliteTarget::abandon() noexcept {

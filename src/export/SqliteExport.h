@@ -56,9 +56,11 @@ private:
     void close() noexcept;
     void putInPlace();
     void removeBuilding() noexcept;
+    void releaseBuildingLock() noexcept;
 
     std::string path;
     std::string building; // the database's own name until it is in place
+    int buildingLock = -1;
     std::optional<sqlite::Database> database;
     std::optional<sqlite::Recordset> recordset;
     // The Value of each column of the cursor, in table order, looked up by

@@ -6,8 +6,11 @@
 #include "TestFileSystem.h"
 #include "runtime/NumberFormat.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
@@ -106,6 +109,47 @@ TEST_P(OnAFullStick, TheRowsBeforeItStayWholeAndNoFileOfOursIsLeft) {
     if (format() == Format::Text) {
         EXPECT_TRUE(readFile(output).ends_with("#\r\n"));
     }
+}
+
+// Files of ours that a killed run left (FAT and exFAT have no unnamed
+// files) are removed by the next run in the folder; one that a live run
+// holds, and files that only look alike, stay.
+TEST_P(OnEveryFileSystem, TheLeftoversOfAKilledRunAreRemovedByTheNext) {
+    TempDir dir;
+    const std::string ged = dir.file("familie.ged");
+    writeFile(ged, individuals(5));
+    // A database run killed in the middle of its rows.
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        FaultHost host;
+        host.onProgress = [](int n) {
+            if (n == 3) ::raise(SIGKILL);
+        };
+        AccessTarget target(fs().file("tot.mdb"));
+        runExport(host, {ged, fs().file("tot.mdb")}, target);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    writeFile(fs().file(".quarnel-abc123"), std::string(100000, 'x'));
+    writeFile(fs().file(".quarnel-abc123-journal"), "j");
+    writeFile(fs().file(".quarnel-live01"), "in Arbeit");
+    writeFile(fs().file(".quarnel-live01-journal"), "j");
+    writeFile(fs().file(".quarnel-notizen.txt"), "nicht von uns");
+    int live = ::open(fs().file(".quarnel-live01").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+
+    FaultHost host;
+    const std::string output = fs().file("aus."s + extensionOf(format()));
+    auto target = makeTarget(format(), host, output);
+    EXPECT_EQ(runExport(host, {ged, output}, *target), RunOutcome::Completed);
+    target.reset();
+    ::close(live);
+    EXPECT_EQ(namesIn(fs().path()),
+              (std::vector<std::string>{".quarnel-live01", ".quarnel-live01-journal",
+                                        ".quarnel-notizen.txt", "aus."s + extensionOf(format())}));
 }
 
 // "ext4_txt", "fat_mdb", …
