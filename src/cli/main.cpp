@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace quarnel;
@@ -61,19 +62,23 @@ struct UsageError {
     std::string message;
 };
 
+// "1,2,9": every item a box number; an empty list or item ("", "1,") is a
+// slip of the pen, not a choice of the default fields.
 FieldSelection parseFields(std::string_view list) {
     FieldSelection fields;
-    while (!list.empty()) {
+    if (list.empty()) throw UsageError{"--fields braucht mindestens ein Feld"};
+    for (;;) {
         std::size_t comma = list.find(',');
         std::string_view item = list.substr(0, comma);
+        if (item.empty()) throw UsageError{"--fields: ein leerer Eintrag"};
         int box = 0;
         auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), box);
         if (ec != std::errc() || end != item.data() + item.size() || box < 1 || box > 10)
             throw UsageError{"Unbekanntes Feld: " + std::string(item)};
         fields.set(box);
-        list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
+        if (comma == std::string_view::npos) return fields;
+        list = list.substr(comma + 1);
     }
-    return fields;
 }
 
 InputEncoding parseEncoding(const std::string& name) {
@@ -104,8 +109,10 @@ Arguments parse(int argc, char** argv) {
             a.format = valueOf(i);
         else if (arg == "--fields")
             a.host.fields = parseFields(valueOf(i));
-        else if (arg == "--output")
+        else if (arg == "--output") {
             a.output = valueOf(i);
+            if (a.output.empty()) throw UsageError{"--output braucht einen Dateinamen"};
+        }
         else if (arg == "--encoding")
             a.encoding = parseEncoding(valueOf(i));
         else if (arg == "--verbose")
@@ -134,7 +141,15 @@ Arguments parse(int argc, char** argv) {
         a.host.fields.set(9, false);
         a.host.fields.set(10, false);
     }
-    if (a.output.empty()) a.output = outputName(a.input, a.format);
+    if (a.output.empty()) {
+        // The default sits beside the input, which only a file has: next to
+        // /dev/stdin or a FIFO it would be a name nobody looks for.
+        struct stat st {};
+        bool device = a.input.starts_with("/dev/") || a.input.starts_with("/proc/");
+        if (device || (::stat(a.input.c_str(), &st) == 0 && !S_ISREG(st.st_mode)))
+            throw UsageError{"Die Eingabe " + a.input + " ist keine Datei: bitte --output angeben"};
+        a.output = outputName(a.input, a.format);
+    }
     return a;
 }
 

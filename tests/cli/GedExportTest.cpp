@@ -73,12 +73,21 @@ TEST(GedExport, RunTimeErrorExitsWithOne) {
 
 TEST(GedExport, BadArgumentsExitWithTwoAndTheUsage) {
     TempDir dir;
-    for (const char* args : {"", "--format csv x.ged", "--fields 1,11 x.ged", "--output",
-                             "--bunt x.ged", "a.ged b.ged"}) {
+    for (const char* args :
+         {"", "--format csv x.ged", "--fields 1,11 x.ged", "--output", "--bunt x.ged",
+          "a.ged b.ged", "--fields '' x.ged", "--fields 1, x.ged", "--fields ,1 x.ged",
+          "--fields 1,,2 x.ged", "--output '' x.ged", "/dev/stdin"}) {
         Result r = gedExport(dir, args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.err.find("Aufruf: ged-export"), std::string::npos) << args;
     }
+    // /dev/stdin fed from a file is no file beside which an output could go.
+    writeFile(dir.file("familie.ged"), readFile(sample));
+    int raw = std::system((std::string(GED_EXPORT) + " /dev/stdin <" + dir.file("familie.ged") +
+                           " >/dev/null 2>&1")
+                              .c_str());
+    EXPECT_EQ(WEXITSTATUS(raw), 2);
+    EXPECT_FALSE(std::filesystem::exists("/dev/stdin.txt"));
     Result help = gedExport(dir, "--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Aufruf: ged-export"), std::string::npos);
