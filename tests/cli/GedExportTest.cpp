@@ -36,6 +36,23 @@ Result gedExport(const TempDir& dir, const std::string& args) {
 
 const std::string sample = std::string(QUARNEL_SOURCE_DIR) + "/samples/familie.ged";
 
+// Starts ged-export --yes on the FIFO `fifo` into `output`, its stdout and
+// stderr in the files out and err of dir; the child's pid, or -1.
+pid_t startOnFifo(const TempDir& dir, const char* format, const std::string& output,
+                  const std::string& fifo) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        int out = ::open(dir.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = ::open(dir.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        ::execl(GED_EXPORT, "ged-export", "--yes", "--format", format, "--output", output.c_str(),
+                fifo.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return child;
+}
+
 } // namespace
 
 TEST(GedExport, ExportsTheSampleNextToItsInput) {
@@ -345,17 +362,8 @@ TEST(GedExport, AStopSignalEndsTheRunAsAbbrechenDoes) {
                           output = dir.file(std::string("aus.") + format);
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
         writeFile(output, "old");
-        pid_t child = ::fork();
+        pid_t child = startOnFifo(dir, format, output, fifo);
         ASSERT_GE(child, 0);
-        if (child == 0) {
-            int out = ::open(dir.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int err = ::open(dir.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(out, 1);
-            ::dup2(err, 2);
-            ::execl(GED_EXPORT, "ged-export", "--yes", "--format", format, "--output",
-                    output.c_str(), fifo.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
         // The open returns once ged-export reads, its handlers in place.
         int feed = ::open(fifo.c_str(), O_WRONLY);
         ASSERT_GE(feed, 0);
@@ -511,17 +519,8 @@ TEST(GedExport, AStopSignalWhileWaitingForInputEndsTheRun) {
                               output = dir.file(std::string("aus.") + format);
             ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
             writeFile(output, "old");
-            pid_t child = ::fork();
+            pid_t child = startOnFifo(dir, format, output, fifo);
             ASSERT_GE(child, 0);
-            if (child == 0) {
-                int out = ::open(dir.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-                int err = ::open(dir.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-                ::dup2(out, 1);
-                ::dup2(err, 2);
-                ::execl(GED_EXPORT, "ged-export", "--yes", "--format", format, "--output",
-                        output.c_str(), fifo.c_str(), static_cast<char*>(nullptr));
-                ::_exit(127);
-            }
             // The writer stays, and sends nothing but the start of a header.
             int feed = ::open(fifo.c_str(), O_WRONLY);
             ASSERT_GE(feed, 0);
