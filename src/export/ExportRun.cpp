@@ -60,13 +60,18 @@ std::string errorMessage(const ExportTarget& target, const RuntimeError& e) {
     return errorText(target.moduleText(), e);
 }
 
+// Whether the run exports notes or sources (boxes 9 and 10). Without them
+// their lines are read past, however long: a note of gigabytes in CONC lines
+// is not held for nothing.
+bool exportsTexts(ExportHost& host, const ExportTarget& target) {
+    FieldSelection boxes = host.checkedBoxes();
+    return target.readsNotesAndSources() && (boxes.has(9) || boxes.has(10));
+}
+
 // The note and source records that pointers are resolved from, when notes
 // or sources are exported: a first pass over the file, paid for only then.
-std::unique_ptr<SharedTexts> sharedTexts(LineReader& input, ExportHost& host,
-                                         const ExportTarget& target) {
-    if (!target.readsNotesAndSources()) return nullptr;
-    FieldSelection boxes = host.checkedBoxes();
-    if (!boxes.has(9) && !boxes.has(10)) return nullptr;
+std::unique_ptr<SharedTexts> sharedTexts(LineReader& input, bool texts) {
+    if (!texts) return nullptr;
     return SharedTexts::index(input.fd(), input.encoding());
 }
 
@@ -104,11 +109,12 @@ void refuseInputAsOutput(const ExportPaths& paths) {
 }
 
 // Reads the GED file through the scanner into the target.
-std::int32_t feedRecords(LineReader& input, const std::string& path, ExportHost& host,
-                         ExportTarget& target, ExportSteps& steps, ProgressText& progress) {
-    std::unique_ptr<SharedTexts> shared = sharedTexts(input, host, target);
+std::int32_t feedRecords(LineReader& input, ExportHost& host, ExportTarget& target,
+                         ExportSteps& steps, ProgressText& progress) {
+    const bool texts = exportsTexts(host, target);
+    std::unique_ptr<SharedTexts> shared = sharedTexts(input, texts);
     TargetFeed feed(host, target, steps, progress);
-    return scanRecords(input, feed, target.readsNotesAndSources(), shared.get());
+    return scanRecords(input, feed, texts, shared.get());
 }
 
 // What a run that ends early leaves, for its message: a run without a row
@@ -254,7 +260,7 @@ RunOutcome runExport(ExportHost& host, const ExportPaths& paths, ExportTarget& t
                 return refuse(host, target, e);
             }
         }
-        std::int32_t count = feedRecords(*input, paths.GEDFilePath, host, target, steps, progress);
+        std::int32_t count = feedRecords(*input, host, target, steps, progress);
         if (count == 0) {
             // Not GEDCOM, empty, or only other records: an empty output would
             // look like a successful export.
