@@ -129,6 +129,11 @@ int TerminalHost::stopSignal() {
     return caughtSignal;
 }
 
+int TerminalHost::exitStatus(RunOutcome outcome, int signal) {
+    if (outcome == RunOutcome::Completed) return 0;
+    return signal ? 128 + signal : 1;
+}
+
 void TerminalHost::noIndividuals(std::string_view text) {
     clearProgress();
     std::fprintf(err_, "ged-export: %.*s\n", static_cast<int>(text.size()), text.data());

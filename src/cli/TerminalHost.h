@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/ExportHost.h"
+#include "export/ExportRun.h"
 #include "ged/FieldSelection.h"
 
 #include <cstdio>
@@ -49,6 +50,11 @@ public:
     static void catchStopSignals();
     // The signal that asked to stop, or 0.
     static int stopSignal();
+    // The program's exit status after a run: 0 completed, 128 + the signal
+    // for a run the signal ended, else 1. A signal that came once the
+    // finished file was in place (during the save) changed nothing: the
+    // completion text stands, and so does success.
+    static int exitStatus(RunOutcome outcome, int signal);
 
     bool ended() const { return ended_; }
 

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace quarnel;
@@ -80,19 +81,23 @@ struct UsageError {
 
 using Answer = TerminalHost::Options::Answer;
 
+// "1,2,9": every item a box number; an empty list or item ("", "1,") is a
+// slip of the pen, not a choice of the default fields.
 FieldSelection parseFields(std::string_view list) {
     FieldSelection fields;
-    while (!list.empty()) {
+    if (list.empty()) throw UsageError{"--fields braucht mindestens ein Feld"};
+    for (;;) {
         std::size_t comma = list.find(',');
         std::string_view item = list.substr(0, comma);
+        if (item.empty()) throw UsageError{"--fields: ein leerer Eintrag"};
         int box = 0;
         auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), box);
         if (ec != std::errc() || end != item.data() + item.size() || box < 1 || box > 10)
             throw UsageError{"Unbekanntes Feld: " + std::string(item)};
         fields.set(box);
-        list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
+        if (comma == std::string_view::npos) return fields;
+        list = list.substr(comma + 1);
     }
-    return fields;
 }
 
 // The separators that no field guard or quoting rule of CSV conflicts with.
@@ -130,9 +135,10 @@ Arguments parse(int argc, char** argv) {
             a.format = valueOf(i);
         else if (arg == "--fields")
             a.host.fields = parseFields(valueOf(i));
-        else if (arg == "--output")
+        else if (arg == "--output") {
             a.output = valueOf(i);
-        else if (arg == "--separator")
+            if (a.output.empty()) throw UsageError{"--output braucht einen Dateinamen"};
+        } else if (arg == "--separator")
             a.separator = parseSeparator(valueOf(i));
         else if (arg == "--encoding")
             a.encoding = parseEncoding(valueOf(i));
@@ -163,7 +169,15 @@ Arguments parse(int argc, char** argv) {
     const FieldSelection notWritten = boxesNotWritten(a.format);
     for (int box = 1; box <= FieldSelection::BoxCount; ++box)
         if (notWritten.has(box)) a.host.fields.set(box, false);
-    if (a.output.empty()) a.output = outputName(a.input, a.format);
+    if (a.output.empty()) {
+        // The default sits beside the input, which only a file has: next to
+        // /dev/stdin or a FIFO it would be a name nobody looks for.
+        struct stat st {};
+        bool device = a.input.starts_with("/dev/") || a.input.starts_with("/proc/");
+        if (device || (::stat(a.input.c_str(), &st) == 0 && !S_ISREG(st.st_mode)))
+            throw UsageError{"Die Eingabe " + a.input + " ist keine Datei: bitte --output angeben"};
+        a.output = outputName(a.input, a.format);
+    }
     return a;
 }
 
@@ -200,6 +214,10 @@ int main(int argc, char** argv) {
     // A reader of the output that has gone (ged-export … | head) is no reason
     // to lose the export: a failed write to the terminal ends nothing.
     std::signal(SIGPIPE, SIG_IGN);
+    // Past a file-size limit (ulimit -f) the write fails with EFBIG, which
+    // the run handles as a full disk, whole lines kept; the signal would kill
+    // it with a torn line and no message.
+    std::signal(SIGXFSZ, SIG_IGN);
     TerminalHost::catchStopSignals();
     TerminalHost host(args.host, stdout, stderr, stdin);
     std::unique_ptr<ExportTarget> target = makeTarget(args, host);
@@ -218,15 +236,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     RunOutcome outcome = runExport(host, {args.input, args.output, args.encoding}, *target);
-    if (int signal = TerminalHost::stopSignal()) {
+    int signal = TerminalHost::stopSignal();
+    int status = TerminalHost::exitStatus(outcome, signal);
+    if (signal && status == 128 + signal) {
         std::fprintf(stderr, "ged-export: durch %s abgebrochen, wie mit „Abbrechen“\n",
                      signal == SIGINT ? "SIGINT (Strg+C)" : "SIGTERM");
-        return 128 + signal;
+        return status;
     }
     if (outcome == RunOutcome::NotRun)
         std::fprintf(stderr,
                      "ged-export: nichts exportiert, die vorhandene Datei bleibt, wie sie "
                      "ist („%s“)\n",
                      args.output.c_str());
-    return outcome == RunOutcome::Completed ? 0 : 1;
+    return status;
 }

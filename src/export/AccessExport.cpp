@@ -49,6 +49,8 @@ std::string AccessTarget::reportCutValues(ExportHost& host) const {
 }
 
 void AccessTarget::abandon() noexcept {
+    // Without a row the old file stays as it was.
+    if (rowsKept == 0) return discardEmpty();
     // The rows added so far are kept in a complete file, where the disk allows.
     try {
         closeDatabase();

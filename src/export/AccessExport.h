@@ -28,7 +28,6 @@ public:
     explicit AccessTarget(std::string path);
     ~AccessTarget() override;
 
-    bool replacesWhenComplete() const override { return true; }
     void abandon() noexcept override;
     void discardEmpty() noexcept override;
     // Names each cut value to the host with the characters it was cut to;

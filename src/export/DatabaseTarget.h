@@ -86,6 +86,8 @@ protected:
     virtual Database createDatabase(Workspace& workspace) = 0;
     // A database not ready for rows is dropped: a failed open leaves nothing.
     virtual void dropUnready() noexcept = 0;
+    // The name the database is written under until it is in place.
+    virtual const std::string& workingPath() const { return path; }
     // Within the row's step, before and after it goes in.
     virtual void beforeUpdate() {}
     virtual void afterUpdate(std::int32_t /*number*/) {}
@@ -112,7 +114,7 @@ private:
         dao::TableDef table = genealogie::defineTable(*database);
         steps.run([&] { database->TableDefs().Append(table); });
         // Replaces (and so releases) the database object of the creation.
-        steps.run([&] { database = workspace.OpenDatabase(path, true, false); });
+        steps.run([&] { database = workspace.OpenDatabase(workingPath(), true, false); });
         steps.run([&] { recordset = database->OpenRecordset(genealogie::TableName); });
         for (std::size_t i = 0; i < genealogie::columns.size(); ++i)
             values[i] = &recordset->Fields(genealogie::columns[i].name).Value;

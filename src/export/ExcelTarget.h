@@ -45,8 +45,6 @@ public:
     bool appendsAfterNo() const override { return false; }
     bool readsNotesAndSources() const override { return false; }
     bool opensBeforeInput() const override { return true; }
-    // The save writes a new file and renames it over the old one.
-    bool replacesWhenComplete() const override { return true; }
 
     // Creates the application, keeps it hidden and adds the workbook. The
     // file is written only by the save at the end; whether it can be made is

@@ -3,9 +3,11 @@
 #include "ProgressText.h"
 #include "ged/ParallelScan.h"
 #include "ged/SharedTexts.h"
+#include "runtime/AtomicFile.h"
 #include "runtime/FileLock.h"
 #include "runtime/LineReader.h"
 #include "runtime/NumberFormat.h"
+#include "runtime/Text.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -75,24 +77,20 @@ std::string errorMessage(const ExportTarget& target, const RuntimeError& e) {
     return errorText(target.moduleText(), e);
 }
 
-std::optional<mode_t> modeOf(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return st.st_mode & 07777;
-}
-
-void deleteFile(const std::string& path) {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw errorFromErrno(errno, path);
+// Whether the run exports notes or sources (boxes 9 and 10). Without them
+// their lines are read past, however long: a note of gigabytes in CONC lines
+// is not held for nothing.
+bool exportsTexts(ExportHost& host, const ExportTarget& target) {
+    FieldSelection boxes = host.checkedBoxes();
+    return target.readsNotesAndSources() && (boxes.has(9) || boxes.has(10));
 }
 
 // The note and source records that pointers are resolved from, when notes
 // or sources are exported: a first pass over the file, paid for only then.
 std::unique_ptr<SharedTexts> sharedTexts(LineReader& input, const std::string& path,
-                                         ExportHost& host, const ExportTarget& target) {
-    if (!target.readsNotesAndSources()) return nullptr;
-    FieldSelection boxes = host.checkedBoxes();
-    if (!boxes.has(9) && !boxes.has(10)) return nullptr;
-    return SharedTexts::index(path, input.encoding());
+                                         bool texts) {
+    if (!texts) return nullptr;
+    return SharedTexts::index(input.fd(), path, input.encoding());
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
@@ -102,10 +100,28 @@ bool sameFile(const std::string& a, const std::string& b) {
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+std::string folderOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
+std::string_view nameOf(const std::string& path) {
+    return std::string_view(path).substr(path.rfind('/') + 1);
+}
+
+// FAT and exFAT (USB sticks) take O.GED for o.ged, yet give each spelling an
+// inode number of its own, so the inode comparison misses it. A folder that
+// tells case apart loses nothing by the refusal: the user only has to name
+// the output otherwise than the GED file.
+bool sameNameIgnoringCase(const std::string& a, const std::string& b) {
+    return text::Upper(nameOf(a)) == text::Upper(nameOf(b)) && sameFile(folderOf(a), folderOf(b));
+}
+
 // Reading and writing one file at once would destroy it, or never end when
 // the run appends to what it reads.
 void refuseInputAsOutput(const ExportPaths& paths) {
-    if (sameFile(paths.ExportFilePath, paths.GEDFilePath))
+    if (sameFile(paths.ExportFilePath, paths.GEDFilePath) ||
+        sameNameIgnoringCase(paths.ExportFilePath, paths.GEDFilePath))
         throw fileError(err::PathFileAccess, paths.ExportFilePath,
                         "die Ausgabedatei ist die GED-Datei:");
 }
@@ -113,16 +129,31 @@ void refuseInputAsOutput(const ExportPaths& paths) {
 // Reads the GED file through the scanner into the target.
 std::int32_t feedRecords(LineReader& input, const ExportPaths& paths, ExportHost& host,
                          ExportTarget& target, ExportSteps& steps, ProgressText& progress) {
-    std::unique_ptr<SharedTexts> shared = sharedTexts(input, paths.GEDFilePath, host, target);
+    const bool texts = exportsTexts(host, target);
+    std::unique_ptr<SharedTexts> shared = sharedTexts(input, paths.GEDFilePath, texts);
     TargetFeed feed(host, target, paths.ExportFilePath, steps, progress);
-    return scanRecords(input, feed, target.readsNotesAndSources(), shared.get());
+    return scanRecords(input, feed, texts, shared.get());
+}
+
+// What a run that ends early leaves, for its message: a run without a row
+// leaves an old file as it was, and the user must not think it emptied.
+std::string whatTheOutputHolds(const ExportTarget& target, bool existed, bool diskFull) {
+    std::string note;
+    if (target.recordsKept() == 0 && existed) return " (die Ausgabedatei ist unverändert)";
+    if (!diskFull) return note;
+    if (target.recordsKept() == 0) return " (keine Ausgabedatei angelegt)";
+    // On a full disk the user needs to know what the file holds now.
+    note = " (die Ausgabedatei enthält ";
+    appendGrouped(note, target.recordsKept());
+    return note + " vollständige Datensätze)";
 }
 
 // Ends a run early the way a normal end does: what was written stays.
-void endEarly(ExportHost& host, ExportTarget& target) {
+void endEarly(ExportHost& host, ExportTarget& target, bool existed) {
     target.abandon();
     host.setEndEnabled(true);
-    host.setStatus(completionText(target.recordsKept()));
+    host.setStatus(completionText(target.recordsKept()) +
+                   whatTheOutputHolds(target, existed, false));
 }
 
 // An error before any record was written: its message, and the host takes
@@ -140,24 +171,21 @@ RunOutcome refuse(ExportHost& host, ExportTarget& target, const RuntimeError& e,
 // Any other error but 70: every file closed, its message, and the program
 // ended.
 RunOutcome fail(ExportHost& host, ExportTarget& target, ProgressText& progress,
-                const RuntimeError& e, const std::string& output) {
+                const RuntimeError& e, const std::string& output, bool existed) {
     progress.flush();
     target.abandon();
     std::string message = errorMessage(target, e);
-    // On a full disk the user needs to know what the file holds now, and
-    // which file it is.
-    if (e.number() == err::DiskFull) {
-        // The path moves behind the count, to the message's end.
+    const std::string held = whatTheOutputHolds(target, existed, e.number() == err::DiskFull);
+    if (!held.empty()) {
+        // What the output holds goes before the path, which ends the message.
         std::string description = e.description();
         const std::string quoted = "„" + output + "“)";
         for (const std::string& named : {" (" + quoted, ": " + quoted})
             if (description.ends_with(named))
                 description.replace(description.size() - named.size(), named.size(),
                                     named.starts_with(":") ? ")" : "");
-        description += " (die Ausgabedatei enthält ";
-        appendGrouped(description, target.recordsKept());
-        description += " vollständige Datensätze)";
-        message = errorMessage(target, namingPath(RuntimeError(e.number(), description), output));
+        message = errorMessage(target,
+                               namingPath(RuntimeError(e.number(), description + held), output));
     }
     host.messageBox(message, mb::Critical, ErrorTitle);
     host.endProgram();
@@ -179,13 +207,16 @@ void refuseSpecialOutput(const ExportPaths& paths) {
 // file ("Abbrechen" after "Nein"): nothing is touched, and the name box is
 // ready for another name.
 bool prepareOutput(ExportHost& host, const ExportPaths& paths, ExportTarget& target,
-                   ExportSteps& steps, FileLock& lock, std::optional<mode_t>& replacedMode) {
+                   ExportSteps& steps, FileLock& lock, bool& existed) {
     refuseInputAsOutput(paths);
     refuseSpecialOutput(paths);
+    const std::string& output = paths.ExportFilePath;
+    removeStaleTemporaries(output.substr(0, output.rfind('/') + 1));
     // Held before the question: another run's file is neither asked about
     // nor touched.
     steps.run([&] { lock.hold(paths.ExportFilePath); });
-    if (Exist_File(paths.ExportFilePath)) {
+    existed = Exist_File(paths.ExportFilePath);
+    if (existed) {
         // "Nein" only leads to the warning; whether the file is continued or
         // replaced is decided by its OK, and nothing is written before.
         const bool yes = host.messageBox(OverwriteQuestion, mb::YesNo, AppTitle) == mb::AnswerYes;
@@ -193,10 +224,8 @@ bool prepareOutput(ExportHost& host, const ExportPaths& paths, ExportTarget& tar
             host.focusNameBox();
             return false;
         }
-        if ((yes || !target.appendsAfterNo()) && !target.replacesWhenComplete()) {
-            replacedMode = modeOf(paths.ExportFilePath);
-            steps.run([&] { deleteFile(paths.ExportFilePath); });
-        }
+        // The old file stays as it was until the new one holds a row.
+        if (yes || !target.appendsAfterNo()) target.replaceExisting();
     }
     host.setExportEnabled(false);
     host.setEndEnabled(false);
@@ -233,17 +262,15 @@ RunOutcome runExport(ExportHost& host, const ExportPaths& paths, ExportTarget& t
     // The output, from the question on until the run ends; a file the target
     // makes is held as soon as it is there.
     FileLock lock;
-    // A file replaced by a new one passes its permissions on: a
-    // write-protected file stays so.
-    std::optional<mode_t> replacedMode;
+    // Whether the output was there before the run: what an early end leaves.
+    bool existed = false;
     auto openTarget = [&] {
         onOutput(paths.ExportFilePath, [&] { target.open(opening); });
-        if (replacedMode) ::chmod(paths.ExportFilePath.c_str(), *replacedMode);
         opening.run([&] { lock.hold(paths.ExportFilePath); });
     };
     try {
         try {
-            if (!prepareOutput(host, paths, target, opening, lock, replacedMode))
+            if (!prepareOutput(host, paths, target, opening, lock, existed))
                 return RunOutcome::NotRun;
             // The database and the workbook are made before the GED file is
             // opened; the text file after it.
@@ -254,6 +281,8 @@ RunOutcome runExport(ExportHost& host, const ExportPaths& paths, ExportTarget& t
         std::optional<LineReader> input;
         steps.run([&] {
             input.emplace(paths.GEDFilePath, paths.inputEncoding);
+            // A FIFO whose writer sends nothing must not hold off "Abbrechen".
+            input->whileWaiting([&host] { return host.stopRequested(); });
             host.inputOpened(input->encoding());
         });
         if (!target.opensBeforeInput()) {
@@ -278,12 +307,16 @@ RunOutcome runExport(ExportHost& host, const ExportPaths& paths, ExportTarget& t
         target.afterCompletion(host, steps);
         return RunOutcome::Completed;
     } catch (const RunCancelled&) {
-        endEarly(host, target);
+        endEarly(host, target, existed);
+        return RunOutcome::Cancelled;
+    } catch (const ReadStopped&) {
+        endEarly(host, target, existed);
         return RunOutcome::Cancelled;
     } catch (const std::bad_alloc&) {
-        return fail(host, target, progress, RuntimeError(err::OutOfMemory), paths.ExportFilePath);
+        return fail(host, target, progress, RuntimeError(err::OutOfMemory), paths.ExportFilePath,
+                    existed);
     } catch (const RuntimeError& e) {
-        return fail(host, target, progress, e, paths.ExportFilePath);
+        return fail(host, target, progress, e, paths.ExportFilePath, existed);
     }
 }
 

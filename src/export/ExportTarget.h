@@ -42,10 +42,12 @@ public:
     // True when the target is opened before the GED file (database,
     // spreadsheet); false when after it (text).
     virtual bool opensBeforeInput() const = 0;
-    // True when the target writes a file of its own and puts it in the
-    // output's place only when complete: a Yes to the overwrite question then
-    // only agrees, and the old file stays whole until the new one is done.
-    virtual bool replacesWhenComplete() const { return false; }
+    // The answer Yes to the overwrite question. Every target writes a file of
+    // its own and puts it in the output's place only once it holds a row: a
+    // Yes only agrees, and the old file stays as it was until then (a run that
+    // ends before its first row leaves it untouched). The text file is
+    // appended to without it.
+    virtual void replaceExisting() {}
 
     virtual void open(ExportSteps& steps) = 0;
     // Start action, at the first record start (the header).

@@ -1,5 +1,10 @@
 #include "export/SqliteExport.h"
 
+#include "runtime/AtomicFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quarnel {
@@ -11,15 +16,22 @@ SqliteTarget::~SqliteTarget() {
 }
 
 sqlite::Database SqliteTarget::createDatabase(sqlite::Workspace& workspace) {
-    return workspace.CreateDatabase(path, dao::GeneralLocale,
-                                    dao::DatabaseOption::Version30 | dao::DatabaseOption::Encrypt);
+    building = temporaryNameIn(path.substr(0, path.rfind('/') + 1));
+    sqlite::Database made = workspace.CreateDatabase(
+        building, dao::GeneralLocale, dao::DatabaseOption::Version30 | dao::DatabaseOption::Encrypt);
+    // Held until it is in place or removed, so that no other run takes it
+    // for a leftover; closed only after SQLite, whose own locks a close of
+    // another descriptor of the file would drop.
+    buildingLock = ::open(building.c_str(), O_RDONLY | O_CLOEXEC);
+    if (buildingLock >= 0) holdTemporary(buildingLock);
+    return made;
 }
 
 void SqliteTarget::dropUnready() noexcept {
     // A file made but not ready for rows is removed again: a failed open
     // leaves nothing behind.
     close();
-    ::unlink(path.c_str());
+    removeBuilding();
 }
 
 void SqliteTarget::beforeUpdate() {
@@ -32,26 +44,67 @@ void SqliteTarget::beforeUpdate() {
                                "mit allen Datensätzen dieses Exports verworfen");
 }
 
-void SqliteTarget::abandon() noexcept {
-    if (!database) return;
-    try {
-        // Without a transaction SQLite has ended it after a failing disk, or
-        // it never began: no row of the run is in the file either way.
-        if (!database->inTransaction())
-            rowsKept = 0;
-        else
-            database->CommitTrans();
-    } catch (...) {
-        // Close rolls the transaction back: none of its rows stay.
-        rowsKept = 0;
+void SqliteTarget::finish(ExportSteps& steps) {
+    DatabaseTarget::finish(steps);
+    steps.run([&] { putInPlace(); });
+}
+
+// A replaced file passes its permissions on: a write-protected one stays so.
+void SqliteTarget::putInPlace() {
+    struct stat old {};
+    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        ::chmod(building.c_str(), old.st_mode & 07777);
+    if (::rename(building.c_str(), path.c_str()) != 0) {
+        // The folder, or the database in it, was removed while written.
+        if (errno == ENOENT) throw outputVanished(path);
+        throw errorFromErrno(errno, path);
     }
-    close();
+    building.clear();
+    releaseBuildingLock();
+}
+
+void SqliteTarget::releaseBuildingLock() noexcept {
+    if (buildingLock >= 0) ::close(buildingLock);
+    buildingLock = -1;
+}
+
+void SqliteTarget::removeBuilding() noexcept {
+    if (building.empty()) return;
+    ::unlink(building.c_str());
+    // A rollback the failing disk cut short leaves its journal.
+    ::unlink((building + "-journal").c_str());
+    building.clear();
+    releaseBuildingLock();
+}
+
+void SqliteTarget::abandon() noexcept {
+    if (database) {
+        try {
+            // Without a transaction SQLite has ended it after a failing disk,
+            // or it never began: no row of the run is in the file either way.
+            if (!database->inTransaction())
+                rowsKept = 0;
+            else
+                database->CommitTrans();
+        } catch (...) {
+            // Close rolls the transaction back: none of its rows stay.
+            rowsKept = 0;
+        }
+        close();
+    }
+    if (building.empty()) return; // in place already, or never made
+    try {
+        if (rowsKept > 0) putInPlace();
+    } catch (...) {
+    }
+    // A database that did not take the output's place goes; the old file stays.
+    if (!building.empty()) rowsKept = 0;
+    removeBuilding();
 }
 
 void SqliteTarget::discardEmpty() noexcept {
-    // The file is this run's own: an existing one was removed at the question.
     close();
-    if (rowsKept == 0) ::unlink(path.c_str());
+    removeBuilding();
 }
 
 void SqliteTarget::close() noexcept {

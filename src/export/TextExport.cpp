@@ -127,7 +127,10 @@ TextTarget::~TextTarget() {
 }
 
 void TextTarget::open(ExportSteps& steps) {
-    if (!sink_) {
+    if (!sink_ && replace_) {
+        steps.run([&] { replacement_ = std::make_unique<AtomicFile>(path_); });
+        sink_ = replacement_.get();
+    } else if (!sink_) {
         steps.run([&] { ownSink_ = std::make_unique<FileSink>(path_, FileSink::Mode::Append); });
         sink_ = ownSink_.get();
     }
@@ -190,9 +193,17 @@ void TextTarget::flushIfFull(ExportSteps& steps) {
 void TextTarget::finish(ExportSteps& steps) {
     steps.run([&] { writer_->flush(); });
     if (ownSink_) steps.run([&] { ownSink_->close(); });
+    if (replacement_) steps.run([&] { putInPlace(); });
+    closed_ = true;
+}
+
+void TextTarget::putInPlace() {
+    replacement_->commit();
+    replacement_.reset();
 }
 
 void TextTarget::abandon() noexcept {
+    if (closed_) return;
     try {
         if (writer_) writer_->flush();
     } catch (...) {
@@ -203,18 +214,28 @@ void TextTarget::abandon() noexcept {
         } catch (...) {
         }
     }
+    // Without a line of an individual the file stays as it was: no header
+    // added to it, none made.
+    if (recordsKept() == 0) return discardEmpty();
     try {
         if (ownSink_) ownSink_->close();
+        if (replacement_) putInPlace();
     } catch (...) {
+        // The old file stays as it was, and the lines go with the new one.
+        dropped_ = replacement_ != nullptr;
     }
+    replacement_.reset();
+    closed_ = true;
 }
 
 void TextTarget::discardEmpty() noexcept {
     if (ownSink_) ownSink_->revert();
+    replacement_.reset();
+    closed_ = true;
 }
 
 std::int64_t TextTarget::recordsKept() const {
-    if (!writer_) return 0;
+    if (!writer_ || dropped_) return 0;
     std::int64_t lines = writer_->linesWritten();
     return headerWritten_ && lines > 0 ? lines - 1 : lines;
 }

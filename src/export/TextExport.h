@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ExportRun.h"
+#include "runtime/AtomicFile.h"
 #include "runtime/FileSink.h"
 
 #include <cstdint>
@@ -14,7 +15,9 @@ class LineWriter;
 
 // The #-separated text file: a header line of the selected boxes' labels,
 // then one line per individual, every selected field followed by "#". Lines
-// end with CR LF; the text is UTF-8. An existing file is continued at its end.
+// end with CR LF; the text is UTF-8. An existing file is continued at its end,
+// or after Yes replaced by a new one once the run has written a line of an
+// individual: until then it stays as it was.
 class TextTarget : public ExportTarget {
 public:
     // Writes to ExportFilePath.
@@ -30,6 +33,7 @@ public:
     }
     bool appendsAfterNo() const override { return true; }
     bool opensBeforeInput() const override { return false; }
+    void replaceExisting() override { replace_ = true; }
 
     void open(ExportSteps& steps) override;
     void begin(const FieldSelection& fields, ExportSteps& steps) override;
@@ -45,7 +49,13 @@ private:
     const std::vector<RecordField>& fieldsFor(const FieldSelection& fields);
 
     std::string path_;
-    std::unique_ptr<FileSink> ownSink_;
+    void putInPlace();
+
+    bool replace_ = false;
+    bool dropped_ = false; // the new file could not take the old one's place
+    bool closed_ = false;  // finished or abandoned: the sink is gone
+    std::unique_ptr<FileSink> ownSink_;        // the file appended to
+    std::unique_ptr<AtomicFile> replacement_; // the new file after Yes
     ByteSink* sink_ = nullptr;
     std::unique_ptr<LineWriter> writer_;
     bool headerWritten_ = false;

@@ -36,7 +36,6 @@ public:
     std::string_view keepFileWarning() const override { return RenameToKeepWarning; }
     bool appendsAfterNo() const override { return false; }
     bool opensBeforeInput() const override { return true; }
-    bool replacesWhenComplete() const override { return true; }
 
     void open(ExportSteps& steps) override;
     void begin(const FieldSelection& fields, ExportSteps& steps) override;

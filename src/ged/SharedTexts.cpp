@@ -2,6 +2,7 @@
 
 #include "GedLine.h"
 #include "runtime/LineEnds.h"
+#include "runtime/LineReader.h"
 #include "runtime/LinesFrom.h"
 #include "runtime/RuntimeError.h"
 #include "runtime/Text.h"
@@ -97,11 +98,12 @@ bool recordLineAt(const Bytes& s, std::ptrdiff_t u, FirstLine atFirstLine, Found
     if (before == -1 ? !atFirstLine(q + w) : before != '\n' && before != '\r') return false;
 
     // The id up to the next "@", then the tag; the id is copied only for
-    // the records wanted.
+    // the records wanted. Letters beyond ASCII are part of an id (GEDCOM
+    // 5.5.1 allows any character but a blank and @).
     const std::ptrdiff_t idStart = u + w;
     std::ptrdiff_t p = idStart;
     for (int c; (c = s.at(p)) != '@'; p += w)
-        if (c < 0x21 || c >= 0x7F || p - idStart == static_cast<std::ptrdiff_t>(maxIdSize) * w)
+        if (c < 0x21 || c == 0x7F || p - idStart == static_cast<std::ptrdiff_t>(maxIdSize) * w)
             return false;
     const std::ptrdiff_t idEnd = p;
     if (idEnd == idStart || !isBlank(s.at(p += w))) return false;
@@ -123,8 +125,15 @@ bool recordLineAt(const Bytes& s, std::ptrdiff_t u, FirstLine atFirstLine, Found
     else
         return false;
     f.id.clear();
-    for (p = idStart; p < idEnd; p += w)
-        f.id.push_back(static_cast<char>(s.at(p)));
+    for (p = idStart; p < idEnd; p += w) {
+        int c = s.at(p);
+        // A UTF-16 unit as UTF-8 here; a byte of the other sets as it
+        // stands, decoded with the whole id (idInUtf8).
+        if (w == 2 && c >= 0x80)
+            appendUtf8(f.id, static_cast<char32_t>(c));
+        else
+            f.id.push_back(static_cast<char>(c));
+    }
     f.lineStart = q + w;
     return true;
 }
@@ -285,16 +294,12 @@ SharedTexts::~SharedTexts() {
     ::close(fd_);
 }
 
-std::unique_ptr<SharedTexts> SharedTexts::index(const std::string& path,
+std::unique_ptr<SharedTexts> SharedTexts::index(int input, const std::string& path,
                                                 const EncodingChoice& encoding) {
-    // Without waiting for a writer, should the path be a FIFO.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) throw errorFromErrno(errno, path);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return nullptr;
-    }
+    if (::fstat(input, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    int fd = ::fcntl(input, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) throw errorFromErrno(errno, path);
     std::unique_ptr<SharedTexts> texts(new SharedTexts(fd, path, encoding));
     try {
         texts->scan();
@@ -377,7 +382,7 @@ void SharedTexts::scanPart(std::uint64_t begin, std::uint64_t end, Part& part) c
         Bytes bytes{buf.data(), static_cast<std::ptrdiff_t>(have)};
         auto take = [&](std::ptrdiff_t u) {
             if (recordLineAt(bytes, u, atFirstLine, found))
-                part.add(found.id, base + found.lineStart, found.kind);
+                part.add(idInUtf8(found.id, width), base + found.lineStart, found.kind);
         };
         if constexpr (width == 1) {
             // Each level-0 line is found by its level.
@@ -459,6 +464,17 @@ std::string_view SharedTexts::headOf(ThreadState& state, const Record& r) const 
     return std::string_view(w->bytes).substr(from, headSize);
 }
 
+// Pointers are compared in the text the scanner sees, decoded from the
+// file's character set: an id with letters beyond ASCII ("@Nö4@") is
+// decoded as its lines are.
+std::string_view SharedTexts::idInUtf8(std::string& id, std::ptrdiff_t width) const {
+    if (width == 2 || std::all_of(id.begin(), id.end(), [](char c) { return c > 0; })) return id;
+    std::string scratch;
+    std::string_view decoded = TextDecoder(encoding_.encoding).decode(id, scratch);
+    if (decoded.data() != id.data()) id.assign(decoded);
+    return id;
+}
+
 bool SharedTexts::readText(ThreadState& state, const Record& r, std::string& text) const {
     // A view of the thread's window, which stays as it is until the thread
     // asks for the next record.
@@ -466,8 +482,14 @@ bool SharedTexts::readText(ThreadState& state, const Record& r, std::string& tex
     LinesFrom lines(fd_, size_, r.offset, encoding_.encoding, head, idOf(r));
     std::string_view line;
     if (!lines.next(line)) return false;
+    // The record must still stand where the first pass found it: a file
+    // rewritten in place would hand every person another record's text.
+    GedLine first = parseGedLine(line);
+    if (!first.isLevel('0') || first.xref.size() != r.idSize + 2 ||
+        first.xref.substr(1, r.idSize) != idOf(r))
+        throw LineReader::changedWhileRead();
     // Taken by noteText and sourceText before they read the next line.
-    std::string_view own = parseGedLine(line).value;
+    std::string_view own = first.value;
     if (r.kind == Kind::Note)
         noteText(lines, own, text);
     else

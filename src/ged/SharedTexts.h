@@ -33,13 +33,18 @@ namespace quarnel {
 // A value that starts with "@@" stands for one "@". The text is trimmed.
 //
 // Safe to use from several threads at once. Read errors raise RuntimeError
-// 57, a file cut short since it was indexed 62, each naming the file.
+// 57; a file cut short since it was indexed, or rewritten so that a record
+// is not where it stood (its id is not the one asked for), 62; each naming
+// the file.
 class SharedTexts {
 public:
-    // Indexes the file at `path`. Only a regular file can be read a second
+    // Indexes the open file `fd` (the export's own: the file is not opened
+    // again by name, which could give another file; `path` names it in the
+    // errors), read at offsets through
+    // a duplicate of the descriptor. Only a regular file can be read a second
     // time: for anything else (a pipe, a FIFO, a device) there is no index
     // and nullptr comes back.
-    static std::unique_ptr<SharedTexts> index(const std::string& path,
+    static std::unique_ptr<SharedTexts> index(int fd, const std::string& path,
                                               const EncodingChoice& encoding);
     ~SharedTexts();
     SharedTexts(const SharedTexts&) = delete;
@@ -75,6 +80,7 @@ private:
     template <class Bytes> void scanHalves(std::uint64_t size);
     template <class Bytes> void scanPart(std::uint64_t begin, std::uint64_t end, Part& part) const;
     void buildTable();
+    std::string_view idInUtf8(std::string& id, std::ptrdiff_t width) const;
     std::string_view idOf(const Record& r) const { return {ids_.data() + r.idAt, r.idSize}; }
     const Record* find(std::string_view id, std::size_t hash) const;
     struct ThreadState;

@@ -2,12 +2,16 @@
 
 #include "runtime/RuntimeError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace quarnel {
 
@@ -68,11 +72,16 @@ void AtomicFile::openUnnamed() {
 }
 
 void AtomicFile::openNamed() {
-    temporary_ = folder_ + TemporaryPrefix + "XXXXXX";
-    fd_ = ::mkstemp(temporary_.data());
-    if (fd_ < 0) {
-        temporary_.clear();
-        throw errorFromErrno(errno, target_);
+    for (;;) {
+        temporary_ = folder_ + TemporaryPrefix + "XXXXXX";
+        fd_ = ::mkstemp(temporary_.data());
+        if (fd_ < 0) {
+            temporary_.clear();
+            throw errorFromErrno(errno, target_);
+        }
+        if (holdTemporary(fd_)) return;
+        // Removed as stale by another run between the creation and the lock.
+        ::close(fd_);
     }
 }
 
@@ -84,9 +93,12 @@ std::size_t AtomicFile::write(std::string_view data) {
     if (fd_ < 0) throw fileError(err::BadFileNumber, target_);
     for (;;) {
         ssize_t n = ::write(fd_, data.data(), data.size());
-        if (n > 0) return static_cast<std::size_t>(n);
+        if (n > 0) {
+            written_ += n;
+            return static_cast<std::size_t>(n);
+        }
         if (n < 0 && errno == EINTR) continue;
-        throw errorFromErrno(n < 0 ? errno : ENOSPC, target_);
+        throw errorFromWrite(n < 0 ? errno : ENOSPC, fd_, target_);
     }
 }
 
@@ -96,8 +108,10 @@ std::string AtomicFile::writablePath() const {
 }
 
 // Links the unnamed file under a short name of its own; the rename then
-// replaces the target in one step, which a link cannot.
+// replaces the target in one step, which a link cannot. Locked first, so
+// that no other run takes it for a leftover.
 void AtomicFile::nameTheFile() {
+    holdTemporary(fd_);
     std::string procPath = "/proc/self/fd/" + std::to_string(fd_);
     for (int attempt = 0;; ++attempt) {
         std::string name = randomName(folder_);
@@ -105,6 +119,7 @@ void AtomicFile::nameTheFile() {
             temporary_ = std::move(name);
             return;
         }
+        if (errno == ENOENT) throw outputVanished(target_);
         if (errno != EEXIST || attempt == 100) throw errorFromErrno(errno, target_);
     }
 }
@@ -120,6 +135,9 @@ void AtomicFile::commit() {
         if (temporary_.empty()) nameTheFile();
         int fd = fd_;
         fd_ = -1;
+        // The lock stays until the rename: a closed file of ours is no
+        // leftover for another run to remove.
+        lockFd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
         // close() is where network file systems report a full disk.
         if (::close(fd) != 0 && errno != EINTR) {
             int error = errno;
@@ -127,8 +145,28 @@ void AtomicFile::commit() {
             throw errorFromErrno(error, target_);
         }
     }
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) throw errorFromErrno(errno, target_);
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        // The folder, or the file in it, was removed while written.
+        if (errno == ENOENT) throw outputVanished(target_);
+        throw errorFromErrno(errno, target_);
+    }
     temporary_.clear();
+    releaseLock();
+}
+
+void AtomicFile::releaseLock() noexcept {
+    if (lockFd_ >= 0) ::close(lockFd_);
+    lockFd_ = -1;
+}
+
+// From what write() took, not from the file's size: a device that stored
+// part of a refused write would leave that part in the file.
+void AtomicFile::cutBack(std::size_t bytes) {
+    if (fd_ < 0) return;
+    off_t size = written_ - static_cast<off_t>(std::min<std::size_t>(bytes, written_));
+    // A shorter file needs no room: this works on a full disk too.
+    if (::ftruncate(fd_, size) != 0) throw errorFromErrno(errno, target_);
+    written_ = size;
 }
 
 void AtomicFile::discard() noexcept {
@@ -136,6 +174,64 @@ void AtomicFile::discard() noexcept {
     fd_ = -1;
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
     temporary_.clear();
+    releaseLock();
+}
+
+std::string temporaryNameIn(const std::string& folder) {
+    struct stat st {};
+    for (;;) {
+        std::string name = randomName(folder);
+        if (::lstat(name.c_str(), &st) != 0) return name;
+    }
+}
+
+bool holdTemporary(int fd) noexcept {
+    struct stat st {};
+    return ::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0;
+}
+
+namespace {
+
+// ".quarnel-" and six letters, or that with "-journal".
+bool isOurs(std::string_view name, bool& journal) {
+    constexpr std::size_t length = sizeof TemporaryPrefix - 1 + 6;
+    constexpr std::string_view journalSuffix = "-journal";
+    journal = name.size() == length + journalSuffix.size() && name.ends_with(journalSuffix);
+    return name.starts_with(TemporaryPrefix) && (name.size() == length || journal);
+}
+
+// Removed while locked, so that a run that would still take it finds it
+// gone (holdTemporary).
+void removeIfStale(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        ::unlink(path.c_str());
+    ::close(fd);
+}
+
+} // namespace
+
+void removeStaleTemporaries(const std::string& folder) noexcept {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> journals;
+    while (dirent* entry = ::readdir(dir)) {
+        bool journal = false;
+        if (!isOurs(entry->d_name, journal)) continue;
+        std::string path = folder + entry->d_name;
+        if (journal)
+            journals.push_back(std::move(path));
+        else
+            removeIfStale(path);
+    }
+    ::closedir(dir);
+    // A journal is stale once its database is gone.
+    struct stat st {};
+    for (const std::string& journal : journals)
+        if (::lstat(journal.substr(0, journal.size() - 8).c_str(), &st) != 0)
+            ::unlink(journal.c_str());
 }
 
 void writeAll(ByteSink& sink, std::string_view data) {

@@ -3,6 +3,7 @@
 #include "runtime/ByteSink.h"
 
 #include <string>
+#include <sys/types.h>
 
 namespace quarnel {
 
@@ -10,8 +11,10 @@ namespace quarnel {
 // unnamed file in the target's folder (O_TMPFILE), which commit() gives a
 // name and renames over the target; a run killed before that leaves nothing
 // behind, and an existing target stays whole until the rename. Where the
-// file system has no unnamed files, a short name of its own (".quarnel-"
-// and six letters) stands in. A replaced target's permissions go over to the
+// file system has no unnamed files (FAT, exFAT), a short name of its own
+// (".quarnel-" and six letters) stands in, locked (flock) while the file is
+// written, so that the next run in the folder can tell a file that a killed
+// run left from one still being written (removeStaleTemporaries). A replaced target's permissions go over to the
 // new file. Like every file Quarnel writes, it is not forced to the disk (no
 // fsync): the rename guards against a failed save, not against a power cut.
 class AtomicFile : public ByteSink {
@@ -23,6 +26,8 @@ public:
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     std::size_t write(std::string_view data) override;
+    // Cuts the file back to `bytes` before the end of what write() took.
+    void cutBack(std::size_t bytes) override;
     // Closes the file and puts it in the target's place. Where the folder
     // refuses the name, the file is kept and commit may be called again.
     void commit();
@@ -42,12 +47,28 @@ private:
     void openNamed();
     void nameTheFile();
     void discard() noexcept;
+    void releaseLock() noexcept;
 
     std::string target_;
     std::string folder_;
     std::string temporary_; // the name of the file while it has one
     int fd_ = -1;
+    int lockFd_ = -1; // holds the lock between the close and the rename
+    off_t written_ = 0; // by write(), from the start
 };
+
+// A name for a file of ours in `folder` (ending in '/', or empty for the
+// current one) that no file has yet: ".quarnel-" and six letters.
+std::string temporaryNameIn(const std::string& folder);
+
+// Removes the files of ours in `folder` (as temporaryNameIn names them, and
+// the journals "-journal" beside them) that no live run holds locked: the
+// leftovers of runs that were killed, which would fill a stick. Never throws.
+void removeStaleTemporaries(const std::string& folder) noexcept;
+
+// Locks the open file `fd` of ours as written by this run; false when the
+// file is no longer there under its name (a cleaner took it first).
+bool holdTemporary(int fd) noexcept;
 
 // Writes all of data to sink, whatever share each write() takes.
 void writeAll(ByteSink& sink, std::string_view data);

@@ -3,6 +3,7 @@
 #include "ByteSink.h"
 
 #include <string>
+#include <sys/types.h>
 
 namespace quarnel {
 
@@ -29,6 +30,7 @@ private:
     int fd_ = -1;
     bool created_ = false;
     off_t sizeAtOpen_ = 0;
+    off_t written_ = 0; // by write(), after sizeAtOpen_
 };
 
 } // namespace quarnel

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,7 +79,17 @@ void LineReader::Buffer::Free::operator()(char* p) const noexcept {
     std::free(p);
 }
 
+void LineReader::waitForInput() {
+    for (;;) {
+        pollfd ready{fd_, POLLIN, 0};
+        int n = ::poll(&ready, 1, 1000);
+        if (n > 0 || (n < 0 && errno != EINTR)) return; // the read tells what happened
+        if (stopAsked_()) throw ReadStopped();
+    }
+}
+
 std::size_t LineReader::readSome(char* into, std::size_t size) {
+    if (stopAsked_ && sizeAtOpen_ < 0) waitForInput();
     ssize_t got;
     do {
         got = ::read(fd_, into, size);
@@ -100,6 +111,12 @@ void LineReader::checkWhole() {
 RuntimeError LineReader::cutShort() {
     return RuntimeError(err::InputPastEnd, std::string(describeError(err::InputPastEnd)) +
                                                " (die GED-Datei wurde während des Lesens gekürzt)");
+}
+
+RuntimeError LineReader::changedWhileRead() {
+    return RuntimeError(err::InputPastEnd,
+                        std::string(describeError(err::InputPastEnd)) +
+                            " (die GED-Datei wurde während des Lesens verändert)");
 }
 
 void LineReader::lineTooLong() const {

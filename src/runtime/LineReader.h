@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,6 +43,11 @@ namespace quarnel {
 // Failures raise RuntimeError: 53 missing file, 76 missing folder, 70 no
 // permission, 57 a read error of the device, 62 a file cut short, 7 a line
 // too long.
+// The reading ended at the request of whileWaiting's `stop`.
+struct ReadStopped : std::exception {
+    const char* what() const noexcept override { return "Lesen abgebrochen"; }
+};
+
 class LineReader {
 public:
     // The longest line held by default: far beyond any text a genealogy
@@ -95,6 +101,18 @@ public:
     // Error 62 for a file that was cut short while it was read; also for
     // the other readers of the file.
     static RuntimeError cutShort();
+    // Error 62 for a file rewritten while it was read: a record looked up
+    // where it stood is not there any more.
+    static RuntimeError changedWhileRead();
+
+    // The open file, for readers of the same file at other offsets (pread).
+    int fd() const { return fd_; }
+
+    // While the input keeps the reader waiting (a FIFO or a terminal whose
+    // writer sends nothing), `stop` is asked at least once a second, and
+    // whenever a signal arrives; once it says true the reading ends with
+    // ReadStopped. A regular file never waits.
+    void whileWaiting(std::function<bool()> stop) { stopAsked_ = std::move(stop); }
 
     // The longest line next() hands out whole, instead of maxLineLength.
     void setLineLimit(std::size_t bytes) { lineLimit_ = bytes; }
@@ -107,6 +125,9 @@ public:
     void close() noexcept;
 
 private:
+    void waitForInput();
+    std::function<bool()> stopAsked_;
+
     // The buffer: grown without writing its new bytes, so that the part of a
     // large buffer that no line reaches costs no memory, and by realloc,
     // which moves the pages of a large one instead of holding it twice.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <string>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace quarnel {
 
@@ -105,6 +106,20 @@ RuntimeError errorFromErrno(int errnoValue, std::string_view path) {
     default:
         return fileError(err::PathFileAccess, path);
     }
+}
+
+RuntimeError errorFromWrite(int errnoValue, int fd, std::string_view path) {
+    struct statvfs fs {};
+    if ((errnoValue == EACCES || errnoValue == EPERM) && ::fstatvfs(fd, &fs) == 0 &&
+        fs.f_bavail == 0)
+        return errorFromErrno(ENOSPC, path);
+    return errorFromErrno(errnoValue, path);
+}
+
+RuntimeError outputVanished(std::string_view path) {
+    std::string text(describeError(err::FileNotFound));
+    text.append(" (die Ausgabedatei „").append(path).append("“ wurde während des Exports entfernt)");
+    return RuntimeError(err::FileNotFound, std::move(text));
 }
 
 } // namespace quarnel

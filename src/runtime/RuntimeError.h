@@ -76,4 +76,13 @@ private:
 // is given.
 RuntimeError errorFromErrno(int errnoValue, std::string_view path = {});
 
+// The error of a failed write() to the open file `fd`: as errorFromErrno,
+// but a refused right on a device without a free block is a full disk
+// (fusefat reports a full stick so), since rights were checked at the open.
+RuntimeError errorFromWrite(int errnoValue, int fd, std::string_view path);
+
+// Error 53 for an output removed, or its folder, while the run wrote it:
+// every write succeeded, yet no row is in a file.
+RuntimeError outputVanished(std::string_view path);
+
 } // namespace quarnel

@@ -3,6 +3,7 @@
 #include "window/StartFile.h"
 
 #include <QApplication>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -14,6 +15,9 @@ int main(int argc, char* argv[]) {
             return 0;
         }
     }
+    // Past a file-size limit (ulimit -f) a write fails with EFBIG, a full
+    // disk to the export, instead of the signal killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     quarnel::window::setUpApplication(app);
 

@@ -1,7 +1,10 @@
 #include "CommandOutput.h"
 #include "TempDir.h"
+#include "cli/TerminalHost.h"
+#include "runtime/NumberFormat.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -32,6 +35,23 @@ Result gedExport(const TempDir& dir, const std::string& args) {
 }
 
 const std::string sample = std::string(QUARNEL_SOURCE_DIR) + "/samples/familie.ged";
+
+// Starts ged-export --yes on the FIFO `fifo` into `output`, its stdout and
+// stderr in the files out and err of dir; the child's pid, or -1.
+pid_t startOnFifo(const TempDir& dir, const char* format, const std::string& output,
+                  const std::string& fifo) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        int out = ::open(dir.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = ::open(dir.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        ::execl(GED_EXPORT, "ged-export", "--yes", "--format", format, "--output", output.c_str(),
+                fifo.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return child;
+}
 
 } // namespace
 
@@ -73,12 +93,21 @@ TEST(GedExport, RunTimeErrorExitsWithOne) {
 
 TEST(GedExport, BadArgumentsExitWithTwoAndTheUsage) {
     TempDir dir;
-    for (const char* args : {"", "--format ods x.ged", "--fields 1,11 x.ged", "--output",
-                             "--bunt x.ged", "a.ged b.ged"}) {
+    for (const char* args :
+         {"", "--format ods x.ged", "--fields 1,11 x.ged", "--output", "--bunt x.ged",
+          "a.ged b.ged", "--fields '' x.ged", "--fields 1, x.ged", "--fields ,1 x.ged",
+          "--fields 1,,2 x.ged", "--output '' x.ged", "/dev/stdin"}) {
         Result r = gedExport(dir, args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.err.find("Aufruf: ged-export"), std::string::npos) << args;
     }
+    // /dev/stdin fed from a file is no file beside which an output could go.
+    writeFile(dir.file("familie.ged"), readFile(sample));
+    int raw = std::system((std::string(GED_EXPORT) + " /dev/stdin <" + dir.file("familie.ged") +
+                           " >/dev/null 2>&1")
+                              .c_str());
+    EXPECT_EQ(WEXITSTATUS(raw), 2);
+    EXPECT_FALSE(std::filesystem::exists("/dev/stdin.txt"));
     Result help = gedExport(dir, "--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Aufruf: ged-export"), std::string::npos);
@@ -336,17 +365,8 @@ TEST(GedExport, AStopSignalEndsTheRunAsAbbrechenDoes) {
                           output = dir.file(std::string("aus.") + format);
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
         writeFile(output, "old");
-        pid_t child = ::fork();
+        pid_t child = startOnFifo(dir, format, output, fifo);
         ASSERT_GE(child, 0);
-        if (child == 0) {
-            int out = ::open(dir.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int err = ::open(dir.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(out, 1);
-            ::dup2(err, 2);
-            ::execl(GED_EXPORT, "ged-export", "--yes", "--format", format, "--output",
-                    output.c_str(), fifo.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
         // The open returns once ged-export reads, its handlers in place.
         int feed = ::open(fifo.c_str(), O_WRONLY);
         ASSERT_GE(feed, 0);
@@ -368,7 +388,9 @@ TEST(GedExport, AStopSignalEndsTheRunAsAbbrechenDoes) {
             << err;
         std::string out = readFile(dir.file("out"));
         ASSERT_TRUE(out.starts_with("Ausgabedatei : ")) << out;
-        if (std::string(format) == "txt") {
+        const std::string unchanged =
+            "Ausgabedatei : 0 Datensätze exportiert (die Ausgabedatei ist unverändert)\n";
+        if (std::string(format) == "txt" && out != unchanged) {
             std::string text = readFile(output);
             EXPECT_TRUE(text.ends_with("#\r\n"));
             std::size_t lines = std::count(text.begin(), text.end(), '\n');
@@ -376,8 +398,9 @@ TEST(GedExport, AStopSignalEndsTheRunAsAbbrechenDoes) {
             EXPECT_EQ(out,
                       "Ausgabedatei : " + std::to_string(lines - 1) + " Datensätze exportiert\n");
         } else {
+            // Stopped before its first row, the run leaves the old file as it was.
             EXPECT_EQ(readFile(output), "old");
-            EXPECT_EQ(out, "Ausgabedatei : 0 Datensätze exportiert\n");
+            EXPECT_EQ(out, unchanged);
         }
         std::vector<std::string> names;
         for (const auto& e : std::filesystem::directory_iterator(dir.path()))
@@ -584,3 +607,120 @@ INSTANTIATE_TEST_SUITE_P(GedExport, GedExportNamesThePath,
                              return std::string(std::get<0>(info.param).name) + "_" +
                                     std::get<1>(info.param);
                          });
+
+// Under a file-size limit (ulimit -f) every format ends as on a full disk:
+// error 61 with its message, status 1, not killed by SIGXFSZ; the text file
+// keeps whole lines, and no file of the run's own is left beside it.
+TEST(GedExport, AFileSizeLimitIsAFullDisk) {
+    TempDir dir;
+    std::string ged = "0 HEAD\n1 CHAR UTF-8\n";
+    for (int i = 1; i <= 6000; ++i)
+        ged += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Anna Maria /Schmidt" +
+               std::to_string(i) + "/\n1 BIRT\n2 DATE 1 JAN 1900\n2 PLAC Köln am Rhein\n";
+    writeFile(dir.file("familie.ged"), ged);
+    const std::vector<std::pair<const char*, const char*>> formats = {
+        {"txt", "Export_Text"}, {"mdb", "Export_Access"}, {"sqlite", "Export_SQLite"},
+        {"xls", "Export_Excel"}};
+    for (const auto& [format, module] : formats) {
+        SCOPED_TRACE(format);
+        const std::string output = dir.file(std::string("aus.") + format);
+        // 200 blocks of 512 bytes in sh: 100 KiB, a fraction of every output.
+        std::string command = "ulimit -f 200; exec " + std::string(GED_EXPORT) + " --format " +
+                              format + " --output " + output + " " + dir.file("familie.ged") +
+                              " >" + dir.file("out") + " 2>" + dir.file("err") + " </dev/null";
+        int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
+        EXPECT_EQ(WEXITSTATUS(raw), 1);
+        std::string err = readFile(dir.file("err"));
+        EXPECT_NE(err.find("Fehler Nummer 61 in Modul " + std::string(module) + " Datenträger voll"),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(readFile(dir.file("out")), "");
+        if (std::string(format) == "txt") {
+            std::string text = readFile(output);
+            ASSERT_TRUE(text.ends_with("#\r\n"));
+            std::size_t rows = std::count(text.begin(), text.end(), '\n') - 1;
+            EXPECT_NE(err.find("(die Ausgabedatei enthält " +
+                               quarnel::formatGrouped(static_cast<std::int64_t>(rows)) +
+                               " vollständige Datensätze: „" + output + "“)"),
+                      std::string::npos)
+                << err;
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            std::string name = entry.path().filename().string();
+            EXPECT_FALSE(name.starts_with(".quarnel-") || name.ends_with("-journal")) << name;
+        }
+        std::filesystem::remove(output);
+    }
+}
+
+// SIGINT and SIGTERM by the phase of the run they come in. While the run
+// waits for input that does not come (a FIFO whose writer sends nothing) the
+// signal ends it within a second, as "Abbrechen" does, and the file it was to
+// replace stays as it was.
+TEST(GedExport, AStopSignalWhileWaitingForInputEndsTheRun) {
+    std::signal(SIGPIPE, SIG_IGN);
+    for (const char* format : {"txt", "mdb", "xls", "sqlite"})
+        for (int signal : {SIGINT, SIGTERM}) {
+            SCOPED_TRACE(std::string(format) + " " + strsignal(signal));
+            TempDir dir;
+            const std::string fifo = dir.file("strom.ged"),
+                              output = dir.file(std::string("aus.") + format);
+            ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+            writeFile(output, "old");
+            pid_t child = startOnFifo(dir, format, output, fifo);
+            ASSERT_GE(child, 0);
+            // The writer stays, and sends nothing but the start of a header.
+            int feed = ::open(fifo.c_str(), O_WRONLY);
+            ASSERT_GE(feed, 0);
+            (void)!::write(feed, "0 HEAD\n", 7);
+            ::usleep(200 * 1000); // the run is waiting in its read now
+            ::kill(child, signal);
+            // Far more than the second the run may take; a run that ignores
+            // the signal is ended here and fails the test.
+            int status = 0;
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            pid_t ended = 0;
+            while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 &&
+                   std::chrono::steady_clock::now() < deadline)
+                ::usleep(10 * 1000);
+            if (ended == 0) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, &status, 0);
+                ADD_FAILURE() << "the signal did not end the waiting run";
+            }
+            ::close(feed);
+            ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+            EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+            EXPECT_TRUE(readFile(dir.file("err")).ends_with(
+                std::string("ged-export: durch ") +
+                (signal == SIGINT ? "SIGINT (Strg+C)" : "SIGTERM") +
+                " abgebrochen, wie mit „Abbrechen“\n"))
+                << readFile(dir.file("err"));
+            EXPECT_EQ(readFile(output), "old");
+        }
+}
+
+// The exit status by what the run did and whether a stop signal came. A
+// signal during the save (the run completed) leaves success as it is.
+TEST(GedExport, TheExitStatusByOutcomeAndSignal) {
+    using quarnel::RunOutcome;
+    struct Case {
+        RunOutcome outcome;
+        int signal;
+        int status;
+    };
+    for (const Case& c : {
+             Case{RunOutcome::Completed, 0, 0},
+             Case{RunOutcome::Completed, SIGTERM, 0},
+             Case{RunOutcome::Completed, SIGINT, 0},
+             Case{RunOutcome::Cancelled, SIGTERM, 143},
+             Case{RunOutcome::Cancelled, SIGINT, 130},
+             Case{RunOutcome::Cancelled, 0, 1},
+             Case{RunOutcome::Fatal, 0, 1},
+             Case{RunOutcome::NoIndividuals, 0, 1},
+             Case{RunOutcome::NotRun, 0, 1},
+         })
+        EXPECT_EQ(quarnel::TerminalHost::exitStatus(c.outcome, c.signal), c.status)
+            << static_cast<int>(c.outcome) << " " << c.signal;
+}

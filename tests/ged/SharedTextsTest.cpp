@@ -6,6 +6,8 @@
 #include "runtime/LineReader.h"
 #include "runtime/RuntimeError.h"
 
+#include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -23,7 +25,8 @@ using Collected = test::CollectedRecords;
 // `blockSize` on two workers.
 Collected scanResolved(const std::string& path, std::size_t blockSize = defaultBlockSize) {
     LineReader reader(path);
-    std::unique_ptr<SharedTexts> shared = SharedTexts::index(path, reader.encoding());
+    std::unique_ptr<SharedTexts> shared =
+        SharedTexts::index(reader.fd(), path, reader.encoding());
     EXPECT_NE(shared, nullptr);
     Collected c;
     scanRecords(reader, c, true, shared.get(), blockSize, 2);
@@ -139,7 +142,7 @@ TEST(SharedTexts, FindsEveryRecordOfAFileOfManyPieces) {
     TempDir dir;
     writeFile(dir.file("f.ged"), text);
     LineReader reader(dir.file("f.ged"));
-    auto shared = SharedTexts::index(dir.file("f.ged"), reader.encoding());
+    auto shared = SharedTexts::index(reader.fd(), dir.file("f.ged"), reader.encoding());
     ASSERT_NE(shared, nullptr);
     EXPECT_EQ(shared->size(), 30001u);
     Collected got = scanResolved(dir.file("f.ged"), 4096);
@@ -153,7 +156,67 @@ TEST(SharedTexts, AFifoHasNoIndex) {
     TempDir dir;
     std::string fifo = dir.file("f.ged");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(SharedTexts::index(fifo, EncodingChoice{}), nullptr);
+    int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(SharedTexts::index(fd, fifo, EncodingChoice{}), nullptr);
+    ::close(fd);
+}
+
+// The index reads the file the export opened, whatever happens to its name,
+// and a record read by its offset must carry the id asked for: a file
+// rewritten in place since the index was made is error 62, never another
+// record's text.
+TEST(SharedTexts, ARecordMustStillBeWhereTheIndexFoundIt) {
+    const std::string whole = "0 HEAD\n0 @I1@ INDI\n1 NOTE @N1@\n0 @N1@ NOTE Erste\n"
+                              "0 @N2@ NOTE Zweite\n0 TRLR\n";
+    std::string swapped = whole;
+    swapped.replace(swapped.find("@N1@ NOTE"), 4, "@N2@");
+    swapped.replace(swapped.rfind("@N2@ NOTE"), 4, "@N1@");
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> change;
+        std::string text; // empty: error 62
+    };
+    const std::vector<Case> cases = {
+        {"unchanged", [](const std::string&) {}, "Erste"},
+        {"rewritten in place", [&](const std::string& path) {
+             int fd = ::open(path.c_str(), O_WRONLY);
+             ASSERT_EQ(::pwrite(fd, swapped.data(), swapped.size(), 0),
+                       static_cast<ssize_t>(swapped.size()));
+             ::close(fd);
+         }, ""},
+        // Another file under the name: the export's own file is still read.
+        {"replaced by another file", [&](const std::string& path) {
+             writeFile(path + ".neu", swapped);
+             ASSERT_EQ(::rename((path + ".neu").c_str(), path.c_str()), 0);
+         }, "Erste"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        writeFile(dir.file("f.ged"), whole);
+        LineReader reader(dir.file("f.ged"));
+        std::unique_ptr<SharedTexts> shared =
+            SharedTexts::index(reader.fd(), dir.file("f.ged"), reader.encoding());
+        ASSERT_NE(shared, nullptr);
+        c.change(dir.file("f.ged"));
+        TextArena texts;
+        std::string_view text;
+        std::string error;
+        try {
+            EXPECT_EQ(shared->resolve("N1", texts, text), SharedTexts::Resolved::Text);
+        } catch (const RuntimeError& e) {
+            error = std::to_string(e.number()) + " " + e.description();
+        }
+        if (c.text.empty()) {
+            EXPECT_EQ(error, "62 Einlesen hinter Dateiende (die GED-Datei wurde während des "
+                             "Lesens verändert: „" +
+                                 dir.file("f.ged") + "“)");
+        } else {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(text, c.text);
+        }
+    }
 }
 
 // A note record on one line of many reads comes back whole; one longer
@@ -178,7 +241,7 @@ TEST(SharedTexts, ALongNoteRecordLineIsReadWholeUpToTheLimit) {
                                          "\n1 CONC Ende\n0 TRLR\n");
         LineReader reader(dir.file("f.ged"));
         std::unique_ptr<SharedTexts> shared =
-            SharedTexts::index(dir.file("f.ged"), reader.encoding());
+            SharedTexts::index(reader.fd(), dir.file("f.ged"), reader.encoding());
         ASSERT_NE(shared, nullptr);
         TextArena texts;
         std::string_view text;
@@ -221,7 +284,7 @@ TEST(SharedTexts, AFileCutShortSinceItsIndexIsAnError) {
         writeFile(dir.file("f.ged"), whole);
         LineReader reader(dir.file("f.ged"));
         std::unique_ptr<SharedTexts> shared =
-            SharedTexts::index(dir.file("f.ged"), reader.encoding());
+            SharedTexts::index(reader.fd(), dir.file("f.ged"), reader.encoding());
         ASSERT_NE(shared, nullptr);
         ASSERT_EQ(::truncate(dir.file("f.ged").c_str(), static_cast<off_t>(c.keep)), 0);
         TextArena texts;
@@ -233,5 +296,49 @@ TEST(SharedTexts, AFileCutShortSinceItsIndexIsAnError) {
             error = e.number();
         }
         EXPECT_EQ(error, c.error);
+    }
+}
+
+// Pointer ids with letters beyond ASCII ("@Nö4@", which GEDCOM 5.5.1
+// allows) resolve in every character set, compared as the file writes them.
+TEST(SharedTexts, AnIdBeyondAsciiResolvesInEveryCharacterSet) {
+    auto utf16le = [](const std::string& ascii, char16_t o) {
+        std::string out = "\xFF\xFE";
+        for (char c : ascii) {
+            char16_t unit = c == '~' ? o : static_cast<unsigned char>(c);
+            out.push_back(static_cast<char>(unit & 0xFF));
+            out.push_back(static_cast<char>(unit >> 8));
+        }
+        return out;
+    };
+    const std::string lines = "0 HEAD\n1 CHAR {set}\n0 @I1@ INDI\n1 NOTE @N~4@\n1 NOTE @N~5@\n"
+                              "0 @N~5@ NOTE Falsch\n0 @N~4@ NOTE Richtig\n0 TRLR\n";
+    auto with = [&](const std::string& set, const std::string& o) {
+        std::string text = lines;
+        text.replace(text.find("{set}"), 5, set);
+        for (std::size_t at = 0; (at = text.find('~', at)) != std::string::npos; at += o.size())
+            text.replace(at, 1, o);
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    std::string utf16 = with("UNICODE", "~");
+    const std::vector<Case> cases = {
+        {"UTF-8", with("UTF-8", "\xC3\xB6")},
+        {"ANSI", with("ANSI", "\xF6")},
+        {"ANSEL", with("ANSEL", "\xE8o")},
+        {"UTF-16", utf16le(utf16, u'\u00F6')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        writeFile(dir.file("f.ged"), c.bytes);
+        Collected got = scanResolved(dir.file("f.ged"));
+        ASSERT_EQ(got.records.size(), 1u);
+        // The second pointer names ö5 where the first names ö4: the texts
+        // are the records', in the order of the pointers.
+        EXPECT_EQ(got.records[0].Notiz, "Richtig; Falsch");
     }
 }

@@ -229,6 +229,8 @@ TEST_P(DiskFills, OnASmallFileSystem) {
         // The save fails as a whole and leaves nothing behind.
         EXPECT_EQ(namesIn(disk.path()), std::vector<std::string>{});
         break;
+    case Format::Sqlite: // not among these cases
+        break;
     }
 }
 

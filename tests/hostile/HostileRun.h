@@ -9,6 +9,7 @@
 #include "TempDir.h"
 #include "export/AccessExport.h"
 #include "export/ExcelExport.h"
+#include "export/SqliteExport.h"
 #include "export/TextExport.h"
 
 #include <algorithm>
@@ -26,10 +27,16 @@
 
 namespace quarnel::test {
 
-enum class Format { Text, Access, Excel };
+enum class Format { Text, Access, Excel, Sqlite };
 
 inline const char* extensionOf(Format format) {
-    return format == Format::Text ? "txt" : format == Format::Access ? "mdb" : "xls";
+    switch (format) {
+    case Format::Text: return "txt";
+    case Format::Access: return "mdb";
+    case Format::Excel: return "xls";
+    case Format::Sqlite: return "sqlite";
+    }
+    return "";
 }
 
 inline std::ostream& operator<<(std::ostream& os, Format format) {
@@ -37,9 +44,13 @@ inline std::ostream& operator<<(std::ostream& os, Format format) {
 }
 
 inline std::string moduleOf(Format format) {
-    return format == Format::Text     ? " in Modul Export_Text "
-           : format == Format::Access ? " in Modul Export_Access "
-                                      : " in Modul Export_Excel ";
+    switch (format) {
+    case Format::Text: return " in Modul Export_Text ";
+    case Format::Access: return " in Modul Export_Access ";
+    case Format::Excel: return " in Modul Export_Excel ";
+    case Format::Sqlite: return " in Modul Export_SQLite ";
+    }
+    return "";
 }
 
 inline std::unique_ptr<ExportTarget> makeTarget(Format format, ExportHost& host,
@@ -51,14 +62,20 @@ inline std::unique_ptr<ExportTarget> makeTarget(Format format, ExportHost& host,
         return std::make_unique<AccessTarget>(path);
     case Format::Excel:
         return excelTarget(host, path);
+    case Format::Sqlite:
+        return std::make_unique<SqliteTarget>(path);
     }
     return nullptr;
 }
 
-// A ScriptedHost that calls onProgress(n) at the progress text of record n.
+// A ScriptedHost that calls onProgress(n) at the progress text of record n,
+// and asks the run to stop (as a signal does) while `stop` is set.
 class FaultHost : public ScriptedHost {
 public:
     std::function<void(int)> onProgress;
+    bool stop = false;
+
+    bool stopRequested() override { return stop; }
 
     void setProgress(std::string_view text) override {
         ScriptedHost::setProgress(text);
@@ -134,6 +151,12 @@ inline std::vector<std::string> idsIn(Format format, const std::string& path) {
                           "    for r in range(1, s.nrows): print(s.cell_value(r, 0))' '" +
                           path + "'");
         return splitLines(out);
+    }
+    case Format::Sqlite: {
+        CommandResult out =
+            runCommand("/usr/bin/sqlite3 '" + path + "' 'SELECT IndexNr FROM Genealogie'");
+        if (out.status != 0) return {out.output};
+        return splitLines(out.output);
     }
     }
     return {};

@@ -356,6 +356,38 @@ TEST(Hostile, ALongNoteTakesTwiceItsSize) {
                 small.peakKib, note.peakKib, ratio);
 }
 
+// A note or source of many CONC lines that no box exports is read past: the
+// run's memory does not grow with it (20 MB against 60 MB, a ratio in one run).
+TEST(Hostile, ATextNobodyExportsIsNotHeld) {
+    const std::pair<const char*, const char*> texts[] = {{"Notiz", "1 NOTE Anfang\n"},
+                                                         {"Quelle", "1 SOUR\n2 TITL Anfang\n"}};
+    for (const auto& [name, start] : texts) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        auto fileOf = [&](std::size_t megabytesLong) {
+            std::string path = dir.file("conc" + std::to_string(megabytesLong) + ".ged");
+            std::ofstream out(path, std::ios::binary);
+            out << "0 HEAD\n0 @I1@ INDI\n1 NAME Anna /Alt/\n" << start;
+            const std::string level =
+                std::string(start).find("SOUR") != std::string::npos ? "3" : "2";
+            // Lines of a thousand letters, as programs write them: each is
+            // short, only their sum is long.
+            const std::string line = level + " CONC " + std::string(1000, 'w') + "\n";
+            for (std::size_t i = 0; i < megabytesLong * 1000; ++i)
+                out << line;
+            out << "0 @I2@ INDI\n1 NAME Bernd /Bau/\n0 TRLR\n";
+            return path;
+        };
+        ChildExport shorter = exportInChild(fileOf(20), "1,2");
+        ChildExport longer = exportInChild(fileOf(60), "1,2");
+        EXPECT_EQ(shorter.exitCode, 0) << shorter.messages;
+        EXPECT_EQ(longer.exitCode, 0) << longer.messages;
+        EXPECT_LE(longer.peakKib, shorter.peakKib + 4 * kib);
+        std::printf("Spitzenspeicher %s: 20 MB %ld KiB, 60 MB %ld KiB\n", name, shorter.peakKib,
+                    longer.peakKib);
+    }
+}
+
 // A line the export needs but may not hold ends the run with the line's
 // number, before it takes more than twice the limit; so do bytes without
 // any line end, which would otherwise be read into memory without end.

@@ -1,11 +1,14 @@
 #include "runtime/AtomicFile.h"
+#include "runtime/FileSink.h"
 
 #include "FileSizeLimit.h"
 #include "TempDir.h"
 #include "runtime/RuntimeError.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -223,6 +226,35 @@ INSTANTIATE_TEST_SUITE_P(Folders, AtomicFileOpen,
                                            OpenFailure{"MissingFolder", "", "gone/book.xls",
                                                        err::PathNotFound}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A device may keep part of a write it refused (fusefat on a full stick):
+// the cut-back goes from what write() took, not from the file's size, so
+// that the file ends with the last whole line the writer knows it wrote.
+TEST(AtomicFile, TheCutBackGoesFromWhatTheWriterWrote) {
+    for (bool atomic : {false, true}) {
+        SCOPED_TRACE(atomic ? "AtomicFile" : "FileSink");
+        TempDir dir;
+        const std::string path = dir.file("aus.txt");
+        std::unique_ptr<ByteSink> sink;
+        if (atomic)
+            sink = std::make_unique<AtomicFile>(path);
+        else
+            sink = std::make_unique<FileSink>(path, FileSink::Mode::Create);
+        writeAll(*sink, "eins\r\nzw"); // "zw": the start of a line that tore
+        // What the device kept of the refused rest, behind the writer's back.
+        if (atomic) {
+            auto& file = static_cast<AtomicFile&>(*sink);
+            ASSERT_EQ(::pwrite(file.fd(), "ei", 2, 8), 2);
+        } else {
+            int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+            ASSERT_EQ(::write(fd, "ei", 2), 2);
+            ::close(fd);
+        }
+        sink->cutBack(2);
+        sink->close();
+        EXPECT_EQ(readFile(path), "eins\r\n");
+    }
+}
 
 } // namespace
 } // namespace quarnel::test

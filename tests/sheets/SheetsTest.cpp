@@ -321,7 +321,8 @@ TEST(XlsxExport, ARunEndedEarlyLeavesTheOldFileAndNothingElse) {
     EXPECT_EQ(readFile(out), "alte Datei");
     std::vector<std::string> left = namesIn(dir.path());
     EXPECT_EQ(left, std::vector<std::string>{"familie.xlsx"});
-    EXPECT_EQ(host.lastStatus(), "Ausgabedatei : 0 Datensätze exportiert");
+    EXPECT_EQ(host.lastStatus(),
+              "Ausgabedatei : 0 Datensätze exportiert (die Ausgabedatei ist unverändert)");
 }
 
 TEST(XlsxExport, NoKeepsTheOldFileYesReplacesItOnlyWhenComplete) {

@@ -283,7 +283,7 @@ TEST(SqliteExport, AnErrorMidwayEndsTheProgramAndKeepsTheRowsBefore) {
     EXPECT_EQ(runExport(host, run.paths, target), RunOutcome::Fatal);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text,
-              "Fehler Nummer 5 in Modul Export_Access Ungültiger Prozeduraufruf oder ungültiges "
+              "Fehler Nummer 5 in Modul Export_SQLite Ungültiger Prozeduraufruf oder ungültiges "
               "Argument");
     EXPECT_EQ(host.messages[0].buttons, mb::Critical);
     EXPECT_EQ(host.messages[0].title, "Fehler in Quarnel");
@@ -301,7 +301,7 @@ TEST(SqliteExport, PermissionDeniedOnCreationReturnsToTheWindow) {
     disk.failOpens(1, EACCES);
     EXPECT_EQ(run.go(), RunOutcome::Refused);
     ASSERT_EQ(run.host.messages.size(), 1u);
-    EXPECT_EQ(run.host.messages[0].text.rfind("Fehler Nummer 70 in Modul Export_Access Zugriff "
+    EXPECT_EQ(run.host.messages[0].text.rfind("Fehler Nummer 70 in Modul Export_SQLite Zugriff "
                                               "verweigert",
                                               0),
               0u)
@@ -318,7 +318,7 @@ TEST(SqliteExport, PermissionDeniedOnCreationReturnsToTheWindow) {
     EXPECT_EQ(run.query("SELECT count(*) FROM Genealogie;"), "5\n");
 }
 
-TEST(SqliteExport, AFailingDiskMidwayEndsTheProgramAndLeavesAValidFile) {
+TEST(SqliteExport, AFailingDiskMidwayEndsTheProgramAndLeavesTheOutputAsItWas) {
     // About 5 MB of rows: more than SQLite's page cache holds, so pages go to
     // the disk while rows are still being added.
     const int individuals = 8000;
@@ -338,20 +338,20 @@ TEST(SqliteExport, AFailingDiskMidwayEndsTheProgramAndLeavesAValidFile) {
                   SQLITE_FULL,
                   ENOSPC,
                   {},
-                  "Fehler Nummer 61 in Modul Export_Access Datenträger voll (SQLite: database or "
-                  "disk is full) (die Ausgabedatei enthält 0 vollständige Datensätze: {out})"},
+                  "Fehler Nummer 61 in Modul Export_SQLite Datenträger voll (SQLite: database or "
+                  "disk is full) (keine Ausgabedatei angelegt: {out})"},
              Case{"device error",
                   SQLITE_IOERR_WRITE,
                   EIO,
                   {},
-                  "Fehler Nummer 57 in Modul Export_Access Geräte-E/A-Fehler (SQLite: disk I/O "
+                  "Fehler Nummer 57 in Modul Export_SQLite Geräte-E/A-Fehler (SQLite: disk I/O "
                   "error: {out})"},
              // The retry finds SQLite's transaction gone with its rows.
              Case{"no permission, OK",
                   SQLITE_IOERR_WRITE,
                   EACCES,
                   {mb::AnswerOK},
-                  "Fehler Nummer 3034 in Modul Export_Access Keine Transaktion offen: das "
+                  "Fehler Nummer 3034 in Modul Export_SQLite Keine Transaktion offen: das "
                   "Datenbankmodul hat sie nach einem Fehler des Datenträgers mit allen "
                   "Datensätzen dieses Exports verworfen ({out})"},
          }) {
@@ -369,13 +369,17 @@ TEST(SqliteExport, AFailingDiskMidwayEndsTheProgramAndLeavesAValidFile) {
         EXPECT_TRUE(run.host.ended) << c.name;
         EXPECT_LT(run.host.progress.size(), individuals / 2u) << c.name;
         disk.heal();
-        // What the target reports kept is what the file holds. SQLite could
-        // not finish its rollback on the failing disk; the journal it left
-        // is played back by the next reader, here the shell.
-        EXPECT_EQ(run.query("PRAGMA integrity_check; SELECT count(*) FROM Genealogie;"),
-                  "ok\n" + std::to_string(run.kept) + "\n")
+        // SQLite dropped the run's transaction with all its rows: the
+        // database never takes the output's place, and goes with its journal.
+        ASSERT_EQ(run.kept, 0) << c.name;
+        const std::filesystem::path folder =
+            std::filesystem::path(run.paths.ExportFilePath).parent_path();
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{
+                             std::filesystem::path(run.paths.GEDFilePath).filename().string()})
             << c.name;
-        EXPECT_FALSE(std::filesystem::exists(run.paths.ExportFilePath + "-journal")) << c.name;
     }
 }
 

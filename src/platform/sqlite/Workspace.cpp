@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 #include <string>
+#include <sys/resource.h>
 
 namespace quarnel::sqlite {
 
@@ -35,6 +36,23 @@ void removeFile(const std::string& path) {
     vfs->xDelete(vfs, path.c_str(), 0);
 }
 
+// SQLite reports a write past a file-size limit (ulimit -f) as an I/O error
+// whose cause it has lost. Bounded to the pages below the limit, the file
+// fills up as on a full disk instead (SQLITE_FULL, error 61).
+void boundByFileSizeLimit(sqlite3* db) {
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+    sqlite3_stmt* statement = nullptr;
+    rlim_t pageSize = 4096;
+    if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        pageSize = static_cast<rlim_t>(sqlite3_column_int(statement, 0));
+    sqlite3_finalize(statement);
+    if (pageSize == 0) return;
+    std::string bound = "PRAGMA max_page_count = " + std::to_string(limit.rlim_cur / pageSize);
+    sqlite3_exec(db, bound.c_str(), nullptr, nullptr, nullptr);
+}
+
 } // namespace
 
 Database Workspace::CreateDatabase(const std::string& path, std::string_view locale, int options) {
@@ -56,6 +74,7 @@ Database Workspace::CreateDatabase(const std::string& path, std::string_view loc
 Database Workspace::OpenDatabase(const std::string& path, bool exclusive, bool readOnly) {
     int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     Database database(openConnection(path, flags), path);
+    if (!readOnly) boundByFileSizeLimit(database.handle());
     if (exclusive) database.execute("PRAGMA locking_mode = EXCLUSIVE");
     // Reading the schema proves the file a database; in exclusive mode the
     // BEGIN EXCLUSIVE takes the lock that is then kept until Close.
