@@ -46,7 +46,7 @@ const unsigned char* storeLatin1(const unsigned char* p, std::uint8_t* out, std:
 
 } // namespace
 
-Stored measure(std::string_view in, std::size_t maxUnits, std::size_t compressLimit) {
+void measure(std::string_view in, std::size_t maxUnits, std::size_t compressLimit, Stored& s) {
     const auto* begin = reinterpret_cast<const unsigned char*>(in.data());
     const auto* end = begin + in.size();
     const auto* p = begin;
@@ -90,22 +90,21 @@ Stored measure(std::string_view in, std::size_t maxUnits, std::size_t compressLi
             low00 = low00 || (cp & 0xFF) == 0;
         units += n;
     }
-    Stored s;
+    s = Stored{};
     s.units = units;
     s.input = static_cast<std::size_t>(p - begin);
     s.cut = p < end;
-    if (units == 0) return s;
+    if (units == 0) return;
     s.compressed = narrow && units <= compressLimit;
     if (s.compressed) {
         s.bytes = units + 2;
-        return s;
+        return;
     }
     const auto* first = begin;
     const bool mark = nextCodePoint(first, end) == 0xFEFF;
     s.joined = mark && low00;
     s.marked = mark && !low00;
     s.bytes = units * 2 + (s.marked ? 3 : 0);
-    return s;
 }
 
 void store(std::string_view in, const Stored& stored, std::uint8_t* out) {
