@@ -1059,6 +1059,7 @@ TEST(JetWriterLayout, TheGlobalMapOfALargeFileIsStoredByReference) {
     for (std::uint32_t p = 0; p < used; ++p)
         file.allocate();
     const std::vector<std::uint8_t> row = globalFreeMap(file);
+    file.flush(); // the page file gathers the bitmap pages, which follow one another
     ::close(fd);
     ASSERT_EQ(file.pageCount(), used + 2);
     ASSERT_EQ(row.size(), 69u);

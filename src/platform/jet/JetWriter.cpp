@@ -557,6 +557,7 @@ void JetWriter::finish() {
         listed.push_back({t.name, t.tdefPage, t.propertiesPage, now, t.properties});
     }
     catalog::write(s.file, listed);
+    s.file.flush();
     s.finished = true;
 }
 
