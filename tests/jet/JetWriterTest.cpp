@@ -8,6 +8,7 @@
 #include "TempDir.h"
 #include "platform/jet/JetIndexLeaf.h"
 #include "platform/jet/JetPageFile.h"
+#include "platform/jet/JetText.h"
 #include "platform/jet/JetUsageMap.h"
 #include "runtime/RuntimeError.h"
 
@@ -983,6 +984,49 @@ TEST(JetWriterLayout, RowsStayWithinTheEnginesRowSize) {
     EXPECT_LE(sizes[2], 4060u);
 }
 
+// A text's stored form around the eight-byte words its ASCII is measured
+// in: a NUL or a byte past 7F anywhere in a word or in the bytes after the
+// last whole one ends the plain run there, a Latin-1 pair between runs keeps
+// the text compressed, and a cut counts units, never bytes.
+TEST(JetWriterLayout, TextIsMeasuredAsStoredAroundItsWords) {
+    using std::string_literals::operator""s;
+    struct Case {
+        std::string in;
+        std::size_t maxUnits, compressLimit;
+        std::size_t units, bytes;
+        bool compressed, cut;
+    };
+    const Case cases[] = {
+        {"", 255, 255, 0, 0, false, false},
+        {"a", 255, 255, 1, 3, true, false},
+        {"abcdefg", 255, 255, 7, 9, true, false},
+        {"abcdefgh", 255, 255, 8, 10, true, false},
+        {"abcdefghi", 255, 255, 9, 11, true, false},
+        {"ab\0cd"s, 255, 255, 5, 10, false, false},
+        {"abcdefg\0"s, 255, 255, 8, 16, false, false},
+        {"abcdefgh\0"s, 255, 255, 9, 18, false, false},
+        {"abcdefghijklmno\0"s, 255, 255, 16, 32, false, false},
+        {"M\u00fcller", 255, 255, 6, 8, true, false},
+        {"Gr\u00f6\u00dfe M\u00fcllerstra\u00dfe", 255, 255, 18, 20, true, false},
+        {"abc\x80", 255, 255, 4, 8, false, false},
+        {"abcdefghij\u20ac", 255, 255, 11, 22, false, false},
+        {"abcdefghij", 255, 255, 10, 12, true, false},
+        {"abcdefghij", 4, 255, 4, 6, true, true},
+        {"abcdefghij", 9, 255, 9, 11, true, true},
+        {"a\u00fcb", 2, 255, 2, 4, true, true},
+        {"abc", 255, 2, 3, 6, false, false},
+    };
+    for (const Case& c : cases) {
+        text::Stored stored;
+        text::measure(c.in, c.maxUnits, c.compressLimit, stored);
+        SCOPED_TRACE(testing::PrintToString(c.in) + " to " + std::to_string(c.maxUnits));
+        EXPECT_EQ(stored.units, c.units);
+        EXPECT_EQ(stored.bytes, c.bytes);
+        EXPECT_EQ(stored.compressed, c.compressed);
+        EXPECT_EQ(stored.cut, c.cut);
+    }
+}
+
 // Text starting with U+FEFF: stored so that no reader takes it for the
 // compressed form. Where it also holds a unit whose low byte is 00 (NUL, Ā,
 // 一, U+1F600 whose second unit is DE00) no stored form that starts with FF FE
@@ -1059,6 +1103,7 @@ TEST(JetWriterLayout, TheGlobalMapOfALargeFileIsStoredByReference) {
     for (std::uint32_t p = 0; p < used; ++p)
         file.allocate();
     const std::vector<std::uint8_t> row = globalFreeMap(file);
+    file.flush(); // the page file gathers the bitmap pages, which follow one another
     ::close(fd);
     ASSERT_EQ(file.pageCount(), used + 2);
     ASSERT_EQ(row.size(), 69u);

@@ -39,11 +39,22 @@ void rc4Mask(std::uint8_t* data, std::size_t n) {
 
 } // namespace
 
-void JetPageFile::write(std::uint32_t page, const std::uint8_t* bytes) const {
+void JetPageFile::write(std::uint32_t page, const std::uint8_t* bytes) {
+    if (runCount > 0 && (page != runStart + runCount || runCount == RunPages)) flush();
+    if (runCount == 0) {
+        run.resize(std::size_t{RunPages} * PageSize);
+        runStart = page;
+    }
+    std::memcpy(run.data() + std::size_t{runCount} * PageSize, bytes, PageSize);
+    ++runCount;
+}
+
+void JetPageFile::flush() {
+    const std::size_t bytes = std::size_t{runCount} * PageSize;
     std::size_t done = 0;
-    const off_t at = static_cast<off_t>(page) * static_cast<off_t>(PageSize);
-    while (done < PageSize) {
-        ssize_t n = ::pwrite(fd, bytes + done, PageSize - done, at + done);
+    const off_t at = static_cast<off_t>(runStart) * static_cast<off_t>(PageSize);
+    while (done < bytes) {
+        ssize_t n = ::pwrite(fd, run.data() + done, bytes - done, at + static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR) continue;
             throw errorFromErrno(errno);
@@ -51,9 +62,10 @@ void JetPageFile::write(std::uint32_t page, const std::uint8_t* bytes) const {
         if (n == 0) throw errorFromErrno(ENOSPC);
         done += static_cast<std::size_t>(n);
     }
+    runCount = 0;
 }
 
-void JetPageFile::writeHeader(const std::uint8_t* header) const {
+void JetPageFile::writeHeader(const std::uint8_t* header) {
     std::array<std::uint8_t, PageSize> page;
     std::memcpy(page.data(), header, PageSize);
     rc4Mask(&page[HeaderMaskStart], HeaderMaskEnd - HeaderMaskStart);

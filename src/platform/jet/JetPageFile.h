@@ -9,6 +9,7 @@
 #include "platform/jet/JetFormat.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace quarnel::jet {
 
@@ -25,10 +26,17 @@ public:
         return (pages + more) * format::PageSize <= static_cast<std::uint64_t>(limit);
     }
     // Writes one page; throws the runtime's error for errno on failure.
-    void write(std::uint32_t page, const std::uint8_t* bytes) const;
+    // Pages that follow one another in the file are gathered and go to the
+    // disk together, as one write per RunPages, by this call or a later one
+    // or flush(): a 4 KB write costs the system nearly twice per byte. A
+    // failed write keeps what it gathered for the next try, so that no page
+    // handed over is lost.
+    void write(std::uint32_t page, const std::uint8_t* bytes);
     // Writes page 0 with the block HeaderMaskStart..HeaderMaskEnd masked as
     // the engine reads it; `header` holds the page in the clear.
-    void writeHeader(const std::uint8_t* header) const;
+    void writeHeader(const std::uint8_t* header);
+    // Writes the pages gathered so far.
+    void flush();
 
     // Makes sure the disk holds blocks for the first `endPage` pages, written
     // or not, so that writing them later cannot fail for want of room. Throws
@@ -37,9 +45,15 @@ public:
     void reserve(std::uint64_t endPage);
 
 private:
+    static constexpr std::uint32_t RunPages = 64;
+
     int fd;
     std::int64_t limit;
     std::uint32_t pages = 0;
+    // The pages gathered: runCount of them from runStart on.
+    std::vector<std::uint8_t> run;
+    std::uint32_t runStart = 0;
+    std::uint32_t runCount = 0;
     // Blocks up to here are promised; false where the file system cannot.
     std::uint64_t reservedEnd = 0;
     bool reserving = true;

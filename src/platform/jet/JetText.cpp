@@ -1,6 +1,7 @@
 #include "platform/jet/JetText.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace quarnel::jet::text {
@@ -10,9 +11,38 @@ namespace {
 constexpr std::uint64_t HighBits = 0x8080808080808080ull;
 constexpr std::uint64_t LowBits = 0x0101010101010101ull;
 
-// Whether eight bytes are all ASCII and none is NUL.
-bool plainAscii(std::uint64_t w) {
-    return ((w & HighBits) | ((w - LowBits) & ~w & HighBits)) == 0;
+// The high bit of each of eight bytes that is not plain ASCII (NUL or past
+// 7F). The lowest bit set is exact: a borrow only flags bytes above a NUL.
+std::uint64_t notPlain(std::uint64_t w) {
+    return (w & HighBits) | ((w - LowBits) & ~w & HighBits);
+}
+
+// The `n` (1..7) bytes at `p` as the low bytes of a word, in three loads at
+// most and none past p + n.
+std::uint64_t loadShort(const unsigned char* p, std::size_t n) {
+    if (n >= 4) {
+        std::uint32_t a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        return a | std::uint64_t{b} << (8 * (n - 4));
+    }
+    return std::uint64_t{p[0]} | std::uint64_t{p[n / 2]} << (8 * (n / 2)) |
+           std::uint64_t{p[n - 1]} << (8 * (n - 1));
+}
+
+// How many of the `n` bytes at `p` are plain ASCII before the first that is
+// not, eight at a time: most values are short, so the last few are one word.
+std::size_t plainRun(const unsigned char* p, std::size_t n) {
+    std::size_t i = 0;
+    for (; n - i >= 8; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if (const std::uint64_t bad = notPlain(w)) return i + std::countr_zero(bad) / 8;
+    }
+    if (i == n) return n;
+    const std::size_t rest = n - i;
+    const std::uint64_t bad = notPlain(loadShort(p + i, rest)) & ((std::uint64_t{1} << (8 * rest)) - 1);
+    return bad ? i + std::countr_zero(bad) / 8 : n;
 }
 
 // Writes `n` characters of compressed text from the UTF-8 at `p`: every
@@ -46,31 +76,22 @@ const unsigned char* storeLatin1(const unsigned char* p, std::uint8_t* out, std:
 
 } // namespace
 
-Stored measure(std::string_view in, std::size_t maxUnits, std::size_t compressLimit) {
+void measure(std::string_view in, std::size_t maxUnits, std::size_t compressLimit, Stored& s) {
     const auto* begin = reinterpret_cast<const unsigned char*>(in.data());
     const auto* end = begin + in.size();
     const auto* p = begin;
-    // Plain ASCII, the common case: one unit per byte, eight bytes at a time.
-    const auto* asciiEnd = begin + std::min(in.size(), maxUnits);
-    while (asciiEnd - p >= 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p, 8);
-        if (!plainAscii(w)) break;
-        p += 8;
-    }
-    while (p < asciiEnd && *p - 1u < 0x7Fu)
-        ++p;
-    std::size_t units = static_cast<std::size_t>(p - begin);
-    // Then Latin-1, the next most common: ASCII and the sequences C2/C3 xx,
-    // one unit each.
-    while (p < end && units < maxUnits) {
-        if (*p - 1u < 0x7Fu) {
-            ++p;
-        } else if ((*p == 0xC2 || *p == 0xC3) && end - p > 1 && (p[1] & 0xC0) == 0x80) {
-            p += 2;
-        } else {
-            break;
-        }
+    // Plain ASCII, the common case: one unit per byte, eight bytes at a time;
+    // then Latin-1, the next most common, whose sequences C2/C3 xx are one
+    // unit each between runs of ASCII.
+    std::size_t units = 0;
+    for (;;) {
+        const std::size_t run =
+            plainRun(p, std::min(static_cast<std::size_t>(end - p), maxUnits - units));
+        p += run;
+        units += run;
+        if (p == end || units == maxUnits) break;
+        if ((*p != 0xC2 && *p != 0xC3) || end - p < 2 || (p[1] & 0xC0) != 0x80) break;
+        p += 2;
         ++units;
     }
     bool narrow = true; // every unit in 1..FF
@@ -90,22 +111,21 @@ Stored measure(std::string_view in, std::size_t maxUnits, std::size_t compressLi
             low00 = low00 || (cp & 0xFF) == 0;
         units += n;
     }
-    Stored s;
+    s = Stored{};
     s.units = units;
     s.input = static_cast<std::size_t>(p - begin);
     s.cut = p < end;
-    if (units == 0) return s;
+    if (units == 0) return;
     s.compressed = narrow && units <= compressLimit;
     if (s.compressed) {
         s.bytes = units + 2;
-        return s;
+        return;
     }
     const auto* first = begin;
     const bool mark = nextCodePoint(first, end) == 0xFEFF;
     s.joined = mark && low00;
     s.marked = mark && !low00;
     s.bytes = units * 2 + (s.marked ? 3 : 0);
-    return s;
 }
 
 void store(std::string_view in, const Stored& stored, std::uint8_t* out) {

@@ -46,7 +46,10 @@ struct Stored {
 // (a character of two units is kept whole or not at all), compressed when
 // every kept character lies in U+0001..U+00FF and there are at most
 // `compressLimit` of them. Plain ASCII is scanned eight bytes at a time.
-Stored measure(std::string_view in, std::size_t maxUnits, std::size_t compressLimit);
+// The form goes straight into `out`, a row's cell: a returned copy would be
+// read back wider than it was written, which stalls the row's one thread on
+// every cell.
+void measure(std::string_view in, std::size_t maxUnits, std::size_t compressLimit, Stored& out);
 
 // Writes the whole stored form that measure() gave for `in` at `out`.
 void store(std::string_view in, const Stored& stored, std::uint8_t* out);

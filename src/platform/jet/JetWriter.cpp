@@ -238,7 +238,7 @@ std::size_t JetWriter::State::measureCell(Table& t, std::size_t i, const CellVal
     }
     case ColumnKind::Text:
         cell.input = value.text;
-        cell.stored = text::measure(value.text, MaxTextChars, MaxTextChars);
+        text::measure(value.text, MaxTextChars, MaxTextChars, cell.stored);
         if (cell.stored.cut) {
             cell.limit = MaxTextChars;
             rowCut = true;
@@ -246,7 +246,7 @@ std::size_t JetWriter::State::measureCell(Table& t, std::size_t i, const CellVal
         return cell.stored.bytes;
     case ColumnKind::Memo:
         cell.input = value.text;
-        cell.stored = text::measure(value.text, MaxMemoUnits, MemoCompressLimit);
+        text::measure(value.text, MaxMemoUnits, MemoCompressLimit, cell.stored);
         if (cell.stored.cut) {
             cell.limit = cell.stored.units;
             rowCut = true;
@@ -291,7 +291,7 @@ void JetWriter::State::fitRow(Table& t, std::size_t& size) {
                                                               perUnit - 1) / perUnit));
         const std::size_t units = cell.stored.units - drop;
         size -= cell.stored.bytes;
-        cell.stored = text::measure(cell.input, units, MaxTextChars);
+        text::measure(cell.input, units, MaxTextChars, cell.stored);
         cell.limit = cell.stored.units;
         rowCut = true;
         size += cell.stored.bytes;
@@ -557,6 +557,7 @@ void JetWriter::finish() {
         listed.push_back({t.name, t.tdefPage, t.propertiesPage, now, t.properties});
     }
     catalog::write(s.file, listed);
+    s.file.flush();
     s.finished = true;
 }
 
