@@ -371,6 +371,9 @@ TEST(JetWriter, LongTextIsCutTo255CharactersAndCounted) {
     EXPECT_EQ(written.cuts[1].column, 5);
     EXPECT_EQ(written.cuts[2].row, 4);
     EXPECT_EQ(written.cuts[2].column, 3);
+    // Each cut says what it kept: the pair at the cut goes whole.
+    EXPECT_EQ(written.cuts[0].limit, 255u);
+    EXPECT_EQ(written.cuts[2].limit, 254u);
 
     rows[0][2] = repeat("Ä", 255);
     rows[1][5] = repeat("中", 255);

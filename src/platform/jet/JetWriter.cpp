@@ -240,7 +240,8 @@ std::size_t JetWriter::State::measureCell(Table& t, std::size_t i, const CellVal
         cell.input = value.text;
         text::measure(value.text, MaxTextChars, MaxTextChars, cell.stored);
         if (cell.stored.cut) {
-            cell.limit = MaxTextChars;
+            // What was kept: 254 where a pair of two units stood at the cut.
+            cell.limit = cell.stored.units;
             rowCut = true;
         }
         return cell.stored.bytes;
