@@ -2,7 +2,6 @@
 
 #include "runtime/AtomicFile.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,11 +53,7 @@ void SqliteTarget::putInPlace() {
     struct stat old {};
     if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
         ::chmod(building.c_str(), old.st_mode & 07777);
-    if (::rename(building.c_str(), path.c_str()) != 0) {
-        // The folder, or the database in it, was removed while written.
-        if (errno == ENOENT) throw outputVanished(path);
-        throw errorFromErrno(errno, path);
-    }
+    renameIntoPlace(building, path);
     building.clear();
     releaseBuildingLock();
 }

@@ -145,13 +145,15 @@ void AtomicFile::commit() {
             throw errorFromErrno(error, target_);
         }
     }
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        // The folder, or the file in it, was removed while written.
-        if (errno == ENOENT) throw outputVanished(target_);
-        throw errorFromErrno(errno, target_);
-    }
+    renameIntoPlace(temporary_, target_);
     temporary_.clear();
     releaseLock();
+}
+
+void renameIntoPlace(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) == 0) return;
+    if (errno == ENOENT) throw outputVanished(to);
+    throw errorFromErrno(errno, to);
 }
 
 void AtomicFile::releaseLock() noexcept {

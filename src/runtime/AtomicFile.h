@@ -70,6 +70,11 @@ void removeStaleTemporaries(const std::string& folder) noexcept;
 // file is no longer there under its name (a cleaner took it first).
 bool holdTemporary(int fd) noexcept;
 
+// Renames the finished file `from` over `to`; a folder or file removed while
+// it was written is the error that says so (outputVanished), any other
+// refusal names `to`.
+void renameIntoPlace(const std::string& from, const std::string& to);
+
 // Writes all of data to sink, whatever share each write() takes.
 void writeAll(ByteSink& sink, std::string_view data);
 
