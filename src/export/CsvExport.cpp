@@ -6,8 +6,17 @@ namespace {
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
+// The first characters by which a spreadsheet takes a value for a formula,
+// looked up for every field without a search.
+constexpr std::array<bool, 256> formulaStarts = [] {
+    std::array<bool, 256> starts{};
+    for (unsigned char c : std::string_view("=+-@\t\r"))
+        starts[c] = true;
+    return starts;
+}();
+
 bool takenForFormula(std::string_view value) {
-    return !value.empty() && std::string_view("=+-@\t\r").find(value.front()) != std::string_view::npos;
+    return !value.empty() && formulaStarts[static_cast<unsigned char>(value.front())];
 }
 
 } // namespace
