@@ -1,5 +1,6 @@
 #include "export/AccessExport.h"
 
+#include "export/FamilienTable.h"
 #include "export/GenealogieTable.h"
 #include "runtime/NumberFormat.h"
 
@@ -42,19 +43,30 @@ void AccessTarget::open(ExportSteps& steps) {
     } catch (...) {
         // A database not ready for rows is dropped: nothing is written.
         recordset.reset();
+        familyRecordset.reset();
         database.reset();
         throw;
     }
 }
 
 void AccessTarget::prepareTable(jet::Workspace& workspace, ExportSteps& steps) {
-    jet::TableDef table = genealogie::defineTable<JetEngine>(*database);
+    jet::TableDef table = genealogie::defineTable<JetEngine>(*database, tables());
     steps.run([&] { database->TableDefs().Append(table); });
+    if (writesFamilies()) {
+        jet::TableDef families = familien::defineTable<JetEngine>(*database);
+        steps.run([&] { database->TableDefs().Append(families); });
+    }
     // Replaces (and so releases) the database object of the creation.
     steps.run([&] { database = workspace.OpenDatabase(path, true, false); });
     steps.run([&] { recordset = database->OpenRecordset(genealogie::TableName); });
     for (std::size_t i = 0; i < columns.size(); ++i)
-        values[i] = &recordset->Fields(columns[i].name).Value;
+        if (genealogie::hasColumn(columns[i], tables()))
+            values[i] = &recordset->Fields(columns[i].name).Value;
+    if (writesFamilies()) {
+        steps.run([&] { familyRecordset = database->OpenRecordset(familien::TableName); });
+        for (std::size_t i = 0; i < familien::columns.size(); ++i)
+            familyValues[i] = &familyRecordset->Fields(familien::columns[i].name).Value;
+    }
     steps.run([&] { database->BeginTrans(); });
 }
 
@@ -63,6 +75,7 @@ void AccessTarget::write(const RecordView& record, std::int32_t number,
     recordset->AddNew();
     *values[0] = number;
     for (std::size_t i = 1; i < columns.size(); ++i) {
+        if (!values[i]) continue;
         genealogie::CellText cell = genealogie::cellOf(columns[i], record, fields);
         if (!cell.assigned) continue;
         if (cell.null)
@@ -74,6 +87,20 @@ void AccessTarget::write(const RecordView& record, std::int32_t number,
     ++rowsKept;
     recordset->Bookmark(recordset->LastModified());
     noteCuts(number);
+}
+
+void AccessTarget::writeFamily(const FamilyView& family, std::int64_t number, ExportSteps& steps) {
+    familyRecordset->AddNew();
+    *familyValues[0] = static_cast<std::int32_t>(number);
+    for (std::size_t i = 1; i < familien::columns.size(); ++i) {
+        genealogie::CellText cell = familien::cellOf(familien::columns[i], family);
+        if (cell.null)
+            *familyValues[i] = jet::Null;
+        else
+            *familyValues[i] = jet::borrow(cell.text); // the family outlives the Update
+    }
+    steps.run([&] { familyRecordset->Update(); });
+    ++familyRowsKept;
 }
 
 void AccessTarget::noteCuts(std::int32_t number) {
@@ -107,6 +134,8 @@ void AccessTarget::finish(ExportSteps& steps) {
 void AccessTarget::closeFile() {
     if (recordset) recordset->Close();
     recordset.reset();
+    if (familyRecordset) familyRecordset->Close();
+    familyRecordset.reset();
     if (!database) return;
     database->Close();
     database.reset();
@@ -117,7 +146,7 @@ void AccessTarget::abandon() noexcept {
     try {
         closeFile();
     } catch (...) {
-        rowsKept = 0;
+        rowsKept = familyRowsKept = 0;
     }
     // A file that could not be put in place is dropped: the output stays as
     // it was, and nothing else is left in the folder.
@@ -128,6 +157,7 @@ void AccessTarget::discardEmpty() noexcept {
     // The file was never put in place: dropping it leaves the output as it
     // was, an old file included.
     recordset.reset();
+    familyRecordset.reset();
     database.reset();
 }
 

@@ -48,10 +48,13 @@ public:
     // so does an empty value in a column that forbids zero-length text.
     void write(const RecordView& record, std::int32_t number, const FieldSelection& fields,
                ExportSteps& steps) override;
+    // One row of Familien: DatensatzNr = number, then every column.
+    void writeFamily(const FamilyView& family, std::int64_t number, ExportSteps& steps) override;
     // Commits the transaction, closes cursor and database: the file is in place.
     void finish(ExportSteps& steps) override;
     void abandon() noexcept override;
     std::int64_t recordsKept() const override { return rowsKept; }
+    std::int64_t familiesKept() const override { return familyRowsKept; }
     void discardEmpty() noexcept override;
     // Names each value cut to 255 characters to the host; ", N Werte auf 255
     // Zeichen gekürzt" for the completion text.
@@ -74,10 +77,13 @@ private:
     std::string path;
     std::optional<jet::Database> database;
     std::optional<jet::Recordset> recordset;
+    std::optional<jet::Recordset> familyRecordset;
     // The Value of each column of the cursor, in table order, looked up by
     // name once when the cursor is opened.
-    std::array<jet::FieldValue*, 15> values{};
+    std::array<jet::FieldValue*, 18> values{}; // nullptr: a column the run's table lacks
+    std::array<jet::FieldValue*, 8> familyValues{};
     std::int64_t rowsKept = 0;
+    std::int64_t familyRowsKept = 0;
     std::vector<CutValue> cuts;
     std::int64_t cutTotal = 0;
 };

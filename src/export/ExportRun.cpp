@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,7 +28,12 @@ public:
     TargetFeed(ExportHost& host, ExportTarget& target, ExportSteps& steps, ProgressText& progress)
         : host_(host), target_(target), steps_(steps), progress_(progress) {}
 
-    void firstRecord() override { target_.begin(host_.checkedBoxes(), steps_); }
+    void firstRecord() override { target_.begin(boxes(), steps_); }
+
+    void family(FamilyView& family) override {
+        if (host_.stopRequested()) throw RunCancelled();
+        target_.writeFamily(family, ++families_, steps_);
+    }
 
     // The last record has no progress text of its own; the one held back
     // for the record before it is shown first.
@@ -37,22 +43,42 @@ public:
             progress_.flush();
         else
             progress_.record(number);
-        target_.write(record, number, host_.checkedBoxes(), steps_);
+        target_.write(record, number, boxes(), steps_);
     }
 
 private:
+    // The field boxes as they are now, the tree boxes as they were at the start.
+    FieldSelection boxes() {
+        FieldSelection fields = host_.checkedBoxes();
+        fields.set(FieldSelection::ParentsBox, target_.writesParents());
+        fields.set(FieldSelection::FamiliesBox, target_.writesFamilies());
+        return fields;
+    }
+
     ExportHost& host_;
     ExportTarget& target_;
     ExportSteps& steps_;
     ProgressText& progress_;
+    std::int64_t families_ = 0;
 };
 
-std::string completionText(std::int64_t count) {
+std::string completionText(const ExportTarget& target, std::int64_t count) {
     std::string text(StatusPrefix);
     appendGrouped(text, count);
     text += " Datensätze exportiert";
+    if (target.writesFamilies()) {
+        text += ", ";
+        appendGrouped(text, target.familiesKept());
+        text += " Familien";
+    }
     return text;
 }
+
+// The output and the file beside it, held for the run.
+struct OutputLocks {
+    FileLock output;
+    FileLock companion;
+};
 
 std::string errorMessage(const ExportTarget& target, const RuntimeError& e) {
     return errorText(target.moduleText(), e);
@@ -69,13 +95,15 @@ void deleteFile(const std::string& path) {
 }
 
 // The note and source records that pointers are resolved from, when notes
-// or sources are exported: a first pass over the file, paid for only then.
+// or sources are exported, and the family records parents are read from,
+// when they are: a first pass over the file, paid for only then.
 std::unique_ptr<SharedTexts> sharedTexts(LineReader& input, const std::string& path,
-                                         ExportHost& host, const ExportTarget& target) {
-    if (!target.readsNotesAndSources()) return nullptr;
-    FieldSelection boxes = host.checkedBoxes();
-    if (!boxes.has(9) && !boxes.has(10)) return nullptr;
-    return SharedTexts::index(path, input.encoding());
+                                         const ExportTarget& target) {
+    const FieldSelection& boxes = target.tables();
+    IndexedKinds kinds{target.readsNotesAndSources() && (boxes.has(9) || boxes.has(10)),
+                       target.writesParents()};
+    if (!kinds.notesAndSources && !kinds.families) return nullptr;
+    return SharedTexts::index(path, input.encoding(), kinds);
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
@@ -87,8 +115,8 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 // Reading and writing one file at once would destroy it, or never end when
 // the run appends to what it reads.
-void refuseInputAsOutput(const ExportPaths& paths) {
-    if (sameFile(paths.ExportFilePath, paths.GEDFilePath))
+void refuseInputAsOutput(const std::string& output, const ExportPaths& paths) {
+    if (sameFile(output, paths.GEDFilePath))
         throw RuntimeError(err::PathFileAccess, std::string(describeError(err::PathFileAccess)) +
                                                     " (die Ausgabedatei ist die GED-Datei)");
 }
@@ -96,16 +124,18 @@ void refuseInputAsOutput(const ExportPaths& paths) {
 // Reads the GED file through the scanner into the target.
 std::int32_t feedRecords(LineReader& input, const std::string& path, ExportHost& host,
                          ExportTarget& target, ExportSteps& steps, ProgressText& progress) {
-    std::unique_ptr<SharedTexts> shared = sharedTexts(input, path, host, target);
+    std::unique_ptr<SharedTexts> shared = sharedTexts(input, path, target);
     TargetFeed feed(host, target, steps, progress);
-    return scanRecords(input, feed, target.readsNotesAndSources(), shared.get());
+    FamilyChoice families{target.writesParents(), target.writesFamilies()};
+    return scanRecords(input, feed, target.readsNotesAndSources(), shared.get(), defaultBlockSize,
+                       coreCount(), families);
 }
 
 // Ends a run early the way a normal end does: what was written stays.
 void endEarly(ExportHost& host, ExportTarget& target) {
     target.abandon();
     host.setEndEnabled(true);
-    host.setStatus(completionText(target.recordsKept()));
+    host.setStatus(completionText(target, target.recordsKept()));
 }
 
 // An error before any record was written: its message, and the host takes
@@ -140,9 +170,9 @@ RunOutcome fail(ExportHost& host, ExportTarget& target, ProgressText& progress,
 // Only a regular file is an existing output that may be replaced or added
 // to: a device, a FIFO or a socket would be removed by the replacement (as
 // root even /dev/null), or block the run.
-void refuseSpecialOutput(const ExportPaths& paths) {
+void refuseSpecialOutput(const std::string& output) {
     struct stat st {};
-    if (::stat(paths.ExportFilePath.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
+    if (::stat(output.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
         !S_ISDIR(st.st_mode))
         throw RuntimeError(err::PathFileAccess,
                            std::string(describeError(err::PathFileAccess)) +
@@ -152,17 +182,26 @@ void refuseSpecialOutput(const ExportPaths& paths) {
 // The existing-file question and the buttons. False when the user kept the
 // file and the target does not run after that.
 bool prepareOutput(ExportHost& host, const ExportPaths& paths, ExportTarget& target,
-                   ExportSteps& steps, FileLock& lock, std::optional<mode_t>& replacedMode) {
-    refuseInputAsOutput(paths);
-    refuseSpecialOutput(paths);
+                   ExportSteps& steps, OutputLocks& locks, std::optional<mode_t>& replacedMode) {
+    const std::string companion = target.companionFile();
+    std::vector<std::string> outputs{paths.ExportFilePath};
+    if (!companion.empty()) outputs.push_back(companion);
+    for (const std::string& output : outputs) {
+        refuseInputAsOutput(output, paths);
+        refuseSpecialOutput(output);
+    }
     // Held before the question: another run's file is neither asked about
     // nor touched.
-    steps.run([&] { lock.hold(paths.ExportFilePath); });
-    if (Exist_File(paths.ExportFilePath)) {
+    steps.run([&] { locks.output.hold(paths.ExportFilePath); });
+    if (!companion.empty()) steps.run([&] { locks.companion.hold(companion); });
+    // One question covers both files, and each answer is for both.
+    bool exists = Exist_File(paths.ExportFilePath) || (!companion.empty() && Exist_File(companion));
+    if (exists) {
         if (host.messageBox(OverwriteQuestion, mb::YesNo, AppTitle) == mb::AnswerYes) {
             if (!target.replacesWhenComplete()) {
                 replacedMode = modeOf(paths.ExportFilePath);
-                steps.run([&] { deleteFile(paths.ExportFilePath); });
+                for (const std::string& output : outputs)
+                    steps.run([&] { deleteFile(output); });
             }
         } else {
             host.messageBox(target.keepFileWarning(), mb::OK, AppTitle);
@@ -204,18 +243,21 @@ RunOutcome runExport(ExportHost& host, const ExportPaths& paths, ExportTarget& t
     ExportSteps opening(host, &progress, ExportSteps::Retry::Never, target.moduleText());
     // The output, from the question on until the run ends; a file the target
     // makes is held as soon as it is there.
-    FileLock lock;
+    OutputLocks locks;
     // A file replaced by a new one passes its permissions on: a
     // write-protected file stays so.
     std::optional<mode_t> replacedMode;
     auto openTarget = [&] {
         target.open(opening);
         if (replacedMode) ::chmod(paths.ExportFilePath.c_str(), *replacedMode);
-        opening.run([&] { lock.hold(paths.ExportFilePath); });
+        opening.run([&] { locks.output.hold(paths.ExportFilePath); });
+        if (std::string companion = target.companionFile(); !companion.empty())
+            opening.run([&] { locks.companion.hold(companion); });
     };
     try {
         try {
-            if (!prepareOutput(host, paths, target, opening, lock, replacedMode))
+            target.chooseTables(host.checkedBoxes());
+            if (!prepareOutput(host, paths, target, opening, locks, replacedMode))
                 return RunOutcome::NotRun;
             // The database and the workbook are made before the GED file is
             // opened; the text file after it.
@@ -246,7 +288,7 @@ RunOutcome runExport(ExportHost& host, const ExportPaths& paths, ExportTarget& t
         }
         target.finish(steps);
         host.setEndEnabled(true);
-        host.setStatus(completionText(count) + target.reportCutValues(host));
+        host.setStatus(completionText(target, count) + target.reportCutValues(host));
         target.afterCompletion(host, steps);
         return RunOutcome::Completed;
     } catch (const RunCancelled&) {

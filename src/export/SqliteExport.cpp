@@ -1,5 +1,6 @@
 #include "export/SqliteExport.h"
 
+#include "export/FamilienTable.h"
 #include "export/GenealogieTable.h"
 
 #include <unistd.h>
@@ -48,13 +49,23 @@ void SqliteTarget::open(ExportSteps& steps) {
 }
 
 void SqliteTarget::prepareTable(sqlite::Workspace& workspace, ExportSteps& steps) {
-    sqlite::TableDef table = genealogie::defineTable<SqliteEngine>(*database);
+    sqlite::TableDef table = genealogie::defineTable<SqliteEngine>(*database, tables());
     steps.run([&] { database->TableDefs().Append(table); });
+    if (writesFamilies()) {
+        sqlite::TableDef families = familien::defineTable<SqliteEngine>(*database);
+        steps.run([&] { database->TableDefs().Append(families); });
+    }
     // Replaces (and so releases) the database object of the creation.
     steps.run([&] { database = workspace.OpenDatabase(path, true, false); });
     steps.run([&] { recordset = database->OpenRecordset(genealogie::TableName); });
     for (std::size_t i = 0; i < columns.size(); ++i)
-        values[i] = &recordset->Fields(columns[i].name).Value;
+        if (genealogie::hasColumn(columns[i], tables()))
+            values[i] = &recordset->Fields(columns[i].name).Value;
+    if (writesFamilies()) {
+        steps.run([&] { familyRecordset = database->OpenRecordset(familien::TableName); });
+        for (std::size_t i = 0; i < familien::columns.size(); ++i)
+            familyValues[i] = &familyRecordset->Fields(familien::columns[i].name).Value;
+    }
     steps.run([&] { database->BeginTrans(); });
 }
 
@@ -63,6 +74,7 @@ void SqliteTarget::write(const RecordView& record, std::int32_t number,
     recordset->AddNew();
     *values[0] = number;
     for (std::size_t i = 1; i < columns.size(); ++i) {
+        if (!values[i]) continue;
         genealogie::CellText cell = genealogie::cellOf(columns[i], record, fields);
         if (!cell.assigned) continue;
         if (cell.null)
@@ -76,6 +88,23 @@ void SqliteTarget::write(const RecordView& record, std::int32_t number,
     });
     ++rowsKept;
     recordset->Bookmark(recordset->LastModified());
+}
+
+void SqliteTarget::writeFamily(const FamilyView& family, std::int64_t number, ExportSteps& steps) {
+    familyRecordset->AddNew();
+    *familyValues[0] = static_cast<std::int32_t>(number);
+    for (std::size_t i = 1; i < familien::columns.size(); ++i) {
+        genealogie::CellText cell = familien::cellOf(familien::columns[i], family);
+        if (cell.null)
+            *familyValues[i] = sqlite::Null;
+        else
+            *familyValues[i] = sqlite::borrow(cell.text); // the family outlives the Update
+    }
+    steps.run([&] {
+        requireTransaction();
+        familyRecordset->Update();
+    });
+    ++familyRowsKept;
 }
 
 void SqliteTarget::requireTransaction() {
@@ -99,12 +128,12 @@ void SqliteTarget::abandon() noexcept {
         // Without a transaction SQLite has ended it after a failing disk, or
         // it never began: no row of the run is in the file either way.
         if (!database->inTransaction())
-            rowsKept = 0;
+            rowsKept = familyRowsKept = 0;
         else
             database->CommitTrans();
     } catch (...) {
         // Close rolls the transaction back: none of its rows stay.
-        rowsKept = 0;
+        rowsKept = familyRowsKept = 0;
     }
     close();
 }
@@ -117,8 +146,10 @@ void SqliteTarget::discardEmpty() noexcept {
 
 void SqliteTarget::close() noexcept {
     if (recordset) recordset->Close();
+    if (familyRecordset) familyRecordset->Close();
     if (database) database->Close();
     recordset.reset();
+    familyRecordset.reset();
     database.reset();
 }
 

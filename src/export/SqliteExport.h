@@ -41,11 +41,14 @@ public:
     // so does an empty value in a column that forbids zero-length text.
     void write(const RecordView& record, std::int32_t number, const FieldSelection& fields,
                ExportSteps& steps) override;
+    // One row of Familien: DatensatzNr = number, then every column.
+    void writeFamily(const FamilyView& family, std::int64_t number, ExportSteps& steps) override;
     // Commits the transaction and closes cursor and database.
     void finish(ExportSteps& steps) override;
     void abandon() noexcept override;
     void discardEmpty() noexcept override;
     std::int64_t recordsKept() const override { return rowsKept; }
+    std::int64_t familiesKept() const override { return familyRowsKept; }
 
 private:
     // The table, the database reopened for it, the recordset and the transaction.
@@ -56,11 +59,14 @@ private:
     std::string path;
     std::optional<sqlite::Database> database;
     std::optional<sqlite::Recordset> recordset;
+    std::optional<sqlite::Recordset> familyRecordset;
     // The Value of each column of the cursor, in table order, looked up by
     // name once when the cursor is opened.
-    std::array<sqlite::FieldValue*, 15> values{};
+    std::array<sqlite::FieldValue*, 18> values{}; // nullptr: a column the run's table lacks
+    std::array<sqlite::FieldValue*, 8> familyValues{};
     // The run's rows that are in the file or in its open transaction.
     std::int64_t rowsKept = 0;
+    std::int64_t familyRowsKept = 0;
 };
 
 } // namespace quarnel

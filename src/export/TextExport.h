@@ -15,12 +15,14 @@ class LineWriter;
 // The #-separated text file: a header line of the selected boxes' labels,
 // then one line per individual, every selected field followed by "#". Lines
 // end with CR LF; the text is UTF-8. An existing file is continued at its end.
+// With the families' box, a second file of the same kind beside it
+// (familiesFileOf) holds a header and one line per family.
 class TextTarget : public ExportTarget {
 public:
     // Writes to ExportFilePath.
     explicit TextTarget(std::string path);
-    // Writes to a sink the caller owns (tests: a buffer or a failing device).
-    explicit TextTarget(ByteSink& sink);
+    // Writes to sinks the caller owns (tests: a buffer or a failing device).
+    explicit TextTarget(ByteSink& sink, ByteSink* familySink = nullptr);
     ~TextTarget() override;
 
     std::string_view moduleText() const override { return " in Modul Export_Text "; }
@@ -30,25 +32,41 @@ public:
     }
     bool runsAfterNo() const override { return true; }
     bool opensBeforeInput() const override { return false; }
+    std::string companionFile() const override;
 
     void open(ExportSteps& steps) override;
     void begin(const FieldSelection& fields, ExportSteps& steps) override;
     void write(const RecordView& record, std::int32_t number, const FieldSelection& fields,
                ExportSteps& steps) override;
+    void writeFamily(const FamilyView& family, std::int64_t number, ExportSteps& steps) override;
     void finish(ExportSteps& steps) override;
     void abandon() noexcept override;
     void discardEmpty() noexcept override;
-    std::int64_t recordsKept() const override;
+    std::int64_t recordsKept() const override { return persons_.linesKept(); }
+    std::int64_t familiesKept() const override { return families_.linesKept(); }
 
 private:
-    void flushIfFull(ExportSteps& steps);
+    // One of the files: its sink, its writer and whether its header is out.
+    struct File {
+        std::unique_ptr<FileSink> ownSink;
+        ByteSink* sink = nullptr;
+        std::unique_ptr<LineWriter> writer;
+        bool headerWritten = false;
+
+        void open(const std::string& path, ExportSteps& steps);
+        void header(std::string_view text, ExportSteps& steps);
+        void flushIfFull(ExportSteps& steps);
+        void finish(ExportSteps& steps);
+        void abandon() noexcept;
+        void discardEmpty() noexcept;
+        std::int64_t linesKept() const;
+    };
+
     const std::vector<RecordField>& fieldsFor(const FieldSelection& fields);
 
     std::string path_;
-    std::unique_ptr<FileSink> ownSink_;
-    ByteSink* sink_ = nullptr;
-    std::unique_ptr<LineWriter> writer_;
-    bool headerWritten_ = false;
+    File persons_;
+    File families_;
     // The fields of the selection last written, in order: the selection
     // is read for every record but seldom changes.
     FieldSelection listed_;
@@ -58,6 +76,13 @@ private:
 // The header line for a selection: "Index#Nachname#Vorname#…", where the last
 // label, "Quellen", has no "#".
 std::string textHeader(const FieldSelection& fields);
+
+// The header line of the families' file: every label followed by "#".
+std::string familiesHeader();
+
+// The families' file beside `path`: "-Familien" before the extension
+// ("familie.txt" -> "familie-Familien.txt").
+std::string familiesFileOf(const std::string& path);
 
 void Export_Text(ExportHost& host, const ExportPaths& paths);
 

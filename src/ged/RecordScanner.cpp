@@ -59,12 +59,32 @@ bool isIndividual(const GedLine& g) {
     return g.isLevel('0') && g.key == tagKey("INDI") && g.tag.size() == 4;
 }
 
+bool isFamily(const GedLine& g) {
+    return g.isLevel('0') && g.key == tagKey("FAM") && g.tag.size() == 3;
+}
+
+// A pedigree of "birth" in any case and with blanks around it, as files
+// write it; every other one (adopted, foster, sealed) is not.
+bool isBirth(std::string_view value) {
+    std::string_view v = Trim(value);
+    constexpr std::string_view birth = "birth";
+    if (v.size() != birth.size()) return false;
+    for (std::size_t i = 0; i < v.size(); ++i)
+        if ((v[i] | 0x20) != birth[i]) return false;
+    return true;
+}
+
+// The first of the "; "-separated entries of `list`.
+std::string_view firstListed(std::string_view list) {
+    return list.substr(0, list.find("; "));
+}
+
 } // namespace
 
 RecordScanner::RecordScanner(RecordHandler& handler, bool withNotesAndSources, TextArena* texts,
-                             const SharedTexts* shared)
+                             const SharedTexts* shared, FamilyChoice families)
     : handler_(handler), withNotesAndSources_(withNotesAndSources),
-      texts_(texts ? texts : &ownTexts_), shared_(shared) {}
+      texts_(texts ? texts : &ownTexts_), shared_(shared), families_(families) {}
 
 bool RecordScanner::IsRecordStart(std::string_view line) { return isIndividual(parseGedLine(line)); }
 
@@ -128,20 +148,23 @@ void RecordScanner::line(std::string_view line) { take(line); }
 
 // A value as the record can keep it: the view itself when it lies in the
 // block, else a copy (a line the decoder changed, a line fed on its own).
-std::string_view RecordScanner::kept(std::string_view value) {
+std::string_view RecordScanner::kept(std::string_view value) { return kept(value, *texts_); }
+
+std::string_view RecordScanner::kept(std::string_view value, TextArena& texts) {
     if (value.empty()) return {};
     auto at = reinterpret_cast<std::uintptr_t>(value.data());
     auto from = reinterpret_cast<std::uintptr_t>(block_.data());
     if (at >= from && at + value.size() <= from + block_.size()) return value;
-    return texts_->keep(value);
+    return texts.keep(value);
 }
 
 void RecordScanner::take(std::string_view line) {
     if (inIndividual_) {
         if (applyCommonLine(line)) return;
     } else if (line.size() >= 2 && line[0] >= '1' && line[0] <= '9' && line[1] == ' ') {
-        // A line of level 1 to 9 outside an individual (a family's
-        // members, a source's text) changes nothing.
+        // A line of level 1 to 9 outside an individual (a source's text,
+        // a family's members unless families are asked for) changes nothing.
+        if (inFamily_) familyLine(line);
         return;
     }
     if (std::string_view id = commonIndividualId(line); !id.empty()) return beginRecord(id);
@@ -174,7 +197,7 @@ bool RecordScanner::applyCommonLine(std::string_view line) {
             case packedLine("NAME"): clearContext(); name(value); return true;
             case packedLine("OCCU"): clearContext(); occupation(value); return true;
             case packedLine("FAMS"): clearContext(); family(value); return true;
-            case packedLine("FAMC"): clearContext(); return true;
+            case packedLine("FAMC"): clearContext(); childOf(value); return true;
             case packedLine("NOTE"): clearContext(); note(value); return true;
             case packedLine("SOUR"): clearContext(); source(value); return true;
             }
@@ -225,6 +248,8 @@ bool RecordScanner::usesLevelOne(const GedLine& g) const {
     case tagKey("OCCU"):
     case tagKey("FAMS"):
         return true;
+    case tagKey("FAMC"):
+        return families_.parents;
     case tagKey("NOTE"):
     case tagKey("SOUR"):
     case tagKey("SNOT"):
@@ -248,6 +273,8 @@ bool RecordScanner::usesLevelTwo(const GedLine& g) const {
     case tagKey("GIVN"):
     case tagKey("SURN"):
         return InName;
+    case tagKey("PEDI"):
+        return InChildLink;
     }
     return false;
 }
@@ -257,6 +284,10 @@ void RecordScanner::apply(const GedLine& g) {
         // A family, source, note, header or trailer ends the individual.
         inIndividual_ = false;
         clearContext();
+        if (inFamily_) endFamily();
+        if (families_.families && isFamily(g)) beginFamily(TakeRecordId(g.xref));
+    } else if (inFamily_) {
+        applyFamily(g);
     } else if (inIndividual_ && g.isLevel('1')) {
         applyLevelOne(g);
     } else if (inIndividual_ && g.isLevel('2')) {
@@ -267,6 +298,7 @@ void RecordScanner::apply(const GedLine& g) {
 void RecordScanner::BeginRecord(std::string_view line) { beginRecord(TakeRecordId(line)); }
 
 void RecordScanner::beginRecord(std::string_view id) {
+    if (inFamily_) endFamily();
     if (RecordCount_ == 0) {
         handler_.firstRecord();
         RecordCount_ = 1;
@@ -282,21 +314,25 @@ void RecordScanner::beginRecord(std::string_view id) {
     if (texts_ == &ownTexts_) ownTexts_.clear();
     *record_ = RecordView{};
     record_->IndexNr = kept(id);
+    birthFamily_ = {};
     inIndividual_ = true;
 }
 
 void RecordScanner::finish() {
+    if (inFamily_) endFamily();
     if (RecordCount_ >= 1) handOn(RecordCount_, true);
 }
 
 void RecordScanner::handOn(std::int32_t number, bool last) {
     record_->Notiz = Trim(record_->Notiz);
     record_->Quelle = Trim(record_->Quelle);
+    if (families_.parents && shared_) parents();
     handler_.record(*record_, number, last);
 }
 
 void RecordScanner::clearContext() {
     InName = InCitation = InBirth = InChristening = InDeath = InNote = InSource = false;
+    InChildLink = InMarriage = InDivorce = false;
 }
 
 void RecordScanner::applyLevelOne(const GedLine& g) {
@@ -308,6 +344,7 @@ void RecordScanner::applyLevelOne(const GedLine& g) {
     case tagKey("DEAT"): InDeath = true; return;
     case tagKey("OCCU"): occupation(g.value); return;
     case tagKey("FAMS"): family(g.value); return;
+    case tagKey("FAMC"): childOf(g.value); return;
     case tagKey("NOTE"): note(g.value); return;
     case tagKey("SOUR"): source(g.value); return;
     case tagKey("SNOT"):
@@ -328,6 +365,7 @@ void RecordScanner::applyLevelTwo(const GedLine& g) {
     case tagKey("PAGE"): page(g.value); return;
     case tagKey("GIVN"): nameDetail(record_->Vorname, g.value); return;
     case tagKey("SURN"): nameDetail(record_->Nachname, g.value); return;
+    case tagKey("PEDI"): pedigree(g.value); return;
     }
 }
 
@@ -368,6 +406,84 @@ void RecordScanner::addAnother(std::string_view& field, std::string_view value) 
 }
 
 void RecordScanner::sex(std::string_view value) { record_->Geschlecht = sexOf(value); }
+
+// The first family link is taken for the parents' family until its PEDI,
+// should one follow, says the child is not the couple's by birth.
+void RecordScanner::childOf(std::string_view value) {
+    if (!families_.parents) return;
+    std::string_view id = TakeRecordId(value);
+    if (id.empty() || id == voidId) return;
+    addDistinct(record_->Eltern, id);
+    if (!birthFamily_.empty()) return;
+    birthFamily_ = kept(id);
+    InChildLink = true;
+}
+
+void RecordScanner::pedigree(std::string_view value) {
+    if (InChildLink && !isBirth(value)) birthFamily_ = {};
+}
+
+// Vater and Mutter from the family record, which mostly stands after the
+// individual: read through the index. A family the file lacks gives none.
+void RecordScanner::parents() {
+    std::string_view id = !birthFamily_.empty() ? birthFamily_ : firstListed(record_->Eltern);
+    if (id.empty()) return;
+    shared_->parentsOf(id, *texts_, record_->Vater, record_->Mutter);
+}
+
+void RecordScanner::beginFamily(std::string_view id) {
+    if (texts_ == &ownTexts_) ownFamilyTexts_.clear();
+    family_ = FamilyView{};
+    family_.IndexNr = kept(id, familyTexts());
+    inFamily_ = true;
+}
+
+void RecordScanner::familyLine(std::string_view line) { applyFamily(parseGedLine(line)); }
+
+void RecordScanner::applyFamily(const GedLine& g) {
+    if (g.isLevel('1')) {
+        clearContext();
+        switch (g.key) {
+        case tagKey("HUSB"): spouse(family_.Mann, g.value); return;
+        case tagKey("WIFE"): spouse(family_.Frau, g.value); return;
+        case tagKey("MARR"): InMarriage = true; return;
+        case tagKey("DIV"): InDivorce = g.tag.size() == 3; return;
+        case tagKey("CHIL"): {
+            std::string_view id = TakeRecordId(g.value);
+            if (id.empty() || id == voidId) return;
+            TextArena& texts = familyTexts();
+            if (family_.Kinder.empty()) family_.Kinder = kept(id, texts);
+            else if (!listed(family_.Kinder, id)) family_.Kinder = texts.append(family_.Kinder, "; ", id);
+            return;
+        }
+        }
+        return;
+    }
+    if (!g.isLevel('2')) return;
+    if (g.key == tagKey("DATE")) {
+        std::string_view* field = InMarriage ? &family_.HeiratDatum
+                                  : InDivorce ? &family_.ScheidDatum
+                                              : nullptr;
+        if (!field || !field->empty()) return;
+        normaliseDate(g.value, dateScratch_);
+        *field = familyTexts().keep(dateScratch_);
+    } else if (g.key == tagKey("PLAC") && InMarriage && family_.HeiratOrt.empty()) {
+        family_.HeiratOrt = kept(Trim(unescapedValue(g.value)), familyTexts());
+    }
+}
+
+// The first husband or wife counts; @VOID@ stands for none.
+void RecordScanner::spouse(std::string_view& field, std::string_view value) {
+    if (!field.empty()) return;
+    std::string_view id = TakeRecordId(value);
+    if (id != voidId) field = kept(id, familyTexts());
+}
+
+void RecordScanner::endFamily() {
+    inFamily_ = false;
+    clearContext();
+    handler_.family(family_);
+}
 
 // A further NOTE or SOUR of the same individual keeps the earlier text.
 void RecordScanner::entry(std::string_view& field, std::string_view value) {

@@ -100,7 +100,8 @@ struct Found {
 // `atFirstLine(p)` tells whether byte p, where the bytes give nothing before
 // it, is the start of the file's first line.
 template <class Bytes, class FirstLine>
-bool recordLineAt(const Bytes& s, std::ptrdiff_t u, FirstLine atFirstLine, Found& f) {
+bool recordLineAt(const Bytes& s, std::ptrdiff_t u, FirstLine atFirstLine,
+                  SharedTexts::Kinds kinds, Found& f) {
     constexpr std::ptrdiff_t w = Bytes::width;
     std::ptrdiff_t q = u - w;
     if (!isBlank(s.at(q))) return false;
@@ -132,10 +133,12 @@ bool recordLineAt(const Bytes& s, std::ptrdiff_t u, FirstLine atFirstLine, Found
     int after = s.at(p);
     if (after != -1 && !isBlank(after) && after != '\n' && after != '\r') return false;
     std::string_view t(tag, n);
-    if (t == "NOTE" || t == "SNOTE")
+    if (kinds.notesAndSources && (t == "NOTE" || t == "SNOTE"))
         f.kind = SharedTexts::Kind::Note;
-    else if (t == "SOUR")
+    else if (kinds.notesAndSources && t == "SOUR")
         f.kind = SharedTexts::Kind::Source;
+    else if (kinds.families && t == "FAM")
+        f.kind = SharedTexts::Kind::Family;
     else
         return false;
     f.id.clear();
@@ -343,6 +346,24 @@ void noteText(LinesFrom& lines, std::string_view own, std::string& text) {
     }
 }
 
+// The ids of a family's first 1 HUSB and 1 WIFE, one line each: a line end
+// stands in no id.
+void familyText(LinesFrom& lines, std::string& text) {
+    std::optional<std::string_view> husband, wife;
+    std::string kept[2];
+    std::string_view line;
+    while (lines.next(line)) {
+        GedLine g = parseGedLine(line);
+        if (g.isLevel('0')) break;
+        if (!g.isLevel('1')) continue;
+        int which = isTag(g, tagKey("HUSB")) ? 0 : isTag(g, tagKey("WIFE")) ? 1 : -1;
+        if (which < 0 || !kept[which].empty()) continue;
+        std::string_view id = TakeRecordId(g.value);
+        if (id != voidId) kept[which] = id;
+    }
+    text = kept[0] + "\n" + kept[1];
+}
+
 // The title, else the abbreviation, else the text of a source record, each
 // with its continuations; else the text on the record's own line.
 void sourceText(LinesFrom& lines, std::string_view own, std::string& text) {
@@ -397,8 +418,8 @@ struct SharedTexts::ThreadState {
     std::uint64_t uses = 0;
 };
 
-SharedTexts::SharedTexts(int fd, const EncodingChoice& encoding)
-    : fd_(fd), encoding_(encoding), instance_(++instances) {}
+SharedTexts::SharedTexts(int fd, const EncodingChoice& encoding, Kinds kinds)
+    : fd_(fd), encoding_(encoding), kinds_(kinds), instance_(++instances) {}
 
 SharedTexts::ThreadState& SharedTexts::threadState() const {
     thread_local ThreadState state;
@@ -415,7 +436,7 @@ SharedTexts::~SharedTexts() {
 }
 
 std::unique_ptr<SharedTexts> SharedTexts::index(const std::string& path,
-                                                const EncodingChoice& encoding) {
+                                                const EncodingChoice& encoding, Kinds kinds) {
     // Without waiting for a writer, should the path be a FIFO.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) throw errorFromErrno(errno, path);
@@ -424,7 +445,7 @@ std::unique_ptr<SharedTexts> SharedTexts::index(const std::string& path,
         ::close(fd);
         return nullptr;
     }
-    std::unique_ptr<SharedTexts> texts(new SharedTexts(fd, encoding));
+    std::unique_ptr<SharedTexts> texts(new SharedTexts(fd, encoding, kinds));
     texts->scan();
     texts->buildTable();
     return texts;
@@ -501,7 +522,7 @@ void SharedTexts::scanPart(std::uint64_t begin, std::uint64_t end, Part& part) c
         const bool last = eof || base + to >= end;
         Bytes bytes{buf.data(), static_cast<std::ptrdiff_t>(have)};
         auto take = [&](std::ptrdiff_t u) {
-            if (recordLineAt(bytes, u, atFirstLine, found))
+            if (recordLineAt(bytes, u, atFirstLine, kinds_, found))
                 part.add(found.id, base + found.lineStart, found.kind);
         };
         if constexpr (width == 1) {
@@ -593,6 +614,10 @@ bool SharedTexts::readText(ThreadState& state, const Record& r, std::string& tex
     if (!lines.next(line)) return false;
     // Taken by noteText and sourceText before they read the next line.
     std::string_view own = parseGedLine(line).value;
+    if (r.kind == Kind::Family) {
+        familyText(lines, text);
+        return true;
+    }
     if (r.kind == Kind::Note)
         noteText(lines, own, text);
     else
@@ -602,6 +627,20 @@ bool SharedTexts::readText(ThreadState& state, const Record& r, std::string& tex
 }
 
 bool SharedTexts::resolve(std::string_view id, TextArena& texts, std::string_view& text) const {
+    return textOf(id, false, texts, text);
+}
+
+void SharedTexts::parentsOf(std::string_view id, TextArena& texts, std::string_view& husband,
+                            std::string_view& wife) const {
+    std::string_view text;
+    if (!textOf(id, true, texts, text)) return;
+    std::size_t end = text.find('\n');
+    husband = text.substr(0, end);
+    wife = text.substr(end + 1);
+}
+
+bool SharedTexts::textOf(std::string_view id, bool family, TextArena& texts,
+                         std::string_view& text) const {
     ThreadState& state = threadState();
     // Most files cite their notes in the order the note records stand (a
     // note for each individual), so the record after the last one found is
@@ -621,6 +660,8 @@ bool SharedTexts::resolve(std::string_view id, TextArena& texts, std::string_vie
             index = static_cast<std::uint32_t>(r - records_.data()) + 1;
         }
     }
+    // A note pointer to a family, or a family link to a note, finds nothing.
+    if ((r->kind == Kind::Family) != family) return false;
     if (r->kind == Kind::Note) state.next = static_cast<std::size_t>(r - records_.data()) + 1;
     ThreadState::Cached& slot =
         state.cache[static_cast<std::size_t>(r - records_.data()) % cacheSlots];

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "GenealogieTable.h"
+#include "ged/FamilyRecord.h"
+
+#include <array>
+#include <string_view>
+
+namespace quarnel::familien {
+
+// The second table of a database export, one row per family record, written
+// when the family box is ticked at the start of the run; its text file and
+// its worksheet have the same columns but DatensatzNr.
+inline constexpr std::string_view TableName = "Familien";
+
+using genealogie::ColumnType;
+
+// One column of Familien: its definition, its label in the text file's and
+// the workbook's header, and what a family writes into it.
+struct Column {
+    std::string_view name;
+    ColumnType type;
+    int size; // declared text size; 0: the engine's default
+    bool autoIncrement;
+    bool allowZeroLength;
+    std::string_view label; // empty: a database column only
+    FamilyField field;      // the family field it takes
+    bool date;              // a date column: text format in the workbook
+};
+
+inline constexpr std::array<Column, 8> columns = {{
+    {"DatensatzNr", ColumnType::Long, 0, true, false, {}, nullptr, false},
+    {"IndexNr", ColumnType::Text, 10, false, false, "Index", &FamilyView::IndexNr, false},
+    {"Mann", ColumnType::Text, 10, false, true, "Mann", &FamilyView::Mann, false},
+    {"Frau", ColumnType::Text, 10, false, true, "Frau", &FamilyView::Frau, false},
+    {"HeiratDatum", ColumnType::Text, 10, false, true, "Heiratsdatum", &FamilyView::HeiratDatum, true},
+    {"HeiratOrt", ColumnType::Text, 0, false, true, "Heiratsort", &FamilyView::HeiratOrt, false},
+    {"ScheidDatum", ColumnType::Text, 10, false, true, "Scheidungsdatum", &FamilyView::ScheidDatum, true},
+    {"Kinder", ColumnType::Memo, 0, false, true, "Kinder", &FamilyView::Kinder, false},
+}};
+
+// The columns a text file or a workbook writes: all but DatensatzNr.
+inline constexpr std::size_t firstWritten = 1;
+
+// What a family puts into one of the text columns: as for Genealogie, an
+// empty value where zero-length text is forbidden is NULL.
+inline genealogie::CellText cellOf(const Column& column, const FamilyView& family) {
+    std::string_view value = family.*column.field;
+    if (value.empty() && !column.allowZeroLength) return {true, true, {}};
+    return {true, false, value};
+}
+
+template <class Engine> typename Engine::TableDef defineTable(const typename Engine::Database& db) {
+    typename Engine::TableDef table = db.CreateTableDef(std::string(TableName));
+    for (const Column& column : columns)
+        genealogie::appendField<Engine>(table, column);
+    return table;
+}
+
+} // namespace quarnel::familien
