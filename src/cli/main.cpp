@@ -29,10 +29,15 @@ constexpr std::string_view usage =
     "  --format   txt: Text-Datei mit # als Trenner (Vorgabe), mdb: Access-Datenbank\n"
     "             (Access 2000-2003), sqlite: SQLite-Datenbank mit derselben Tabelle,\n"
     "             xls: Excel-Arbeitsmappe (Excel 97-2003)\n"
-    "  --fields   die Felder 1 bis 10 wie im Fenster (Vorgabe 1,2,3,4,5,8):\n"
+    "  --fields   die Felder 1 bis 12 wie im Fenster (Vorgabe 1,2,3,4,5,8):\n"
     "             1 GED-Index, 2 Name + Vorname, 3 Geburtsdatum und -ort,\n"
     "             4 Taufdatum und -ort, 5 Todesdatum und -Ort, 6 Beruf, 7 Geschlecht,\n"
-    "             8 Familien-Index, 9 Anmerkungen, 10 Quellen (9 und 10 nicht bei xls);\n"
+    "             8 Familien-Index, 9 Anmerkungen, 10 Quellen (9 und 10 nicht bei xls),\n"
+    "             11 Eltern: die Spalten Eltern (die Familien, in denen die Person Kind\n"
+    "             ist), Vater und Mutter, 12 Familien: eine Zeile je Familie (Index,\n"
+    "             Mann, Frau, Heiratsdatum, Heiratsort, Scheidungsdatum, Kinder) in\n"
+    "             der Tabelle Familien (mdb, sqlite), dem Blatt Familien (xls) oder\n"
+    "             der Datei DATEI-Familien.txt neben der Ausgabedatei (txt);\n"
     "             1 und 2 werden immer exportiert\n"
     "  --output   die Ausgabedatei (Vorgabe: der Name der GED-Datei mit der Endung\n"
     "             des Formats)\n"
@@ -68,7 +73,7 @@ FieldSelection parseFields(std::string_view list) {
         std::string_view item = list.substr(0, comma);
         int box = 0;
         auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), box);
-        if (ec != std::errc() || end != item.data() + item.size() || box < 1 || box > 10)
+        if (ec != std::errc() || end != item.data() + item.size() || box < 1 || box > FieldSelection::BoxCount)
             throw UsageError{"Unbekanntes Feld: " + std::string(item)};
         fields.set(box);
         list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
