@@ -91,14 +91,8 @@ void AccessTarget::write(const RecordView& record, std::int32_t number,
 
 void AccessTarget::writeFamily(const FamilyView& family, std::int64_t number, ExportSteps& steps) {
     familyRecordset->AddNew();
-    *familyValues[0] = static_cast<std::int32_t>(number);
-    for (std::size_t i = 1; i < familien::columns.size(); ++i) {
-        genealogie::CellText cell = familien::cellOf(familien::columns[i], family);
-        if (cell.null)
-            *familyValues[i] = jet::Null;
-        else
-            *familyValues[i] = jet::borrow(cell.text); // the family outlives the Update
-    }
+    familien::assignRow(familyValues, family, number, jet::Null,
+                        [](std::string_view text) { return jet::borrow(text); });
     steps.run([&] { familyRecordset->Update(); });
     ++familyRowsKept;
 }

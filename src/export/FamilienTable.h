@@ -4,6 +4,7 @@
 #include "ged/FamilyRecord.h"
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 namespace quarnel::familien {
@@ -48,6 +49,22 @@ inline genealogie::CellText cellOf(const Column& column, const FamilyView& famil
     std::string_view value = family.*column.field;
     if (value.empty() && !column.allowZeroLength) return {true, true, {}};
     return {true, false, value};
+}
+
+// One row's values through an engine's field values, in table order:
+// DatensatzNr = number, then every text column, NULL or text borrowed from
+// the family (which outlives the Update).
+template <class Value, class Null, class Borrow>
+void assignRow(const std::array<Value*, columns.size()>& values, const FamilyView& family,
+               std::int64_t number, Null null, Borrow borrow) {
+    *values[0] = static_cast<std::int32_t>(number);
+    for (std::size_t i = 1; i < columns.size(); ++i) {
+        genealogie::CellText cell = cellOf(columns[i], family);
+        if (cell.null)
+            *values[i] = null;
+        else
+            *values[i] = borrow(cell.text);
+    }
 }
 
 template <class Engine> typename Engine::TableDef defineTable(const typename Engine::Database& db) {

@@ -92,14 +92,8 @@ void SqliteTarget::write(const RecordView& record, std::int32_t number,
 
 void SqliteTarget::writeFamily(const FamilyView& family, std::int64_t number, ExportSteps& steps) {
     familyRecordset->AddNew();
-    *familyValues[0] = static_cast<std::int32_t>(number);
-    for (std::size_t i = 1; i < familien::columns.size(); ++i) {
-        genealogie::CellText cell = familien::cellOf(familien::columns[i], family);
-        if (cell.null)
-            *familyValues[i] = sqlite::Null;
-        else
-            *familyValues[i] = sqlite::borrow(cell.text); // the family outlives the Update
-    }
+    familien::assignRow(familyValues, family, number, sqlite::Null,
+                        [](std::string_view text) { return sqlite::borrow(text); });
     steps.run([&] {
         requireTransaction();
         familyRecordset->Update();

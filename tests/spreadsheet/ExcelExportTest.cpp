@@ -16,6 +16,8 @@ const std::vector<std::string> DefaultHeader = {
     "Index",     "Nachname", "Vorname",    "Geburtsdatum", "Geburtsort",
     "Taufdatum", "Taufort",  "Todesdatum", "Todesort",     "Family-Index"};
 const std::vector<int> DefaultTextColumns = {3, 5, 7}; // D, F and H
+const std::vector<std::string> FamiliesHeader = {
+    "Index", "Mann", "Frau", "Heiratsdatum", "Heiratsort", "Scheidungsdatum", "Kinder"};
 
 // The three individuals of ThreeIndividuals with the default selection.
 const std::vector<std::vector<std::string>> DefaultRows = {
@@ -222,8 +224,7 @@ TEST_F(ExcelExport, TheFamilyTreeOnASheetOfItsOwn) {
                            {"I5", "Müller", "Käthe", "", "F2", "I3", "I4"}},
                           {}};
     ExpectedSheet families{"Familien",
-                           {{"Index", "Mann", "Frau", "Heiratsdatum", "Heiratsort",
-                             "Scheidungsdatum", "Kinder"},
+                           {FamiliesHeader,
                             {"F1", "I1", "I2", "1875-05-08", "Köln", "", "I3"},
                             {"F2", "I3", "I4", "1904-06-02", "Hamburg", "", "I5"}},
                            {3, 5}};
@@ -248,8 +249,7 @@ TEST_F(ExcelExport, TheFamiliesSheetStaysAfterTheIndividualsContinued) {
     for (int n = 1; n <= count; ++n)
         (n <= 65535 ? first : second).rows.push_back(individualRow(n));
     ExpectedSheet families{"Familien",
-                           {{"Index", "Mann", "Frau", "Heiratsdatum", "Heiratsort",
-                             "Scheidungsdatum", "Kinder"},
+                           {FamiliesHeader,
                             {"F1", "I1", "", "1900-03-01", "", "", ""},
                             {"F2", "", "", "", "", "", "I2; I3"}},
                            {3, 5}};
