@@ -70,7 +70,7 @@ TEST(GedExport, RunTimeErrorExitsWithOne) {
 
 TEST(GedExport, BadArgumentsExitWithTwoAndTheUsage) {
     TempDir dir;
-    for (const char* args : {"", "--format csv x.ged", "--fields 1,11 x.ged", "--output",
+    for (const char* args : {"", "--format csv x.ged", "--fields 1,13 x.ged", "--output",
                              "--bunt x.ged", "a.ged b.ged"}) {
         Result r = gedExport(dir, args);
         EXPECT_EQ(r.status, 2) << args;
