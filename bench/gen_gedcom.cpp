@@ -1,8 +1,10 @@
 // Writes a deterministic GEDCOM file of N individuals with every tag Quarnel
 // reads, for benchmarks: gen_gedcom N [--shared] > file.ged
 //
-// Every fourth individual has a multi-line note, every third a source; names
-// and places carry umlauts; dates come in the forms real files use. With
+// Every fourth individual has a multi-line note (one in eight of them written
+// as HTML, as MyHeritage does), every third a source, every fifth a source
+// cited under its birth; names and places carry umlauts; dates come in the
+// forms real files use. With
 // --shared the notes and sources are records of their own after the
 // families, as most genealogy programs write them: each note belongs to one
 // individual, the 500 sources are cited by many, with a page.
@@ -50,6 +52,10 @@ int main(int argc, char** argv) {
                     surnames[(r >> 4) % 10], (r & 1) ? 'M' : 'F');
         std::printf("1 BIRT\n2 DATE %u %s %d\n2 PLAC %s\n", 1 + (r >> 8) % 28,
                     months[(r >> 12) % 12], year, places[(r >> 16) % 10]);
+        if (r % 5 == 1 && shared)
+            std::printf("2 SOUR @S%u@\n3 PAGE Taufen %d\n3 QUAY 2\n", (r >> 3) % sources, year);
+        else if (r % 5 == 1)
+            std::printf("2 SOUR Taufbuch %s\n3 CONT %d\n", places[(r >> 21) % 10], year);
         if (r % 2 == 0)
             std::printf("1 CHR\n2 DATE %02u.%02u.%d\n2 PLAC %s\n", 1 + (r >> 9) % 28,
                         1 + (r >> 13) % 12, year, places[(r >> 17) % 10]);
@@ -61,6 +67,9 @@ int main(int argc, char** argv) {
             std::printf("1 FAMC @F%ld@\n2 PEDI adopted\n", i / 2 + 2);
         if (r % 4 == 0 && shared)
             std::printf("1 NOTE @N%ld@\n", i);
+        else if (r % 32 == 0)
+            std::printf("1 NOTE <p>Übernahm die <b>Bäckerei</b> seines Vaters in der\n2 CONC  "
+                        "Severinstraße</p><p>und führte sie&nbsp;bis zu seinem Tod.</p>\n");
         else if (r % 4 == 0)
             std::printf("1 NOTE Übernahm die Bäckerei seines Vaters in der\n2 CONC  Severinstraße"
                         "\n2 CONT und führte sie bis zu seinem Tod.\n");

@@ -59,13 +59,15 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-# The libraries the programs link come from dpkg-shlibdeps; libqt6gui6 among
+# The libraries the programs link come from dpkg-shlibdeps (libxlsxwriter4
+# for the .xlsx workbook among them, named by hand as well); libqt6gui6 among
 # them also holds the window's X11 platform plugin. What the window loads
 # by name is added by hand: Qt's German texts for the standard buttons and
 # the font the window's designed sizes were measured with.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libxlsxwriter4")
 if(QUARNEL_WINDOW)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, fonts-liberation2")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${CPACK_DEBIAN_PACKAGE_DEPENDS}, qt6-translations-l10n, fonts-liberation2")
 endif()
 # The package holds the programs without their debugging information.
 set(CPACK_STRIP_FILES ON)

@@ -51,17 +51,26 @@ bool TerminalHost::askTerminal(std::string_view prompt, char yes) {
     return reply[0] == yes || reply[0] == yes - 32;
 }
 
-int TerminalHost::messageBox(std::string_view text, int buttons, std::string_view title) {
+void TerminalHost::showMessage(std::string_view text, std::string_view title) {
     clearProgress();
-    // --yes answers whether a file is replaced, never whether one is opened.
-    if (text == OpenWorkbookQuestion) return options_.open ? mb::AnswerYes : mb::AnswerNo;
     std::fprintf(err_, "%.*s: %.*s\n", static_cast<int>(title.size()), title.data(),
                  static_cast<int>(text.size()), text.data());
     std::fflush(err_);
+}
+
+int TerminalHost::messageBox(std::string_view text, int buttons, std::string_view title) {
+    // --yes answers whether a file is replaced, never whether one is opened.
+    if (text == OpenWorkbookQuestion) {
+        clearProgress();
+        return options_.open ? mb::AnswerYes : mb::AnswerNo;
+    }
+    showMessage(text, title);
+    using Answer = Options::Answer;
     switch (buttonSet(buttons)) {
     case mb::YesNo: {
-        bool yes = options_.answer ? *options_.answer
-                                   : interactive_ && askTerminal("(j = Ja, n = Nein)", 'j');
+        bool yes = options_.answer == Answer::Ask
+                       ? interactive_ && askTerminal("(j = Ja, n = Nein)", 'j')
+                       : options_.answer == Answer::Yes;
         return yes ? mb::AnswerYes : mb::AnswerNo;
     }
     case mb::OKCancel: {
@@ -71,6 +80,14 @@ int TerminalHost::messageBox(std::string_view text, int buttons, std::string_vie
     default:
         return mb::AnswerOK;
     }
+}
+
+// Only --append answers OK; the OK of an error 70 is never given unasked.
+int TerminalHost::keepFileWarning(std::string_view text) {
+    using Answer = Options::Answer;
+    if (options_.answer == Answer::Ask) return messageBox(text, mb::OKCancel, AppTitle);
+    showMessage(text, AppTitle);
+    return options_.answer == Answer::Append ? mb::AnswerOK : mb::AnswerCancel;
 }
 
 void TerminalHost::openDocument(const std::string& path) {

@@ -9,13 +9,17 @@
 namespace quarnel {
 
 // The ExportHost of a terminal: status texts go to the terminal, message boxes
-// become lines on stderr, questions are answered by --yes/--no or asked on the
-// terminal (without a terminal: No, and "Abbrechen" for OK/Abbrechen).
+// become lines on stderr, questions are answered by --yes/--no/--append or
+// asked on the terminal (without a terminal: No, and "Abbrechen" for
+// OK/Abbrechen).
 class TerminalHost : public ExportHost {
 public:
     struct Options {
         FieldSelection fields = FieldSelection::defaults();
-        std::optional<bool> answer; // --yes / --no
+        // The answer to "Existierende Datei überschreiben ?" and to the
+        // warning after "Nein": asked on the terminal, --yes, --no (Nein and
+        // "Abbrechen") or --append (Nein and OK).
+        enum class Answer { Ask, Yes, No, Append } answer = Answer::Ask;
         bool progress = true;       // rewrite the progress text in place
         bool verbose = false;       // name the character set read (--verbose)
         bool open = false;          // open the saved workbook (--open)
@@ -32,6 +36,7 @@ public:
     bool isChecked(int box) override { return options_.fields.has(box); }
     FieldSelection checkedBoxes() override { return options_.fields; }
     int messageBox(std::string_view text, int buttons, std::string_view title) override;
+    int keepFileWarning(std::string_view text) override;
     void endProgram() override { ended_ = true; }
     void openDocument(const std::string& path) override;
     void inputOpened(const EncodingChoice& encoding) override;
@@ -49,6 +54,7 @@ public:
 
 private:
     void clearProgress();
+    void showMessage(std::string_view text, std::string_view title);
     bool askTerminal(std::string_view prompt, char yes);
 
     Options options_;

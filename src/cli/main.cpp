@@ -2,15 +2,21 @@
 
 #include "TerminalHost.h"
 #include "export/AccessExport.h"
+#include "export/BoxesNotWritten.h"
+#include "export/CsvExport.h"
 #include "export/ExcelExport.h"
 #include "export/SqliteExport.h"
 #include "export/TextExport.h"
+#include "export/XlsxExport.h"
 #include "runtime/RuntimeError.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,14 +27,16 @@ using namespace quarnel;
 namespace {
 
 constexpr std::string_view usage =
-    "Aufruf: ged-export [--format txt|mdb|sqlite|xls] [--fields 1,2,3,4,5,8] [--output DATEI]\n"
-    "                  [--encoding ZEICHENSATZ] [--verbose] [--yes|--no] [--open]\n"
-    "                  DATEI.ged\n"
+    "Aufruf: ged-export [--format txt|csv|mdb|sqlite|xls|xlsx] [--fields 1,2,3,4,5,8]\n"
+    "                  [--output DATEI] [--separator ;|,] [--encoding ZEICHENSATZ]\n"
+    "                  [--verbose] [--yes|--no|--append] [--open] DATEI.ged\n"
     "\n"
     "Exportiert die Personen einer GEDCOM-Datei.\n"
-    "  --format   txt: Text-Datei mit # als Trenner (Vorgabe), mdb: Access-Datenbank\n"
+    "  --format   txt: Text-Datei mit # als Trenner (Vorgabe), csv: CSV-Datei\n"
+    "             (UTF-8, ; als Trenner, für Excel), mdb: Access-Datenbank\n"
     "             (Access 2000-2003), sqlite: SQLite-Datenbank mit derselben Tabelle,\n"
-    "             xls: Excel-Arbeitsmappe (Excel 97-2003)\n"
+    "             xls: Excel-Arbeitsmappe (Excel 97-2003), xlsx: Excel-Arbeitsmappe\n"
+    "             (Excel 2007 und neuer)\n"
     "  --fields   die Felder 1 bis 12 wie im Fenster (Vorgabe 1,2,3,4,5,8):\n"
     "             1 GED-Index, 2 Name + Vorname, 3 Geburtsdatum und -ort,\n"
     "             4 Taufdatum und -ort, 5 Todesdatum und -Ort, 6 Beruf, 7 Geschlecht,\n"
@@ -41,12 +49,18 @@ constexpr std::string_view usage =
     "             1 und 2 werden immer exportiert\n"
     "  --output   die Ausgabedatei (Vorgabe: der Name der GED-Datei mit der Endung\n"
     "             des Formats)\n"
+    "  --separator der Trenner der CSV-Datei: ; (Vorgabe, für das deutsche Excel)\n"
+    "             oder , (für andere Programme)\n"
     "  --encoding der Zeichensatz der GED-Datei, statt ihn zu erkennen: UTF-8,\n"
     "             UNICODE (UTF-16), ANSEL, ASCII, ANSI oder WINDOWS-1252, IBMPC oder\n"
     "             IBM DOS (Codepage 850), CP437, MACINTOSH, LATIN1 oder ISO-8859-1\n"
     "  --verbose  nennt den erkannten oder gewählten Zeichensatz (auf stderr)\n"
-    "  --yes/--no die Antwort auf Fragen (ob eine vorhandene Datei ersetzt wird);\n"
-    "             ohne sie wird am Terminal gefragt, ohne Terminal gilt Nein\n"
+    "  --yes      eine vorhandene Ausgabedatei wird ersetzt\n"
+    "  --no       eine vorhandene Ausgabedatei bleibt, wie sie ist: nichts wird\n"
+    "             exportiert (Nein, dann Abbrechen)\n"
+    "  --append   die Daten werden an eine vorhandene Text-Datei angehängt (Nein,\n"
+    "             dann OK; nur txt); ohne --yes, --no und --append wird am Terminal\n"
+    "             gefragt, ohne Terminal gilt --no\n"
     "  --open     öffnet die gespeicherte Excel-Arbeitsmappe (sonst nie)\n"
     "  --help     diese Hilfe\n"
     "  --version  die Version von ged-export\n"
@@ -54,10 +68,13 @@ constexpr std::string_view usage =
     "Exit-Status: 0 fertig, 1 Laufzeitfehler, keine Personen oder nicht exportiert,\n"
     "2 falscher Aufruf, 130/143 durch SIGINT/SIGTERM abgebrochen.\n";
 
+constexpr std::array<std::string_view, 6> formats{"txt", "csv", "mdb", "sqlite", "xls", "xlsx"};
+
 struct Arguments {
     std::string format = "txt";
     std::string input;
     std::string output;
+    char separator = CsvTarget::DefaultSeparator;
     std::optional<InputEncoding> encoding; // none: detected from the file
     TerminalHost::Options host;
 };
@@ -65,6 +82,8 @@ struct Arguments {
 struct UsageError {
     std::string message;
 };
+
+using Answer = TerminalHost::Options::Answer;
 
 FieldSelection parseFields(std::string_view list) {
     FieldSelection fields;
@@ -79,6 +98,13 @@ FieldSelection parseFields(std::string_view list) {
         list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
     }
     return fields;
+}
+
+// The separators that no field guard or quoting rule of CSV conflicts with.
+char parseSeparator(const std::string& text) {
+    if (text != ";" && text != ",")
+        throw UsageError{"Unbekannter Trenner: " + text + " (; oder ,)"};
+    return text[0];
 }
 
 InputEncoding parseEncoding(const std::string& name) {
@@ -111,14 +137,18 @@ Arguments parse(int argc, char** argv) {
             a.host.fields = parseFields(valueOf(i));
         else if (arg == "--output")
             a.output = valueOf(i);
+        else if (arg == "--separator")
+            a.separator = parseSeparator(valueOf(i));
         else if (arg == "--encoding")
             a.encoding = parseEncoding(valueOf(i));
         else if (arg == "--verbose")
             a.host.verbose = true;
         else if (arg == "--yes")
-            a.host.answer = true;
+            a.host.answer = Answer::Yes;
         else if (arg == "--no")
-            a.host.answer = false;
+            a.host.answer = Answer::No;
+        else if (arg == "--append")
+            a.host.answer = Answer::Append;
         else if (arg == "--open")
             a.host.open = true;
         else if (arg.starts_with("-") && arg.size() > 1)
@@ -129,40 +159,27 @@ Arguments parse(int argc, char** argv) {
             throw UsageError{"Nur eine GED-Datei"};
     }
     if (a.input.empty()) throw UsageError{"Keine GED-Datei angegeben"};
-    if (a.format != "txt" && a.format != "mdb" && a.format != "sqlite" && a.format != "xls")
+    if (std::find(formats.begin(), formats.end(), a.format) == formats.end())
         throw UsageError{"Unbekanntes Format: " + a.format};
-    // As in the window: id and name are always exported, and the workbook has
-    // no notes or sources.
+    // As in the window: id and name are always exported, and the .xls
+    // workbook has no notes or sources.
     a.host.fields.set(1);
     a.host.fields.set(2);
-    if (a.format == "xls") {
-        a.host.fields.set(9, false);
-        a.host.fields.set(10, false);
-    }
+    const FieldSelection notWritten = boxesNotWritten(a.format);
+    for (int box = 1; box <= FieldSelection::BoxCount; ++box)
+        if (notWritten.has(box)) a.host.fields.set(box, false);
     if (a.output.empty()) a.output = outputName(a.input, a.format);
     return a;
 }
 
-RunOutcome runFormat(const Arguments& a, TerminalHost& host) {
-    ExportPaths paths{a.input, a.output, a.encoding};
-    if (a.format == "txt") {
-        TextTarget target(paths.ExportFilePath);
-        return runExport(host, paths, target);
-    }
-    if (a.format == "mdb") {
-        AccessTarget target(paths.ExportFilePath);
-        return runExport(host, paths, target);
-    }
-    if (a.format == "sqlite") {
-        SqliteTarget target(paths.ExportFilePath);
-        return runExport(host, paths, target);
-    }
-    if (a.format == "xls") {
-        auto target = excelTarget(host, paths.ExportFilePath);
-        return runExport(host, paths, *target);
-    }
-    std::fprintf(stderr, "ged-export: das Format %s ist noch nicht gebaut\n", a.format.c_str());
-    return RunOutcome::NotRun;
+std::unique_ptr<ExportTarget> makeTarget(const Arguments& a, TerminalHost& host) {
+    if (a.format == "txt") return std::make_unique<TextTarget>(a.output);
+    if (a.format == "mdb") return std::make_unique<AccessTarget>(a.output);
+    if (a.format == "sqlite") return std::make_unique<SqliteTarget>(a.output);
+    if (a.format == "xls") return excelTarget(host, a.output);
+    if (a.format == "xlsx") return std::make_unique<XlsxTarget>(a.output);
+    if (a.format == "csv") return std::make_unique<CsvTarget>(a.output, a.separator);
+    return nullptr;
 }
 
 } // namespace
@@ -190,11 +207,31 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     TerminalHost::catchStopSignals();
     TerminalHost host(args.host, stdout, stderr, stdin);
-    RunOutcome outcome = runFormat(args, host);
+    std::unique_ptr<ExportTarget> target = makeTarget(args, host);
+    if (!target) {
+        std::fprintf(stderr, "ged-export: das Format %s ist noch nicht gebaut\n",
+                     args.format.c_str());
+        return 1;
+    }
+    // A database or a workbook is never continued: its OK replaces the file,
+    // which --append must not do unasked.
+    if (args.host.answer == Answer::Append && !target->appendsAfterNo()) {
+        std::fprintf(stderr,
+                     "ged-export: --append gilt nur für Formate, an die angehängt wird "
+                     "(txt), nicht für %s\n\n%s",
+                     args.format.c_str(), usage.data());
+        return 2;
+    }
+    RunOutcome outcome = runExport(host, {args.input, args.output, args.encoding}, *target);
     if (int signal = TerminalHost::stopSignal()) {
         std::fprintf(stderr, "ged-export: durch %s abgebrochen, wie mit „Abbrechen“\n",
                      signal == SIGINT ? "SIGINT (Strg+C)" : "SIGTERM");
         return 128 + signal;
     }
+    if (outcome == RunOutcome::NotRun)
+        std::fprintf(stderr,
+                     "ged-export: nichts exportiert, die vorhandene Datei bleibt, wie sie "
+                     "ist („%s“)\n",
+                     args.output.c_str());
     return outcome == RunOutcome::Completed ? 0 : 1;
 }

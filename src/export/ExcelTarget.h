@@ -1,11 +1,10 @@
 #pragma once
 
+#include "CellCuts.h"
 #include "ExportHost.h"
 #include "ExportRun.h"
 #include "ExportTarget.h"
 #include "FamilienTable.h"
-#include "platform/spreadsheet/Utf16.h"
-#include "runtime/NumberFormat.h"
 
 #include <array>
 #include <cstdint>
@@ -46,12 +45,8 @@ public:
         : path_(std::move(path)), create_(std::move(create)) {}
 
     std::string_view moduleText() const override { return " in Modul Export_Excel "; }
-    std::string_view keepFileWarning() const override {
-        return "Bitte ändern Sie den Dateinamen ab, die Originaldatei wird ansonsten gnadenlos "
-               "überschrieben !";
-    }
-    // A No to the overwrite question keeps the file: the export does not run.
-    bool runsAfterNo() const override { return false; }
+    std::string_view keepFileWarning() const override { return RenameToKeepWarning; }
+    bool appendsAfterNo() const override { return false; }
     bool readsNotesAndSources() const override { return false; }
     bool opensBeforeInput() const override { return true; }
     // The save writes a new file and renames it over the old one.
@@ -92,7 +87,7 @@ public:
             if (!inWorkbook(box) || !fields.has(box)) continue;
             for (std::size_t i = 0; i < fieldsOf(box).size(); ++i) {
                 std::string_view value = record.*fieldsOf(box)[i];
-                if (value.size() > MaxCellUnits) value = cutCell(value, number, box, i);
+                value = cuts_.cut(value, number, labels[box - 1][i]);
                 worksheet.cells(row, ++c).setValue(value);
             }
         }
@@ -108,9 +103,8 @@ public:
         auto worksheet = AppExcel->workbooks(1).worksheets(familySheet(k));
         std::int16_t c = 0;
         for (std::size_t i = familien::firstWritten; i < familien::columns.size(); ++i) {
-            std::string_view value = family.*familien::columns[i].field;
-            if (value.size() > MaxCellUnits)
-                value = cut(value, number, familien::columns[i].label);
+            std::string_view value =
+                cuts_.cut(family.*familien::columns[i].field, number, familien::columns[i].label);
             worksheet.cells(row, ++c).setValue(value);
         }
         familySheets_[k] = {row, c};
@@ -149,15 +143,7 @@ public:
         AppExcel->workbooks().open(path_);
     }
 
-    std::string reportCutValues(ExportHost& host) const override {
-        if (cuts_.empty()) return {};
-        for (const CutCell& cut : cuts_)
-            host.valueCut(cut.record, cut.column, MaxCellUnits);
-        std::string note = ", ";
-        appendGrouped(note, static_cast<std::int64_t>(cuts_.size()));
-        note += cuts_.size() == 1 ? " Zelle" : " Zellen";
-        return note + " auf 32.767 Zeichen gekürzt";
-    }
+    std::string reportCutValues(ExportHost& host) const override { return cuts_.report(host); }
     // No call on the application: the run ends, and the unsaved workbook
     // goes with the reference.
     void abandon() noexcept override { AppExcel.reset(); }
@@ -193,23 +179,6 @@ private:
         {"Eltern-Index", "Vater", "Mutter"},
     }};
 
-    // A cell holds at most this many UTF-16 units; a longer text is cut
-    // rather than lose the workbook.
-    static constexpr std::size_t MaxCellUnits = 32767;
-    struct CutCell {
-        std::int64_t record;
-        std::string_view column; // its header label
-    };
-    std::string_view cutCell(std::string_view value, std::int32_t record, int box,
-                             std::size_t field) {
-        return cut(value, record, labels[box - 1][field]);
-    }
-    std::string_view cut(std::string_view value, std::int64_t record, std::string_view label) {
-        std::size_t keep = spreadsheet::utf8PrefixOfUnits(value, MaxCellUnits);
-        if (keep == value.size()) return value;
-        cuts_.push_back({record, label});
-        return value.substr(0, keep);
-    }
     static bool isDateBox(int box) { return box >= 3 && box <= 5; }
 
     // Column letter of column c: the character with code 64 + c.
@@ -280,7 +249,7 @@ private:
     std::vector<SheetUse> familySheets_;
     std::int64_t written_ = 0;
     std::int64_t familiesWritten_ = 0;
-    std::vector<CutCell> cuts_;
+    CellCuts cuts_;
     bool saved_ = false;
 };
 

@@ -68,6 +68,14 @@ public:
     // Shows text with the button code (mb::…) under title; returns the answer.
     virtual int messageBox(std::string_view text, int buttons, std::string_view title) = 0;
 
+    // The target's warning after the answer "Nein" to "Existierende Datei
+    // überschreiben ?", with OK and "Abbrechen": OK goes on as the warning
+    // says, "Abbrechen" keeps the file untouched. Returns the answer; by
+    // default a message box.
+    virtual int keepFileWarning(std::string_view text) {
+        return messageBox(text, mb::OKCancel, AppTitle);
+    }
+
     // Closes every file, unloads the window and ends the program.
     virtual void endProgram() = 0;
 

@@ -22,17 +22,38 @@ constexpr std::string_view OverwriteQuestion = "Existierende Datei überschreibe
 constexpr std::string_view StatusPrefix = "Ausgabedatei : ";
 constexpr std::string_view NoIndividualsText = "Keine Personen (0 @…@ INDI) in der Datei gefunden";
 
+// Runs a step of the target: whatever fails there is about the output file,
+// and its message names it.
+template <class Step> void onOutput(const std::string& path, Step&& step) {
+    try {
+        step();
+    } catch (const RuntimeError& e) {
+        if (namesPath(e, path)) throw;
+        throw namingPath(e, path);
+    }
+}
+
 // Hands each finished record to the target, with the progress text first.
 class TargetFeed : public RecordHandler {
 public:
-    TargetFeed(ExportHost& host, ExportTarget& target, ExportSteps& steps, ProgressText& progress)
-        : host_(host), target_(target), steps_(steps), progress_(progress) {}
+    TargetFeed(ExportHost& host, ExportTarget& target, const std::string& output,
+               ExportSteps& steps, ProgressText& progress)
+        : host_(host), target_(target), output_(output), steps_(steps), progress_(progress) {
+        familyOutput_ = target.companionFile();
+        if (familyOutput_.empty()) familyOutput_ = output;
+    }
 
-    void firstRecord() override { target_.begin(boxes(), steps_); }
+    void firstRecord() override {
+        const FieldSelection fields = boxes();
+        onOutput(output_, [&] { target_.begin(fields, steps_); });
+    }
 
+    // A family goes to the file beside the output where the target writes
+    // one, and what fails there names that file.
     void family(FamilyView& family) override {
         if (host_.stopRequested()) throw RunCancelled();
-        target_.writeFamily(family, ++families_, steps_);
+        const std::int64_t number = ++families_;
+        onOutput(familyOutput_, [&] { target_.writeFamily(family, number, steps_); });
     }
 
     // The last record has no progress text of its own; the one held back
@@ -43,7 +64,8 @@ public:
             progress_.flush();
         else
             progress_.record(number);
-        target_.write(record, number, boxes(), steps_);
+        const FieldSelection fields = boxes();
+        onOutput(output_, [&] { target_.write(record, number, fields, steps_); });
     }
 
 private:
@@ -57,6 +79,8 @@ private:
 
     ExportHost& host_;
     ExportTarget& target_;
+    const std::string& output_;
+    std::string familyOutput_;
     ExportSteps& steps_;
     ProgressText& progress_;
     std::int64_t families_ = 0;
@@ -117,15 +141,14 @@ bool sameFile(const std::string& a, const std::string& b) {
 // the run appends to what it reads.
 void refuseInputAsOutput(const std::string& output, const ExportPaths& paths) {
     if (sameFile(output, paths.GEDFilePath))
-        throw RuntimeError(err::PathFileAccess, std::string(describeError(err::PathFileAccess)) +
-                                                    " (die Ausgabedatei ist die GED-Datei)");
+        throw fileError(err::PathFileAccess, output, "die Ausgabedatei ist die GED-Datei:");
 }
 
 // Reads the GED file through the scanner into the target.
-std::int32_t feedRecords(LineReader& input, const std::string& path, ExportHost& host,
+std::int32_t feedRecords(LineReader& input, const ExportPaths& paths, ExportHost& host,
                          ExportTarget& target, ExportSteps& steps, ProgressText& progress) {
-    std::unique_ptr<SharedTexts> shared = sharedTexts(input, path, target);
-    TargetFeed feed(host, target, steps, progress);
+    std::unique_ptr<SharedTexts> shared = sharedTexts(input, paths.GEDFilePath, target);
+    TargetFeed feed(host, target, paths.ExportFilePath, steps, progress);
     FamilyChoice families{target.writesParents(), target.writesFamilies()};
     return scanRecords(input, feed, target.readsNotesAndSources(), shared.get(), defaultBlockSize,
                        coreCount(), families);
@@ -140,8 +163,13 @@ void endEarly(ExportHost& host, ExportTarget& target) {
 
 // An error before any record was written: its message, and the host takes
 // over again, so that the user can correct the name.
-RunOutcome refuse(ExportHost& host, ExportTarget& target, const RuntimeError& e) {
-    host.messageBox(errorMessage(target, e), mb::Critical, ErrorTitle);
+RunOutcome refuse(ExportHost& host, ExportTarget& target, const RuntimeError& e,
+                  const std::string& output) {
+    // An error about the file beside the output names that one already.
+    const std::string companion = target.companionFile();
+    const bool named = !companion.empty() && namesPath(e, companion);
+    host.messageBox(errorMessage(target, named ? e : namingPath(e, output)), mb::Critical,
+                    ErrorTitle);
     target.abandon();
     host.setExportEnabled(true);
     host.setEndEnabled(true);
@@ -152,15 +180,24 @@ RunOutcome refuse(ExportHost& host, ExportTarget& target, const RuntimeError& e)
 // Any other error but 70: every file closed, its message, and the program
 // ended.
 RunOutcome fail(ExportHost& host, ExportTarget& target, ProgressText& progress,
-                const RuntimeError& e) {
+                const RuntimeError& e, const std::string& output) {
     progress.flush();
     target.abandon();
     std::string message = errorMessage(target, e);
-    // On a full disk the user needs to know what the file holds now.
+    // On a full disk the user needs to know what the file holds now, and
+    // which file it is.
     if (e.number() == err::DiskFull) {
-        message += " (die Ausgabedatei enthält ";
-        appendGrouped(message, target.recordsKept());
-        message += " vollständige Datensätze)";
+        // The path moves behind the count, to the message's end.
+        std::string description = e.description();
+        const std::string quoted = "„" + output + "“)";
+        for (const std::string& named : {" (" + quoted, ": " + quoted})
+            if (description.ends_with(named))
+                description.replace(description.size() - named.size(), named.size(),
+                                    named.starts_with(":") ? ")" : "");
+        description += " (die Ausgabedatei enthält ";
+        appendGrouped(description, target.recordsKept());
+        description += " vollständige Datensätze)";
+        message = errorMessage(target, namingPath(RuntimeError(e.number(), description), output));
     }
     host.messageBox(message, mb::Critical, ErrorTitle);
     host.endProgram();
@@ -174,13 +211,13 @@ void refuseSpecialOutput(const std::string& output) {
     struct stat st {};
     if (::stat(output.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
         !S_ISDIR(st.st_mode))
-        throw RuntimeError(err::PathFileAccess,
-                           std::string(describeError(err::PathFileAccess)) +
-                               " (die Ausgabedatei ist keine gewöhnliche Datei)");
+        throw fileError(err::PathFileAccess, output,
+                        "die Ausgabedatei ist keine gewöhnliche Datei:");
 }
 
 // The existing-file question and the buttons. False when the user kept the
-// file and the target does not run after that.
+// file ("Abbrechen" after "Nein"): nothing is touched, and the name box is
+// ready for another name.
 bool prepareOutput(ExportHost& host, const ExportPaths& paths, ExportTarget& target,
                    ExportSteps& steps, OutputLocks& locks, std::optional<mode_t>& replacedMode) {
     const std::string companion = target.companionFile();
@@ -197,16 +234,17 @@ bool prepareOutput(ExportHost& host, const ExportPaths& paths, ExportTarget& tar
     // One question covers both files, and each answer is for both.
     bool exists = Exist_File(paths.ExportFilePath) || (!companion.empty() && Exist_File(companion));
     if (exists) {
-        if (host.messageBox(OverwriteQuestion, mb::YesNo, AppTitle) == mb::AnswerYes) {
-            if (!target.replacesWhenComplete()) {
-                replacedMode = modeOf(paths.ExportFilePath);
-                for (const std::string& output : outputs)
-                    steps.run([&] { deleteFile(output); });
-            }
-        } else {
-            host.messageBox(target.keepFileWarning(), mb::OK, AppTitle);
+        // "Nein" only leads to the warning; whether the files are continued
+        // or replaced is decided by its OK, and nothing is written before.
+        const bool yes = host.messageBox(OverwriteQuestion, mb::YesNo, AppTitle) == mb::AnswerYes;
+        if (!yes && host.keepFileWarning(target.keepFileWarning()) != mb::AnswerOK) {
             host.focusNameBox();
-            if (!target.runsAfterNo()) return false;
+            return false;
+        }
+        if ((yes || !target.appendsAfterNo()) && !target.replacesWhenComplete()) {
+            replacedMode = modeOf(paths.ExportFilePath);
+            for (const std::string& output : outputs)
+                steps.run([&] { deleteFile(output); });
         }
     }
     host.setExportEnabled(false);
@@ -248,7 +286,7 @@ RunOutcome runExport(ExportHost& host, const ExportPaths& paths, ExportTarget& t
     // write-protected file stays so.
     std::optional<mode_t> replacedMode;
     auto openTarget = [&] {
-        target.open(opening);
+        onOutput(paths.ExportFilePath, [&] { target.open(opening); });
         if (replacedMode) ::chmod(paths.ExportFilePath.c_str(), *replacedMode);
         opening.run([&] { locks.output.hold(paths.ExportFilePath); });
         if (std::string companion = target.companionFile(); !companion.empty())
@@ -263,7 +301,7 @@ RunOutcome runExport(ExportHost& host, const ExportPaths& paths, ExportTarget& t
             // opened; the text file after it.
             if (target.opensBeforeInput()) openTarget();
         } catch (const RuntimeError& e) {
-            return refuse(host, target, e);
+            return refuse(host, target, e, paths.ExportFilePath);
         }
         std::optional<LineReader> input;
         steps.run([&] {
@@ -274,10 +312,10 @@ RunOutcome runExport(ExportHost& host, const ExportPaths& paths, ExportTarget& t
             try {
                 openTarget();
             } catch (const RuntimeError& e) {
-                return refuse(host, target, e);
+                return refuse(host, target, e, paths.ExportFilePath);
             }
         }
-        std::int32_t count = feedRecords(*input, paths.GEDFilePath, host, target, steps, progress);
+        std::int32_t count = feedRecords(*input, paths, host, target, steps, progress);
         if (count == 0) {
             // Not GEDCOM, empty, or only other records: an empty output would
             // look like a successful export.
@@ -286,7 +324,7 @@ RunOutcome runExport(ExportHost& host, const ExportPaths& paths, ExportTarget& t
             host.noIndividuals(NoIndividualsText);
             return RunOutcome::NoIndividuals;
         }
-        target.finish(steps);
+        onOutput(paths.ExportFilePath, [&] { target.finish(steps); });
         host.setEndEnabled(true);
         host.setStatus(completionText(target, count) + target.reportCutValues(host));
         target.afterCompletion(host, steps);
@@ -295,9 +333,9 @@ RunOutcome runExport(ExportHost& host, const ExportPaths& paths, ExportTarget& t
         endEarly(host, target);
         return RunOutcome::Cancelled;
     } catch (const std::bad_alloc&) {
-        return fail(host, target, progress, RuntimeError(err::OutOfMemory));
+        return fail(host, target, progress, RuntimeError(err::OutOfMemory), paths.ExportFilePath);
     } catch (const RuntimeError& e) {
-        return fail(host, target, progress, e);
+        return fail(host, target, progress, e, paths.ExportFilePath);
     }
 }
 

@@ -47,8 +47,9 @@ public:
             try {
                 step();
                 return;
-            } catch (const FileInUse&) {
-                if (!askRetry(StillOpenMessage)) throw RunCancelled();
+            } catch (const FileInUse& e) {
+                if (!askRetry(std::string(StillOpenMessage) + pathNote(e.path())))
+                    throw RunCancelled();
             } catch (const RuntimeError& e) {
                 if (e.number() != err::PermissionDenied || retry_ == Retry::Never) throw;
                 if (!askRetry(errorText(module_, e))) throw RunCancelled();

@@ -13,6 +13,12 @@ namespace quarnel {
 
 class ExportHost;
 
+// The warning after a No to the overwrite question, for a format whose OK
+// then replaces the old file as after Yes: a database, a workbook, a CSV file.
+inline constexpr std::string_view RenameToKeepWarning =
+    "Bitte ändern Sie den Dateinamen ab, die Originaldatei wird ansonsten gnadenlos "
+    "überschrieben !";
+
 // One output format of the export run: its texts and its start, record and
 // end actions. The run (runExport) owns the order of the steps, the questions,
 // the buttons, the status texts and the error handling; a target only writes.
@@ -27,9 +33,10 @@ public:
     virtual std::string_view moduleText() const = 0;
     // The warning after the answer No to "Existierende Datei überschreiben ?".
     virtual std::string_view keepFileWarning() const = 0;
-    // True when the run goes on after that No (the text export appends);
-    // false when a No ends the run before anything is touched.
-    virtual bool runsAfterNo() const = 0;
+    // What the warning's OK does: true when the run then continues the
+    // existing file at its end (the text export), false when it replaces it
+    // as after "Ja" (the database, the workbook).
+    virtual bool appendsAfterNo() const = 0;
     // False for a format without notes and sources: the scanner then skips
     // the note and source lines.
     virtual bool readsNotesAndSources() const { return true; }

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "GenealogieTable.h"
+#include "SheetColumns.h"
 #include "ged/FamilyRecord.h"
+#include "platform/dao/FieldValue.h"
+#include "platform/dao/TableDef.h"
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace quarnel::familien {
@@ -43,6 +47,22 @@ inline constexpr std::array<Column, 8> columns = {{
 // The columns a text file or a workbook writes: all but DatensatzNr.
 inline constexpr std::size_t firstWritten = 1;
 
+// The columns of the .xlsx workbook's and the CSV file's families, and a
+// family's cells in them.
+inline constexpr std::array<TableColumn, columns.size() - firstWritten> tableColumns = [] {
+    std::array<TableColumn, columns.size() - firstWritten> table{};
+    for (std::size_t i = firstWritten; i < columns.size(); ++i)
+        table[i - firstWritten] = {columns[i].label, columns[i].date};
+    return table;
+}();
+
+inline std::array<std::string_view, tableColumns.size()> cellsOf(const FamilyView& family) {
+    std::array<std::string_view, tableColumns.size()> cells{};
+    for (std::size_t i = firstWritten; i < columns.size(); ++i)
+        cells[i - firstWritten] = family.*columns[i].field;
+    return cells;
+}
+
 // What a family puts into one of the text columns: as for Genealogie, an
 // empty value where zero-length text is forbidden is NULL.
 inline genealogie::CellText cellOf(const Column& column, const FamilyView& family) {
@@ -51,26 +71,25 @@ inline genealogie::CellText cellOf(const Column& column, const FamilyView& famil
     return {true, false, value};
 }
 
-// One row's values through an engine's field values, in table order:
+// One row's values through the cursor's field values, in table order:
 // DatensatzNr = number, then every text column, NULL or text borrowed from
 // the family (which outlives the Update).
-template <class Value, class Null, class Borrow>
-void assignRow(const std::array<Value*, columns.size()>& values, const FamilyView& family,
-               std::int64_t number, Null null, Borrow borrow) {
+inline void assignRow(const std::array<dao::FieldValue*, columns.size()>& values,
+                      const FamilyView& family, std::int64_t number) {
     *values[0] = static_cast<std::int32_t>(number);
     for (std::size_t i = 1; i < columns.size(); ++i) {
         genealogie::CellText cell = cellOf(columns[i], family);
         if (cell.null)
-            *values[i] = null;
+            *values[i] = dao::Null;
         else
-            *values[i] = borrow(cell.text);
+            *values[i] = dao::borrow(cell.text);
     }
 }
 
-template <class Engine> typename Engine::TableDef defineTable(const typename Engine::Database& db) {
-    typename Engine::TableDef table = db.CreateTableDef(std::string(TableName));
+template <class Database> dao::TableDef defineTable(const Database& db) {
+    dao::TableDef table = db.CreateTableDef(std::string(TableName));
     for (const Column& column : columns)
-        genealogie::appendField<Engine>(table, column);
+        genealogie::appendField(table, column);
     return table;
 }
 

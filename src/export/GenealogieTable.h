@@ -2,9 +2,11 @@
 
 #include "ged/FieldSelection.h"
 #include "ged/GEDRecord.h"
+#include "platform/dao/TableDef.h"
 #include "runtime/Text.h"
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace quarnel::genealogie {
@@ -73,30 +75,28 @@ inline CellText cellOf(const Column& column, const RecordView& record,
     return {true, false, value};
 }
 
-// A column's definition through an engine's object interface: a fresh field
-// object with Name, Type, Size where the table gives one, then Attributes or
+// A column's definition through the database objects: a fresh field object
+// with Name, Type, Size where the table gives one, then Attributes or
 // AllowZeroLength, appended to the definition. Any column table of this
 // shape (Genealogie, Familien) is defined by it.
-template <class Engine, class AnyColumn>
-void appendField(typename Engine::TableDef& table, const AnyColumn& column) {
-    typename Engine::Field field;
+template <class AnyColumn> void appendField(dao::TableDef& table, const AnyColumn& column) {
+    dao::Field field;
     field.Name = column.name;
-    field.Type = static_cast<typename Engine::FieldType>(column.type);
+    field.Type = static_cast<dao::FieldType>(column.type);
     if (column.size > 0) field.Size = column.size;
     if (column.autoIncrement)
-        field.Attributes = Engine::AutoIncrement;
+        field.Attributes = dao::FieldAttribute::AutoIncrement;
     else
         field.AllowZeroLength = column.allowZeroLength;
     table.Fields.Append(std::move(field));
 }
 
 // The table definition for a run whose tables were chosen with `fields`.
-template <class Engine>
-typename Engine::TableDef defineTable(const typename Engine::Database& db,
-                                      const FieldSelection& fields) {
-    typename Engine::TableDef table = db.CreateTableDef(std::string(TableName));
+template <class Database>
+dao::TableDef defineTable(const Database& db, const FieldSelection& fields) {
+    dao::TableDef table = db.CreateTableDef(std::string(TableName));
     for (const Column& column : columns)
-        if (hasColumn(column, fields)) appendField<Engine>(table, column);
+        if (hasColumn(column, fields)) appendField(table, column);
     return table;
 }
 

@@ -30,7 +30,7 @@ public:
         return "Bitte ändern Sie den Dateinamen ab, die Daten werden ansonsten an die "
                "Originaldatei angehängt !";
     }
-    bool runsAfterNo() const override { return true; }
+    bool appendsAfterNo() const override { return true; }
     bool opensBeforeInput() const override { return false; }
     std::string companionFile() const override;
 

@@ -68,12 +68,24 @@ constexpr std::array<std::uint32_t, 12> monthKeys = [] {
     return keys;
 }();
 
-// 1..12 for a word that is JAN..DEC in any case, 0 for any other.
+// 1..12 for a word that is JAN..DEC in any case, 0 for any other. A switch,
+// which the compiler turns into a few comparisons: every full date asks.
 int monthOf(std::string_view word) {
     if (word.size() != 3) return 0;
-    std::uint32_t key = packed(word[0], word[1], word[2]);
-    for (std::size_t m = 0; m < 12; ++m)
-        if (monthKeys[m] == key) return static_cast<int>(m) + 1;
+    switch (packed(word[0], word[1], word[2])) {
+    case monthKeys[0]: return 1;
+    case monthKeys[1]: return 2;
+    case monthKeys[2]: return 3;
+    case monthKeys[3]: return 4;
+    case monthKeys[4]: return 5;
+    case monthKeys[5]: return 6;
+    case monthKeys[6]: return 7;
+    case monthKeys[7]: return 8;
+    case monthKeys[8]: return 9;
+    case monthKeys[9]: return 10;
+    case monthKeys[10]: return 11;
+    case monthKeys[11]: return 12;
+    }
     return 0;
 }
 
@@ -232,6 +244,46 @@ std::size_t fullDate(std::string_view v, std::size_t b, std::size_t e, std::stri
     return n ? e : 0;
 }
 
+// The qualifiers of GEDCOM dates, after which a date begins.
+bool isQualifier(std::string_view word) {
+    for (std::string_view q :
+         {"ABT", "CAL", "EST", "BEF", "AFT", "FROM", "TO", "BET", "AND", "INT"})
+        if (equalsNoCase(word, q)) return true;
+    return false;
+}
+
+// Whether a year ends at v[e]: at the end, or before a qualifier ("TO",
+// "AND") or the phrase of an interpreted date ("INT 981 (…)").
+bool yearEndsAt(std::string_view v, std::size_t e) {
+    std::size_t b = skipBlanks(v, e);
+    if (b == v.size()) return true;
+    if (b == e) return false; // a calendar escape glued to it
+    return v[b] == '(' || isQualifier(v.substr(b, wordEnd(v, b) - b));
+}
+
+// Where a date begins without a day, the word v[b, e) written year first:
+// a month with its year ("JAN 1946" -> "1946-01"), or a year of one to
+// three figures padded to four ("979" -> "0979"), so that either sorts among
+// the full dates. The end of its last word, or 0 where neither stands there.
+// A dual year ("JAN 1699/00") and a year before Christ stay as written.
+std::size_t dateWithoutDay(std::string_view v, std::size_t b, std::size_t e, std::string& out) {
+    std::string_view first = v.substr(b, e - b);
+    if (int month = monthOf(first)) {
+        std::size_t yb = skipBlanks(v, e), ye = wordEnd(v, yb);
+        std::string_view year = v.substr(yb, ye - yb);
+        if (yb == e || year.empty() || year.size() > 4 || !allDigits(year) || eraFollows(v, ye))
+            return 0;
+        char date[7] = {'0', '0', '0', '0', '-', static_cast<char>('0' + month / 10),
+                        static_cast<char>('0' + month % 10)};
+        year.copy(date + 4 - year.size(), year.size());
+        out.append(date, 7);
+        return ye;
+    }
+    if (first.size() > 3 || !allDigits(first) || !yearEndsAt(v, e) || eraFollows(v, e)) return 0;
+    out.append(4 - first.size(), '0').append(first);
+    return e;
+}
+
 // Calendars: the escape's name, the keyword written for it, and whether its
 // dates are reordered (only those with the months JAN..DEC).
 struct Calendar {
@@ -289,12 +341,18 @@ std::size_t writeCalendar(std::string_view v, std::size_t at, std::size_t n, std
 
 // The calendar keywords of GEDCOM 7 in the text itself; a range's second
 // date ("AND", "TO") has its own calendar, Gregorian unless it says so.
-void noteCalendarWord(std::string_view word, bool& reordered) {
-    if (word == "HEBREW" || word == "FRENCH_R")
+// True for a calendar keyword.
+bool noteCalendarWord(std::string_view word, bool& reordered) {
+    if (word == "HEBREW" || word == "FRENCH_R") {
         reordered = false;
-    else if (word == "JULIAN" || word == "GREGORIAN" || equalsNoCase(word, "AND") ||
-             equalsNoCase(word, "TO"))
+        return true;
+    }
+    if (word == "JULIAN" || word == "GREGORIAN") {
         reordered = true;
+        return true;
+    }
+    if (equalsNoCase(word, "AND") || equalsNoCase(word, "TO")) reordered = true;
+    return false;
 }
 
 // A word as written, except that "@#" never passes: the "#" of a stray
@@ -312,10 +370,14 @@ void appendWord(std::string& out, std::string_view word) {
 // stay as written, calendar escapes become keywords.
 void writeDates(std::string_view v, std::string& out) {
     out.clear();
-    // A date grows by at most three bytes ("1 JAN 5" -> "0005-01-01") and
-    // takes seven and a blank: one reservation covers the longest result.
-    out.reserve(v.size() + 3 * ((v.size() + 1) / 8));
+    // A date grows by at most three bytes ("1 JAN 5" -> "0005-01-01", "TO 5"
+    // -> "TO 0005") and takes at least four and a blank: one reservation
+    // covers the longest result.
+    out.reserve(v.size() + 3 * ((v.size() + 4) / 5));
     bool reordered = true;
+    // A date may begin here without a day: at the start, after a qualifier
+    // or a calendar.
+    bool dateStarts = true;
     std::size_t i = 0;
     while (i < v.size()) {
         if (v[i] == ' ') {
@@ -326,12 +388,16 @@ void writeDates(std::string_view v, std::string& out) {
             i = writeCalendar(v, i, n, out, reordered);
         } else {
             std::size_t e = wordEnd(v, i);
-            if (std::size_t end = reordered ? fullDate(v, i, e, out) : 0) {
+            std::size_t end = reordered ? fullDate(v, i, e, out) : 0;
+            if (!end && reordered && dateStarts) end = dateWithoutDay(v, i, e, out);
+            if (end) {
                 i = end;
+                dateStarts = false;
                 continue;
             }
             std::string_view word = v.substr(i, e - i);
-            noteCalendarWord(word, reordered);
+            bool calendar = noteCalendarWord(word, reordered);
+            dateStarts = isQualifier(word) || (calendar && dateStarts);
             appendWord(out, word);
             i = e;
         }
@@ -341,16 +407,31 @@ void writeDates(std::string_view v, std::string& out) {
         out.pop_back();
 }
 
-// A word of one or two figures may be a day, one of seven or more that begins
-// with a figure a numeric date.
-bool mayBeginDate(std::string_view v, std::size_t begin, std::size_t end) {
+// A word of one or two figures may be a day, one of three a year to pad, one
+// of seven or more that begins with a figure a numeric date, one of three
+// letters a month.
+// Whether a word of three letters may be a month: the qualifiers ABT, AFT,
+// AND, BEF, BET, CAL, EST and INT are told from the months by their first
+// two letters.
+bool mayBeMonth(char first, char second) {
+    first = upperAscii(first);
+    second = upperAscii(second);
+    return !(first == 'B' || first == 'C' || first == 'E' || first == 'I' ||
+             (first == 'A' && second != 'P' && second != 'U'));
+}
+
+[[gnu::always_inline]] inline bool mayBeginDate(std::string_view v, std::size_t begin,
+                                                std::size_t end) {
     std::size_t n = end - begin;
-    return n > 0 && isDigit(v[begin]) && (n <= 2 || n >= 7);
+    if (n == 0) return false;
+    if (isDigit(v[begin])) return n <= 3 || n >= 7;
+    return n == 3 && mayBeMonth(v[begin], v[begin + 1]) && monthOf(v.substr(begin, 3)) != 0;
 }
 
 // True when no rule applies to v, found in one pass: no leading "ABOUT", no
-// escape, no angle bracket and no word that may begin a full date. "ABT 1844",
-// "BEF 1950" and a bare year go straight through.
+// escape, no angle bracket, no month and no word that may begin a full date
+// or be a short year. "ABT 1844", "BEF 1950" and a bare year of four figures
+// go straight through.
 bool untouched(std::string_view v) {
     if (startsWithNoCase(v, "ABOUT")) return false;
     std::size_t begin = 0;
@@ -390,7 +471,7 @@ bool untouched(std::string_view v) {
 } // namespace
 
 void normaliseDate(std::string_view value, std::string& result) {
-    std::string_view v = Trim(value);
+    std::string_view v = text::TrimBlanksAndTabs(value);
     if (!dayMonthYear(v, result)) normaliseOther(v, result);
 }
 

@@ -13,7 +13,7 @@ namespace quarnel {
 // first seven characters is the date. TempString receives the result; its
 // incoming value is ignored. A line of seven characters or fewer gives an
 // empty result. The steps, in order:
-//   1. the date, trimmed;
+//   1. the date, trimmed of blanks and tabs;
 //   2. "ABOUT" (any case) as the first word is dropped ("ABOUT 1900" ->
 //      "1900"); anywhere else it stays;
 //   3. the text up to and including the first "<", and the first ">" with
@@ -27,9 +27,17 @@ namespace quarnel {
 //        "DD?MM?YYYY", "D?MM?YYYY", "MM?YYYY"  as one word, ? any one
 //                      non-digit character, month 00..12:
 //                      "12.01.1900 (Taufe)" -> "1900-01-12 (Taufe)";
+//        "MON Y"       where a date begins (at the start, after a qualifier
+//                      ABT, CAL, EST, BEF, AFT, FROM, TO, BET, AND, INT or a
+//                      calendar): a month with its year of one to four
+//                      digits, "YYYY-MM": "FROM SEP 1991 TO OCT 1992" ->
+//                      "FROM 1991-09 TO 1992-10";
+//        "Y"           where a date begins, a year of one to three digits
+//                      at the end, before a qualifier or before "(", padded
+//                      to four: "ABT 979" -> "ABT 0979", "BET 900 AND 1000"
+//                      -> "BET 0900 AND 1000";
 //      a date before Christ ("44 BC", "B.C.", "BCE", "v. Chr.") stays as
-//      written, and so do a dual year ("1700/01"), a month and year in words
-//      ("JAN 1900") and a bare year;
+//      written, and so do a dual year ("1700/01") and every other text;
 //   5. a calendar escape becomes the keyword GEDCOM 7 writes, a word of its
 //      own: "@#DGREGORIAN@" is dropped, "@#DJULIAN@" -> "JULIAN" (its dates
 //      reordered like Gregorian ones), "@#DHEBREW@" -> "HEBREW",

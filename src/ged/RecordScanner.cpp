@@ -1,6 +1,7 @@
 #include "RecordScanner.h"
 
 #include "ExtractDatum.h"
+#include "HtmlText.h"
 #include "SharedTexts.h"
 #include "runtime/BlockLines.h"
 #include "runtime/RuntimeError.h"
@@ -12,7 +13,7 @@ namespace quarnel {
 
 namespace {
 
-using text::Trim;
+using text::TrimBlanksAndTabs;
 
 struct NameParts {
     std::string_view given;
@@ -24,13 +25,14 @@ struct NameParts {
 // "/Ramalingam/ Vejayarani", written surname first, -> Vorname "Vejayarani".
 NameParts splitName(std::string_view value) {
     std::size_t slash = value.find('/');
-    if (slash == std::string_view::npos) return {Trim(value), {}, false};
+    if (slash == std::string_view::npos) return {TrimBlanksAndTabs(value), {}, false};
     std::size_t close = value.find('/', slash + 1);
     if (close == std::string_view::npos)
-        return {Trim(value.substr(0, slash)), Trim(value.substr(slash + 1)), true};
-    std::string_view given = Trim(value.substr(0, slash));
-    if (given.empty()) given = Trim(value.substr(close + 1));
-    return {given, Trim(value.substr(slash + 1, close - slash - 1)), true};
+        return {TrimBlanksAndTabs(value.substr(0, slash)),
+                TrimBlanksAndTabs(value.substr(slash + 1)), true};
+    std::string_view given = TrimBlanksAndTabs(value.substr(0, slash));
+    if (given.empty()) given = TrimBlanksAndTabs(value.substr(close + 1));
+    return {given, TrimBlanksAndTabs(value.substr(slash + 1, close - slash - 1)), true};
 }
 
 // Whether `item` is one of the "; "-separated entries of `list`.
@@ -44,7 +46,7 @@ bool listed(std::string_view list, std::string_view item) {
 }
 
 std::string_view sexOf(std::string_view value) {
-    std::string_view v = Trim(value);
+    std::string_view v = TrimBlanksAndTabs(value);
     char last = v.empty() ? ' ' : v.back();
     if (last == 'M' || last == 'm') return "Männlich";
     if (last == 'F' || last == 'f') return "Weiblich";
@@ -66,7 +68,7 @@ bool isFamily(const GedLine& g) {
 // A pedigree of "birth" in any case and with blanks around it, as files
 // write it; every other one (adopted, foster, sealed) is not.
 bool isBirth(std::string_view value) {
-    std::string_view v = Trim(value);
+    std::string_view v = TrimBlanksAndTabs(value);
     constexpr std::string_view birth = "birth";
     if (v.size() != birth.size()) return false;
     for (std::size_t i = 0; i < v.size(); ++i)
@@ -77,6 +79,14 @@ bool isBirth(std::string_view value) {
 // The first of the "; "-separated entries of `list`.
 std::string_view firstListed(std::string_view list) {
     return list.substr(0, list.find("; "));
+}
+
+// The level of a line as a number; levels beyond any file's count alike.
+unsigned levelOf(const GedLine& g) {
+    unsigned level = 0;
+    for (char c : g.level)
+        level = std::min(10 * level + static_cast<unsigned>(c - '0'), 1000u);
+    return level;
 }
 
 } // namespace
@@ -159,9 +169,10 @@ std::string_view RecordScanner::kept(std::string_view value, TextArena& texts) {
 }
 
 void RecordScanner::take(std::string_view line) {
-    if (inIndividual_) {
+    if (commonLines_) {
         if (applyCommonLine(line)) return;
-    } else if (line.size() >= 2 && line[0] >= '1' && line[0] <= '9' && line[1] == ' ') {
+    } else if (!inIndividual_ && line.size() >= 2 && line[0] >= '1' && line[0] <= '9' &&
+               line[1] == ' ') {
         // A line of level 1 to 9 outside an individual (a source's text,
         // a family's members unless families are asked for) changes nothing.
         if (inFamily_) familyLine(line);
@@ -189,8 +200,8 @@ bool RecordScanner::applyCommonLine(std::string_view line) {
             case packedLine("CONC"): continuation(value, false); return true;
             case packedLine("CONT"): continuation(value, true); return true;
             case packedLine("PAGE"): page(value); return true;
-            case packedLine("GIVN"): nameDetail(record_->Vorname, value); return true;
-            case packedLine("SURN"): nameDetail(record_->Nachname, value); return true;
+            case packedLine("GIVN"): givenName(value); return true;
+            case packedLine("SURN"): surname(value); return true;
             }
         } else if (start == packedLine("1 ")) {
             switch (tag) {
@@ -236,9 +247,10 @@ bool RecordScanner::needsWhole(std::string_view head) const {
     // INDI counts, and its value only where the id has no closing @.
     if (g.isLevel('0')) return isIndividual(g) && g.xref.find('@', 1) == std::string_view::npos;
     if (!inIndividual_) return false;
+    if (deepCitation_ && levelOf(g) > deepCitation_) return usesInCitation(g);
     if (g.isLevel('1')) return usesLevelOne(g);
     if (g.isLevel('2')) return usesLevelTwo(g);
-    return false;
+    return withNotesAndSources_ && g.key == tagKey("SOUR") && levelOf(g) >= 2;
 }
 
 // The level-1 lines whose value applyLevelOne takes.
@@ -275,24 +287,67 @@ bool RecordScanner::usesLevelTwo(const GedLine& g) const {
         return InName;
     case tagKey("PEDI"):
         return InChildLink;
+    case tagKey("SOUR"):
+        return withNotesAndSources_;
     }
     return false;
+}
+
+// The lines below a citation deeper than level 1 whose value it takes.
+bool RecordScanner::usesInCitation(const GedLine& g) const {
+    if (levelOf(g) != deepCitation_ + 1) return false;
+    return g.key == tagKey("CONC") || g.key == tagKey("CONT") ||
+           (g.key == tagKey("PAGE") && deepPointer_);
 }
 
 void RecordScanner::apply(const GedLine& g) {
     if (g.isLevel('0')) {
         // A family, source, note, header or trailer ends the individual.
-        inIndividual_ = false;
+        inIndividual_ = commonLines_ = false;
+        deepCitation_ = 0;
         clearContext();
         if (inFamily_) endFamily();
         if (families_.families && isFamily(g)) beginFamily(TakeRecordId(g.xref));
-    } else if (inFamily_) {
-        applyFamily(g);
-    } else if (inIndividual_ && g.isLevel('1')) {
-        applyLevelOne(g);
-    } else if (inIndividual_ && g.isLevel('2')) {
-        applyLevelTwo(g);
+        return;
     }
+    if (inFamily_) return applyFamily(g);
+    if (!inIndividual_ || g.level.empty()) return;
+    if (deepCitation_ && inCitation(g)) return;
+    if (g.isLevel('1')) applyLevelOne(g);
+    else if (g.isLevel('2')) applyLevelTwo(g);
+    else if (g.key == tagKey("SOUR")) citation(g.value, levelOf(g));
+}
+
+// A line below the open citation deeper than level 1 belongs to it: its
+// continuations and its page count, the rest (DATA, QUAY, NOTE…) does
+// not. Any other line ends it, and the common lines take their short way
+// again.
+bool RecordScanner::inCitation(const GedLine& g) {
+    unsigned level = levelOf(g);
+    if (level <= deepCitation_) {
+        deepCitation_ = 0;
+        commonLines_ = true;
+        return false;
+    }
+    if (level == deepCitation_ + 1) {
+        switch (g.key) {
+        case tagKey("CONC"): continueText(record_->Quelle, g.value, false); break;
+        case tagKey("CONT"): continueText(record_->Quelle, g.value, true); break;
+        case tagKey("PAGE"):
+            if (deepPointer_) citedPage(g.value);
+            break;
+        }
+    }
+    return true;
+}
+
+// A SOUR line below level 1 (under a NAME, an event, an attribute, a note):
+// a citation like one of level 1, whose lines take the general way.
+void RecordScanner::citation(std::string_view value, unsigned level) {
+    if (!withNotesAndSources_ || level < 2) return;
+    deepCitation_ = level;
+    commonLines_ = false;
+    deepPointer_ = addText(record_->Quelle, sourceFrom_, true, value);
 }
 
 void RecordScanner::BeginRecord(std::string_view line) { beginRecord(TakeRecordId(line)); }
@@ -315,7 +370,9 @@ void RecordScanner::beginRecord(std::string_view id) {
     *record_ = RecordView{};
     record_->IndexNr = kept(id);
     birthFamily_ = {};
-    inIndividual_ = true;
+    inIndividual_ = commonLines_ = true;
+    deepCitation_ = 0;
+    noteFrom_ = sourceFrom_ = 0;
 }
 
 void RecordScanner::finish() {
@@ -324,10 +381,20 @@ void RecordScanner::finish() {
 }
 
 void RecordScanner::handOn(std::int32_t number, bool last) {
-    record_->Notiz = Trim(record_->Notiz);
-    record_->Quelle = Trim(record_->Quelle);
+    finishPieces();
+    record_->Notiz = TrimBlanksAndTabs(record_->Notiz);
+    record_->Quelle = TrimBlanksAndTabs(record_->Quelle);
     if (families_.parents && shared_) parents();
     handler_.record(*record_, number, last);
+}
+
+// The last note and citation of the record. A field of one piece loses its
+// blanks in handOn; only markup is left to take out.
+void RecordScanner::finishPieces() {
+    if (noteFrom_ > 0 || mayHoldMarkup(record_->Notiz))
+        closePiece(record_->Notiz, noteFrom_, false);
+    if (sourceFrom_ > 0 || mayHoldMarkup(record_->Quelle))
+        closePiece(record_->Quelle, sourceFrom_, true);
 }
 
 void RecordScanner::clearContext() {
@@ -363,8 +430,9 @@ void RecordScanner::applyLevelTwo(const GedLine& g) {
     case tagKey("CONC"): continuation(g.value, false); return;
     case tagKey("CONT"): continuation(g.value, true); return;
     case tagKey("PAGE"): page(g.value); return;
-    case tagKey("GIVN"): nameDetail(record_->Vorname, g.value); return;
-    case tagKey("SURN"): nameDetail(record_->Nachname, g.value); return;
+    case tagKey("GIVN"): givenName(g.value); return;
+    case tagKey("SURN"): surname(g.value); return;
+    case tagKey("SOUR"): citation(g.value, 2); return;
     case tagKey("PEDI"): pedigree(g.value); return;
     }
 }
@@ -377,16 +445,32 @@ void RecordScanner::name(std::string_view value) {
     record_->Vorname = kept(given);
     record_->Nachname = kept(surname);
     InName = !slashed;
+    pendingGiven_ = {};
 }
 
-// 2 GIVN or 2 SURN of a NAME that does not mark its surname.
-void RecordScanner::nameDetail(std::string_view& field, std::string_view value) {
+// 2 GIVN and 2 SURN of a NAME that does not mark its surname: they say
+// more than the NAME only with a SURN ("1 NAME John Smith", "2 GIVN John",
+// "2 SURN Smith") or where the NAME says nothing. Without a SURN the NAME is
+// the given name as written, however GIVN lists it ("Oreguen, ou, Aourken").
+void RecordScanner::givenName(std::string_view value) {
     if (!InName) return;
-    if (std::string_view v = Trim(unescapedValue(value)); !v.empty()) field = kept(v);
+    std::string_view v = TrimBlanksAndTabs(unescapedValue(value));
+    if (v.empty()) return;
+    if (record_->Vorname.empty() || !record_->Nachname.empty()) record_->Vorname = kept(v);
+    else pendingGiven_ = kept(v);
+}
+
+void RecordScanner::surname(std::string_view value) {
+    if (!InName) return;
+    std::string_view v = TrimBlanksAndTabs(unescapedValue(value));
+    if (v.empty()) return;
+    record_->Nachname = kept(v);
+    if (!pendingGiven_.empty()) record_->Vorname = pendingGiven_;
+    pendingGiven_ = {};
 }
 
 void RecordScanner::occupation(std::string_view value) {
-    addDistinct(record_->Beruf, Trim(unescapedValue(value)));
+    addDistinct(record_->Beruf, TrimBlanksAndTabs(unescapedValue(value)));
 }
 
 void RecordScanner::family(std::string_view value) {
@@ -468,7 +552,7 @@ void RecordScanner::applyFamily(const GedLine& g) {
         normaliseDate(g.value, dateScratch_);
         *field = familyTexts().keep(dateScratch_);
     } else if (g.key == tagKey("PLAC") && InMarriage && family_.HeiratOrt.empty()) {
-        family_.HeiratOrt = kept(Trim(unescapedValue(g.value)), familyTexts());
+        family_.HeiratOrt = kept(TrimBlanksAndTabs(unescapedValue(g.value)), familyTexts());
     }
 }
 
@@ -485,47 +569,84 @@ void RecordScanner::endFamily() {
     handler_.family(family_);
 }
 
-// A further NOTE or SOUR of the same individual keeps the earlier text.
-void RecordScanner::entry(std::string_view& field, std::string_view value) {
-    field = field.empty() ? kept(value) : texts_->append(field, "; ", value);
+// A note or a citation: a piece of Notiz or Quelle, after the earlier ones
+// and "; ". The piece before is finished first. `stored`: the text lies
+// where the record may keep it.
+void RecordScanner::beginPiece(std::string_view& field, std::size_t& from, bool distinct,
+                               std::string_view text, bool stored) {
+    if (!field.empty()) closePiece(field, from, distinct);
+    if (field.empty()) {
+        from = 0;
+        field = stored ? text : kept(text);
+    } else {
+        from = field.size() + 2;
+        field = texts_->append(field, "; ", text);
+    }
+}
+
+// A piece with all its continuations: written as HTML, it becomes text;
+// empty, it goes with its "; "; in Quelle, a citation given before goes.
+void RecordScanner::closePiece(std::string_view& field, std::size_t from, bool distinct) {
+    std::string_view piece = field.substr(from);
+    bool plain = mayHoldMarkup(piece) && htmlToText(piece, plainScratch_);
+    if (plain) piece = plainScratch_;
+    // Most pieces start with a letter: the first byte tells they hold text.
+    bool empty = piece.empty() || ((piece[0] == ' ' || piece[0] == '\t') &&
+                                   TrimBlanksAndTabs(piece).empty());
+    if (empty || (distinct && from > 0 && listed(field.substr(0, from - 2), piece)))
+        field = field.substr(0, from > 0 ? from - 2 : 0);
+    else if (plain)
+        field = texts_->append(field.substr(0, from), piece);
 }
 
 // The text of a NOTE or SOUR line: its value, or for a pointer the text of
-// the record it points to. True for a pointer other than @VOID@, whose
-// citation a PAGE may follow.
-bool RecordScanner::addText(std::string_view& field, std::string_view value) {
-    std::string_view v = Trim(value);
+// the record it points to; a record without text gives nothing, a pointer
+// to no record stays as written. True for a pointer other than @VOID@,
+// whose citation a PAGE may follow.
+bool RecordScanner::addText(std::string_view& field, std::size_t& from, bool distinct,
+                            std::string_view value) {
+    std::string_view v = TrimBlanksAndTabs(value);
     if (!isPointer(v)) {
-        entry(field, unescapedValue(value));
+        beginPiece(field, from, distinct, unescapedValue(value), false);
         return false;
     }
     std::string_view id = v.substr(1, v.size() - 2);
-    if (id == voidId) return false;
+    if (id == voidId) {
+        beginPiece(field, from, distinct, {}, true);
+        return false;
+    }
     std::string_view text;
-    if (shared_ && shared_->resolve(id, *texts_, text))
-        field = field.empty() ? text : texts_->append(field, "; ", text);
-    else
-        entry(field, v); // nothing lost: the pointer as written
+    switch (shared_ ? shared_->resolve(id, *texts_, text) : SharedTexts::Resolved::NoRecord) {
+    case SharedTexts::Resolved::Text: beginPiece(field, from, distinct, text, true); break;
+    case SharedTexts::Resolved::NoText: beginPiece(field, from, distinct, {}, true); break;
+    case SharedTexts::Resolved::NoRecord: beginPiece(field, from, distinct, v, false); break;
+    }
     return true;
 }
 
 void RecordScanner::note(std::string_view value) {
     if (!withNotesAndSources_) return;
     InNote = true;
-    addText(record_->Notiz, value);
+    addText(record_->Notiz, noteFrom_, false, value);
 }
 
 void RecordScanner::source(std::string_view value) {
     if (!withNotesAndSources_) return;
     InSource = true;
-    InCitation = addText(record_->Quelle, value);
+    InCitation = addText(record_->Quelle, sourceFrom_, true, value);
 }
 
-// The page of a cited source, after its title.
 void RecordScanner::page(std::string_view value) {
-    if (!InCitation) return;
-    if (std::string_view v = Trim(value); !v.empty())
-        record_->Quelle = texts_->append(record_->Quelle, ", ", v);
+    if (InCitation) citedPage(value);
+}
+
+// The page of a cited source, after its title; alone where the source has
+// none.
+void RecordScanner::citedPage(std::string_view value) {
+    std::string_view v = TrimBlanksAndTabs(value);
+    if (v.empty()) return;
+    std::string_view& field = record_->Quelle;
+    field = texts_->append(field, field.size() == sourceFrom_ ? "" : ", ", v);
 }
 
 void RecordScanner::date(std::string_view value) {
@@ -545,12 +666,16 @@ void RecordScanner::place(std::string_view value) {
                               : InChristening ? &record_->TaufOrt
                               : InDeath       ? &record_->TodOrt
                                               : nullptr;
-    if (field && field->empty()) *field = kept(Trim(unescapedValue(value)));
+    if (field && field->empty()) *field = kept(TrimBlanksAndTabs(unescapedValue(value)));
 }
 
 void RecordScanner::continuation(std::string_view value, bool newLine) {
     if (!InNote && !InSource) return;
-    std::string_view& field = InNote ? record_->Notiz : record_->Quelle;
+    continueText(InNote ? record_->Notiz : record_->Quelle, value, newLine);
+}
+
+// CONC appends its value as it stands, CONT a blank and its value.
+void RecordScanner::continueText(std::string_view& field, std::string_view value, bool newLine) {
     field = texts_->append(field, newLine ? " " : "", newLine ? unescapedValue(value) : value);
 }
 

@@ -54,7 +54,8 @@ struct FamilyChoice {
 //            "/Surname/ Given" gives the text after the surname as Vorname.
 //            The first NAME that gives a name counts, later ones (aliases,
 //            married names) change nothing; a NAME without / takes what its
-//            2 GIVN and 2 SURN say
+//            2 GIVN and 2 SURN say where it has a SURN or no value of its own
+//            (else it is the given name as written)
 //   1 BIRT, 1 CHR…, 1 BAPM, 1 DEAT   open an event; its 2 DATE and 2 PLAC
 //            lines fill the event's date (normalised) and place, in any
 //            order; a later event of the same kind only fills what the first
@@ -66,11 +67,17 @@ struct FamilyChoice {
 //            "; "; 2 CONC appends its value as it stands, 2 CONT a blank and
 //            its value. A pointer ("@N4@") takes its record's text (see
 //            SharedTexts), a 2 PAGE under a cited source follows after ", ";
-//            a pointer to no record stays as written, @VOID@ gives nothing
+//            a pointer to no record stays as written, one to a record
+//            without text and @VOID@ give nothing
+//   n SOUR   at any level below 1 (under a NAME, an event, a note…): a
+//            citation like 1 SOUR, with its n+1 CONC, CONT and PAGE
 //   1 FAMC   (asked for parents) Eltern = the family ids, each once, joined by
 //            "; "; the parents' family is the first FAMC whose 2 PEDI is
 //            "birth" or absent, else the first FAMC: its 1 HUSB and 1 WIFE,
 //            read through the index, are Vater and Mutter
+// Each note and each citation is one piece of its field: an empty one adds
+// nothing, one written as HTML is taken as text (see HtmlText), and in
+// Quelle a citation given before (with the same page) is not repeated.
 // A family (asked for families) starts at a level-0 line whose tag is FAM:
 //   1 HUSB, 1 WIFE   Mann, Frau = the first one's id
 //   1 CHIL   Kinder = every child's id, each once, joined by "; "
@@ -78,8 +85,9 @@ struct FamilyChoice {
 //            and the marriage's 2 PLAC fill what an earlier one left empty
 // A pointer to a record the file lacks stays as written (its id); @VOID@
 // gives nothing.
-// Every level-1 line closes the event, name, note or source before it; lines
-// of level 3 and deeper, and unknown tags, change nothing. Tags are compared
+// Every level-1 line closes the event, name, note or source before it; other
+// lines of level 3 and deeper, and unknown tags, change nothing. Leading and
+// trailing blanks and tabs of a value do not count. Tags are compared
 // by their first letters in any case ("1 CHRA" counts as "1 CHR"). A value
 // that starts with "@@" stands for one "@".
 class RecordScanner {
@@ -129,6 +137,7 @@ private:
     void apply(const GedLine& g);
     bool usesLevelOne(const GedLine& g) const;
     bool usesLevelTwo(const GedLine& g) const;
+    bool usesInCitation(const GedLine& g) const;
     void handOn(std::int32_t number, bool last);
     bool applyCommonLine(std::string_view line);
     void applyLevelOne(const GedLine& g);
@@ -149,12 +158,21 @@ private:
     void note(std::string_view value);
     void source(std::string_view value);
     // Lines most individuals do not have are kept out of the line loop.
-    [[gnu::noinline]] bool addText(std::string_view& field, std::string_view value);
-    void entry(std::string_view& field, std::string_view value);
+    [[gnu::noinline]] bool addText(std::string_view& field, std::size_t& from, bool distinct,
+                                   std::string_view value);
+    void beginPiece(std::string_view& field, std::size_t& from, bool distinct,
+                    std::string_view text, bool stored);
+    [[gnu::noinline]] void closePiece(std::string_view& field, std::size_t from, bool distinct);
     void addDistinct(std::string_view& field, std::string_view value);
     [[gnu::noinline]] void addAnother(std::string_view& field, std::string_view value);
-    [[gnu::noinline]] void nameDetail(std::string_view& field, std::string_view value);
+    [[gnu::noinline]] void givenName(std::string_view value);
+    [[gnu::noinline]] void surname(std::string_view value);
     [[gnu::noinline]] void page(std::string_view value);
+    void citedPage(std::string_view value);
+    [[gnu::noinline]] void citation(std::string_view value, unsigned level);
+    bool inCitation(const GedLine& g);
+    void finishPieces();
+    void continueText(std::string_view& field, std::string_view value, bool newLine);
     void date(std::string_view value);
     void place(std::string_view value);
     void continuation(std::string_view value, bool newLine);
@@ -179,6 +197,19 @@ private:
     std::int32_t RecordCount_ = 0;
     bool inIndividual_ = false;
     bool inFamily_ = false;
+    // Lines may take the short way of applyCommonLine: in an individual,
+    // outside a citation deeper than level 1.
+    bool commonLines_ = false;
+    // The level of the SOUR line below level 1 whose lines follow (0: none),
+    // and whether it is a pointer, whose page counts.
+    unsigned deepCitation_ = 0;
+    bool deepPointer_ = false;
+    // Where the note and the citation being read begin in Notiz and Quelle.
+    std::size_t noteFrom_ = 0;
+    std::size_t sourceFrom_ = 0;
+    // A GIVN that counts only once a SURN follows.
+    std::string_view pendingGiven_;
+    std::string plainScratch_;
     // The event, name, note or source that the level-2 lines below serve;
     // each level-1 line clears them all, so at most one is set.
     bool InName = false; // a NAME without / whose GIVN and SURN count

@@ -1,11 +1,10 @@
 #include "SharedTexts.h"
 
 #include "GedLine.h"
-#include "runtime/LineReader.h"
+#include "runtime/LineEnds.h"
+#include "runtime/LinesFrom.h"
 #include "runtime/RuntimeError.h"
 #include "runtime/Text.h"
-#include "runtime/TextDecoder.h"
-#include "runtime/Utf16Transcoder.h"
 
 #include <algorithm>
 #include <array>
@@ -49,21 +48,6 @@ std::atomic<std::uint64_t> instances{0};
 
 std::size_t hashOf(std::string_view id) {
     return std::hash<std::string_view>{}(id);
-}
-
-// Up to `size` bytes at `offset` of a file that had `fileSize` bytes when it
-// was indexed: fewer mean it was cut short since, and the texts of the
-// records in the lost part would be missing without a word.
-std::size_t readAt(int fd, void* into, std::size_t size, std::uint64_t offset,
-                   std::uint64_t fileSize) {
-    for (;;) {
-        ssize_t got = ::pread(fd, into, size, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw RuntimeError(err::DeviceIO);
-        auto n = static_cast<std::size_t>(got);
-        if (n < size && offset + n < fileSize) throw LineReader::cutShort();
-        return n;
-    }
 }
 
 // The code units of raw bytes: one byte each, or two for UTF-16, so that
@@ -191,135 +175,6 @@ void forEachLevelZero(const unsigned char* b, std::size_t from, std::size_t to, 
         if (mayBeLevelZero(b, i, size)) found(i);
 }
 
-// The decoded lines of a file from a byte offset on, read a piece at a time.
-class LinesFrom {
-public:
-    // `head`: the first bytes from `offset` on, read already; `id`: the
-    // record's, to name it when one of its lines is too long to hold.
-    LinesFrom(int fd, std::uint64_t fileSize, std::uint64_t offset, InputEncoding encoding,
-              std::string_view head, std::string_view id)
-        : fd_(fd), fileSize_(fileSize), offset_(offset), decoder_(encoding), head_(head), id_(id) {
-        if (isUtf16(encoding)) utf16_.emplace(encoding == InputEncoding::Utf16Be);
-    }
-
-    // The next line without its line end; the view stays valid until the
-    // next call.
-    bool next(std::string_view& line) {
-        for (;;) {
-            // A long line arrives in many reads: the search goes on where
-            // the last one ended.
-            std::size_t e = std::max(start_, scanned_);
-            while (e < text_.size() && text_[e] != '\n' && text_[e] != '\r')
-                ++e;
-            // A CR at the end of what was read may have its LF still to come.
-            if (e < text_.size() && (text_[e] == '\n' || e + 1 < text_.size() || end_)) {
-                line = decoded(e);
-                start_ = e + 1;
-                scanned_ = start_;
-                if (text_[e] == '\r' && start_ < text_.size() && text_[start_] == '\n') ++start_;
-                return true;
-            }
-            if (end_) {
-                if (start_ >= text_.size()) return false;
-                line = decoded(text_.size());
-                start_ = text_.size();
-                return true;
-            }
-            scanned_ = e;
-            if (e - start_ > LineReader::maxLineLength) tooLong();
-            more();
-        }
-    }
-
-private:
-    // As the reader of the file says of a line it may not hold, with the
-    // record instead of a line number, which the first pass does not count.
-    [[noreturn]] void tooLong() const {
-        throw RuntimeError(err::OutOfMemory,
-                           std::string(describeError(err::OutOfMemory)) +
-                               " (eine Zeile des Datensatzes @" + std::string(id_) +
-                               "@ der GED-Datei ist länger als " +
-                               std::to_string(LineReader::maxLineLength >> 20) + " MiB)");
-    }
-
-    std::string_view decoded(std::size_t end) {
-        std::string_view raw(text_.data() + start_, end - start_);
-        // UTF-16 is UTF-8 already, transcoded as it was read.
-        return utf16_ ? raw : decoder_.decode(raw, scratch_);
-    }
-
-    void more() {
-        text_.erase(0, start_);
-        scanned_ -= std::min(scanned_, start_);
-        start_ = 0;
-        // The memory of a long line goes with it.
-        if (text_.capacity() > (4u << 20) && text_.size() < (64u << 10)) text_.shrink_to_fit();
-        const char* piece = head_.data();
-        std::size_t got = head_.size();
-        if (head_.empty()) {
-            // A record longer than its head: reads that grow.
-            got = readAt(fd_, piece_.data(), readSize_, offset_, fileSize_);
-            piece = piece_.data();
-            readSize_ = std::min(2 * readSize_, piece_.size());
-        }
-        head_ = {};
-        offset_ += got;
-        if (!utf16_) {
-            roomFor(got);
-            text_.append(piece, got);
-            end_ = got == 0;
-            return;
-        }
-        raw_.append(piece, got);
-        std::size_t had = text_.size();
-        // A unit of two bytes gives at most three bytes of UTF-8, a pair of
-        // units four.
-        roomFor(2 * raw_.size() + Utf16Transcoder::minRoom + 3);
-        text_.resize(had + 2 * raw_.size() + Utf16Transcoder::minRoom + 3);
-        auto step = utf16_->transcode(reinterpret_cast<const unsigned char*>(raw_.data()),
-                                      raw_.size(), text_.data() + had, text_.size() - had);
-        raw_.erase(0, step.consumed);
-        had += step.written;
-        if (got == 0) {
-            end_ = true;
-            had += utf16_->finish(text_.data() + had);
-        }
-        text_.resize(had);
-    }
-
-    // Room for `more` bytes: twice as much each time, but for a long line
-    // no more than the longest line held, so that it never takes twice that.
-    void roomFor(std::size_t more) {
-        std::size_t need = text_.size() + more;
-        if (need <= text_.capacity()) return;
-        constexpr std::size_t most = LineReader::maxLineLength + (256 << 10);
-        // Near the limit, straight to it: each step holds the line twice.
-        std::size_t grown = 2 * text_.capacity();
-        if (grown + grown / 2 >= LineReader::maxLineLength) grown = most;
-        // A new string: reserve() of this one would at least double it.
-        std::string larger;
-        larger.reserve(std::max(need, grown));
-        larger.append(text_);
-        text_.swap(larger);
-    }
-
-    int fd_;
-    std::uint64_t fileSize_;
-    std::uint64_t offset_;
-    TextDecoder decoder_;
-    std::optional<Utf16Transcoder> utf16_;
-    std::string_view head_;
-    std::string_view id_;
-    std::array<char, 64 << 10> piece_;
-    std::size_t readSize_ = 4 << 10;
-    std::string raw_;  // UTF-16 bytes not yet transcoded
-    std::string text_; // bytes read (UTF-8 for UTF-16 input)
-    std::size_t start_ = 0;
-    std::size_t scanned_ = 0; // bytes before it hold no line end after start_
-    bool end_ = false;
-    std::string scratch_;
-};
-
 bool isTag(const GedLine& g, std::uint32_t key) {
     return g.key == key && g.tag.size() == 4;
 }
@@ -340,8 +195,8 @@ void noteText(LinesFrom& lines, std::string_view own, std::string& text) {
     text.assign(unescapedValue(own));
     std::string_view line;
     while (lines.next(line)) {
+        if (isLevelZeroLine(line)) break;
         GedLine g = parseGedLine(line);
-        if (g.isLevel('0')) break;
         if (g.isLevel('1')) continued(text, g);
     }
 }
@@ -364,32 +219,48 @@ void familyText(LinesFrom& lines, std::string& text) {
     text = kept[0] + "\n" + kept[1];
 }
 
+// A line that numbers a record for a program or a database (1 REFN, 1 RIN,
+// 1 UID, 1 _UID, 1 EXID, 1 AFN): no text of it.
+bool isIdentifier(const GedLine& g) {
+    for (std::string_view tag : {"REFN", "RIN", "UID", "_UID", "EXID", "AFN"})
+        if (text::Upper(g.tag) == tag) return true;
+    return false;
+}
+
 // The title, else the abbreviation, else the text of a source record, each
-// with its continuations; else the text on the record's own line.
+// with its continuations; else the text on the record's own line; else the
+// first other level-1 line with a text (LifeLines writes a source's text as
+// 1 NOTE, others as 1 AUTH or 1 PUBL).
 void sourceText(LinesFrom& lines, std::string_view own, std::string& text) {
     constexpr std::uint32_t keys[] = {tagKey("TITL"), tagKey("ABBR"), tagKey("TEXT")};
-    std::optional<std::string> parts[3];
+    std::optional<std::string> parts[4]; // the last: the first other line with a text
     std::string ownText(unescapedValue(own));
     bool onOwnLine = true; // level-1 CONC/CONT still continue the record's line
     std::string* current = nullptr;
     std::string_view line;
     while (lines.next(line)) {
+        if (isLevelZeroLine(line)) break;
         GedLine g = parseGedLine(line);
-        if (g.isLevel('0')) break;
         if (g.isLevel('1')) {
             current = nullptr;
             if (onOwnLine && continued(ownText, g)) continue;
             onOwnLine = false;
-            for (std::size_t k = 0; k < 3; ++k)
-                if (isTag(g, keys[k]) && !parts[k])
-                    current = &parts[k].emplace(unescapedValue(g.value));
+            std::size_t k = 0;
+            while (k < 3 && !isTag(g, keys[k]))
+                ++k;
+            std::string_view value = text::TrimBlanksAndTabs(g.value);
+            if (k == 3 && (parts[3] || value.empty() || isPointer(value) || isIdentifier(g) ||
+                           isTag(g, tagKey("CONC")) || isTag(g, tagKey("CONT"))))
+                continue;
+            if (!parts[k]) current = &parts[k].emplace(unescapedValue(g.value));
         } else if (g.isLevel('2') && current) {
             continued(*current, g);
         }
     }
-    for (auto& part : parts)
-        if (part && !text::Trim(*part).empty()) return text.assign(*part), void();
-    text = std::move(ownText);
+    auto holdsText = [](const std::string& s) { return !text::TrimBlanksAndTabs(s).empty(); };
+    for (std::size_t k = 0; k < 3; ++k)
+        if (parts[k] && holdsText(*parts[k])) return text.assign(*parts[k]), void();
+    text = holdsText(ownText) || !parts[3] ? std::move(ownText) : std::move(*parts[3]);
 }
 
 } // namespace
@@ -418,8 +289,8 @@ struct SharedTexts::ThreadState {
     std::uint64_t uses = 0;
 };
 
-SharedTexts::SharedTexts(int fd, const EncodingChoice& encoding, Kinds kinds)
-    : fd_(fd), encoding_(encoding), kinds_(kinds), instance_(++instances) {}
+SharedTexts::SharedTexts(int fd, std::string path, const EncodingChoice& encoding, Kinds kinds)
+    : fd_(fd), path_(std::move(path)), encoding_(encoding), kinds_(kinds), instance_(++instances) {}
 
 SharedTexts::ThreadState& SharedTexts::threadState() const {
     thread_local ThreadState state;
@@ -445,9 +316,13 @@ std::unique_ptr<SharedTexts> SharedTexts::index(const std::string& path,
         ::close(fd);
         return nullptr;
     }
-    std::unique_ptr<SharedTexts> texts(new SharedTexts(fd, encoding, kinds));
-    texts->scan();
-    texts->buildTable();
+    std::unique_ptr<SharedTexts> texts(new SharedTexts(fd, path, encoding, kinds));
+    try {
+        texts->scan();
+        texts->buildTable();
+    } catch (const RuntimeError& e) {
+        throw namingPath(e, path);
+    }
     return texts;
 }
 
@@ -622,25 +497,26 @@ bool SharedTexts::readText(ThreadState& state, const Record& r, std::string& tex
         noteText(lines, own, text);
     else
         sourceText(lines, own, text);
-    text.assign(text::Trim(text));
+    text.assign(text::TrimBlanksAndTabs(text));
     return !text.empty();
 }
 
-bool SharedTexts::resolve(std::string_view id, TextArena& texts, std::string_view& text) const {
+SharedTexts::Resolved SharedTexts::resolve(std::string_view id, TextArena& texts,
+                                           std::string_view& text) const {
     return textOf(id, false, texts, text);
 }
 
 void SharedTexts::parentsOf(std::string_view id, TextArena& texts, std::string_view& husband,
                             std::string_view& wife) const {
     std::string_view text;
-    if (!textOf(id, true, texts, text)) return;
+    if (textOf(id, true, texts, text) != Resolved::Text) return;
     std::size_t end = text.find('\n');
     husband = text.substr(0, end);
     wife = text.substr(end + 1);
 }
 
-bool SharedTexts::textOf(std::string_view id, bool family, TextArena& texts,
-                         std::string_view& text) const {
+SharedTexts::Resolved SharedTexts::textOf(std::string_view id, bool family, TextArena& texts,
+                                          std::string_view& text) const {
     ThreadState& state = threadState();
     // Most files cite their notes in the order the note records stand (a
     // note for each individual), so the record after the last one found is
@@ -655,27 +531,35 @@ bool SharedTexts::textOf(std::string_view id, bool family, TextArena& texts,
         if (index != 0 && recentHash == hash && idOf(records_[index - 1]) == id) {
             r = &records_[index - 1];
         } else {
-            if (!(r = find(id, hash))) return false;
+            if (!(r = find(id, hash))) return Resolved::NoRecord;
             recentHash = hash;
             index = static_cast<std::uint32_t>(r - records_.data()) + 1;
         }
     }
-    // A note pointer to a family, or a family link to a note, finds nothing.
-    if ((r->kind == Kind::Family) != family) return false;
+    // A note pointer to a family, or a family link to a note, finds no
+    // record of its kind.
+    if ((r->kind == Kind::Family) != family) return Resolved::NoRecord;
     if (r->kind == Kind::Note) state.next = static_cast<std::size_t>(r - records_.data()) + 1;
     ThreadState::Cached& slot =
         state.cache[static_cast<std::size_t>(r - records_.data()) % cacheSlots];
     if (slot.record != r) {
         std::string read;
-        bool found = readText(state, *r, read);
+        bool found = false;
+        try {
+            found = readText(state, *r, read);
+        } catch (const RuntimeError& e) {
+            throw namingPath(e, path_);
+        }
         if (read.size() > maxCachedText) {
-            if (found) text = texts.keep(read);
-            return found;
+            if (!found) return Resolved::NoText;
+            text = texts.keep(read);
+            return Resolved::Text;
         }
         slot = {r, found, std::move(read)};
     }
-    if (slot.found) text = texts.keep(slot.text);
-    return slot.found;
+    if (!slot.found) return Resolved::NoText;
+    text = texts.keep(slot.text);
+    return Resolved::Text;
 }
 
 } // namespace quarnel

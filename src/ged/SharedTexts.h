@@ -26,7 +26,10 @@ namespace quarnel {
 //   0 @N1@ SNOTE text   stands) and CONT (joined after a blank)
 //   0 @S1@ SOUR         its 1 TITL, else its 1 ABBR, else its 1 TEXT, each
 //                       with their level-2 CONC/CONT; else a text on its own
-//                       line; a source without any of these has no text
+//                       line; else the first other level-1 line with a text
+//                       (not a pointer), such as 1 NOTE, 1 AUTH or 1 PUBL,
+//                       with its CONC/CONT; a source without any of these
+//                       has no text
 // A value that starts with "@@" stands for one "@". The text is trimmed.
 //
 // Asked for, the family records are indexed as well (0 @F1@ FAM), so that an
@@ -34,7 +37,7 @@ namespace quarnel {
 // family only its first 1 HUSB and 1 WIFE are read, when asked for.
 //
 // Safe to use from several threads at once. Read errors raise RuntimeError
-// 57, a file cut short since it was indexed 62.
+// 57, a file cut short since it was indexed 62, each naming the file.
 // The kinds of record an index of SharedTexts holds.
 struct IndexedKinds {
     bool notesAndSources = true;
@@ -54,10 +57,10 @@ public:
     SharedTexts(const SharedTexts&) = delete;
     SharedTexts& operator=(const SharedTexts&) = delete;
 
+    enum class Resolved : std::uint8_t { NoRecord, NoText, Text };
     // The text of the note or source record with id `id` (without its @
-    // signs), placed in `texts`. False when the file has no such record or
-    // the record has no text.
-    bool resolve(std::string_view id, TextArena& texts, std::string_view& text) const;
+    // signs), placed in `texts` when there is one.
+    Resolved resolve(std::string_view id, TextArena& texts, std::string_view& text) const;
 
     // The ids of the first husband and wife of the family record with id
     // `id`, placed in `texts`; both stay as they are when the file has no
@@ -85,9 +88,10 @@ private:
         void add(std::string_view id, std::uint64_t offset, Kind kind);
     };
 
-    SharedTexts(int fd, const EncodingChoice& encoding, Kinds kinds);
+    SharedTexts(int fd, std::string path, const EncodingChoice& encoding, Kinds kinds);
     // The text of the record with id `id` when it is of the kind asked for.
-    bool textOf(std::string_view id, bool family, TextArena& texts, std::string_view& text) const;
+    Resolved textOf(std::string_view id, bool family, TextArena& texts,
+                    std::string_view& text) const;
     void scan();
     template <class Bytes> void scanHalves(std::uint64_t size);
     template <class Bytes> void scanPart(std::uint64_t begin, std::uint64_t end, Part& part) const;
@@ -100,6 +104,7 @@ private:
     bool readText(ThreadState& state, const Record& r, std::string& text) const;
 
     int fd_;
+    std::string path_; // named by every error
     EncodingChoice encoding_;
     Kinds kinds_;
     std::string ids_;

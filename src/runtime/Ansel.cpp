@@ -11,8 +11,6 @@ namespace quarnel {
 
 namespace {
 
-constexpr char32_t replacement = 0xFFFD;
-
 // 0x80-0xDF. Besides the ANSEL standard's characters: GEDCOM's additions
 // (0xBE empty box, 0xBF black box, 0xCD midline e, 0xCE midline o, 0xCF ß)
 // and the later MARC additions 0xC7 ß and 0xC8 €.
@@ -212,7 +210,7 @@ bool before(const Composition& c, std::pair<char32_t, char32_t> key) {
 char32_t baseCharacter(unsigned char byte) {
     if (byte < 0x80) return byte;
     char32_t c = anselCharacter(byte);
-    return c ? c : replacement;
+    return c ? c : replacementCharacter;
 }
 
 } // namespace
@@ -245,7 +243,7 @@ void appendAnsel(std::string& out, std::string_view s) {
         }
         if (!isAnselDiacritic(*p)) {
             char32_t c = anselCharacter(*p++);
-            appendUtf8(out, c ? c : replacement);
+            appendUtf8(out, c ? c : replacementCharacter);
             continue;
         }
         const auto* marks = p;

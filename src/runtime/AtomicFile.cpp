@@ -81,13 +81,18 @@ AtomicFile::~AtomicFile() {
 }
 
 std::size_t AtomicFile::write(std::string_view data) {
-    if (fd_ < 0) throw RuntimeError(err::BadFileNumber);
+    if (fd_ < 0) throw fileError(err::BadFileNumber, target_);
     for (;;) {
         ssize_t n = ::write(fd_, data.data(), data.size());
         if (n > 0) return static_cast<std::size_t>(n);
         if (n < 0 && errno == EINTR) continue;
         throw errorFromErrno(n < 0 ? errno : ENOSPC, target_);
     }
+}
+
+std::string AtomicFile::writablePath() const {
+    if (fd_ < 0) throw RuntimeError(err::BadFileNumber);
+    return temporary_.empty() ? "/proc/self/fd/" + std::to_string(fd_) : temporary_;
 }
 
 // Links the unnamed file under a short name of its own; the rename then
@@ -105,7 +110,7 @@ void AtomicFile::nameTheFile() {
 }
 
 void AtomicFile::commit() {
-    if (fd_ < 0 && temporary_.empty()) throw RuntimeError(err::BadFileNumber);
+    if (fd_ < 0 && temporary_.empty()) throw fileError(err::BadFileNumber, target_);
     // A file that cannot be named or renamed (the folder turned read-only)
     // stays as it is, so that commit may be tried again once the folder is
     // repaired: a file that cannot be written again (a database) is not lost.

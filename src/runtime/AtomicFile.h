@@ -30,6 +30,11 @@ public:
     void close() override { commit(); }
     // The open file, for writers that place their bytes themselves (pwrite).
     int fd() const { return fd_; }
+    // A name under which a library that only takes a file name opens the
+    // same file for writing (its own open truncates it): the unnamed file
+    // through /proc, else the file's short name of its own. Valid until
+    // commit().
+    std::string writablePath() const;
     const std::string& target() const { return target_; }
 
 private:

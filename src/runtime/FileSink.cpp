@@ -26,7 +26,7 @@ FileSink::~FileSink() {
 }
 
 std::size_t FileSink::write(std::string_view data) {
-    if (fd_ < 0) throw RuntimeError(err::BadFileNumber);
+    if (fd_ < 0) throw fileError(err::BadFileNumber, path_);
     for (;;) {
         ssize_t n = ::write(fd_, data.data(), data.size());
         if (n > 0) return static_cast<std::size_t>(n);

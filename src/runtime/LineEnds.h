@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -65,6 +66,24 @@ inline const char* afterLineEnd(const char* stop, const char* end) {
     if (stop == end) return end;
     if (*stop == '\r' && stop + 1 < end && stop[1] == '\n') return stop + 2;
     return stop + 1;
+}
+
+// A record of a GED file begins with a line of level 0: after any blanks or
+// tabs, the digit 0 followed by a blank, a tab or the line's end ("0 @I1@
+// INDI", "  0 TRLR", "0"; not "01 …" or "0x"), as the GED line parser reads
+// a level. The reader's blocks and the readers of single records end at such
+// a line, so that they agree with the scanner. The line starts at
+// p; `end` is the end of what is known of it, which is the line's end only
+// when `complete` (a "0" right before an unknown byte is not yet level 0).
+inline bool levelZeroAt(const char* p, const char* end, bool complete = true) {
+    while (p < end && (*p == ' ' || *p == '\t'))
+        ++p;
+    if (p == end || *p != '0') return false;
+    if (++p == end) return complete;
+    return *p == ' ' || *p == '\t' || *p == '\n' || *p == '\r';
+}
+inline bool isLevelZeroLine(std::string_view line) {
+    return levelZeroAt(line.data(), line.data() + line.size());
 }
 
 } // namespace quarnel

@@ -29,7 +29,7 @@ LineReader::LineReader(const std::string& path, std::optional<InputEncoding> enc
     struct stat st {};
     if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
         close();
-        throw RuntimeError(err::PathFileAccess);
+        throw errorFromErrno(EISDIR, path);
     }
     if (S_ISREG(st.st_mode)) sizeAtOpen_ = static_cast<std::int64_t>(st.st_size);
     ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -94,7 +94,7 @@ std::size_t LineReader::readSome(char* into, std::size_t size) {
 // be missing from an export that looks complete.
 void LineReader::checkWhole() {
     if (sizeAtOpen_ < 0 || rawRead_ >= static_cast<std::uint64_t>(sizeAtOpen_)) return;
-    throw cutShort();
+    throw namingPath(cutShort(), path_);
 }
 
 RuntimeError LineReader::cutShort() {
@@ -114,7 +114,7 @@ void LineReader::lineTooLong() const {
         appendGrouped(text, static_cast<std::int64_t>(lineLimit_));
         text += " Bytes)";
     }
-    throw RuntimeError(err::OutOfMemory, text);
+    throw namingPath(RuntimeError(err::OutOfMemory, text), path_);
 }
 
 void LineReader::refill() {
@@ -198,12 +198,6 @@ namespace {
 
 bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
 
-// True when a level-0 line starts at p, the first byte after a line end:
-// "0" followed by a blank, a tab or the line's end.
-bool levelZeroAt(const char* p, const char* end) {
-    return p + 1 < end && p[0] == '0' && (p[1] == ' ' || p[1] == '\t' || isLineEnd(p[1]));
-}
-
 // The start of the level-0 line in base[begin, end) nearest to `size` bytes
 // after begin (but after its first byte), or 0 when there is none.
 std::size_t levelZeroCut(const char* base, std::size_t begin, std::size_t end, std::size_t size) {
@@ -211,9 +205,9 @@ std::size_t levelZeroCut(const char* base, std::size_t begin, std::size_t end, s
     const char* stop = base + end;
     const char* limit = base + std::min(begin + size, end);
     for (const char* p = limit; p >= first; --p)
-        if (isLineEnd(p[-1]) && levelZeroAt(p, stop)) return static_cast<std::size_t>(p - base);
+        if (isLineEnd(p[-1]) && levelZeroAt(p, stop, false)) return static_cast<std::size_t>(p - base);
     for (const char* p = limit + (limit < stop ? 1 : 0); p < stop; ++p)
-        if (isLineEnd(p[-1]) && levelZeroAt(p, stop)) return static_cast<std::size_t>(p - base);
+        if (isLineEnd(p[-1]) && levelZeroAt(p, stop, false)) return static_cast<std::size_t>(p - base);
     return 0;
 }
 

@@ -41,43 +41,69 @@ bool parentFolderExists(std::string_view path) {
     return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// "Zugriff verweigert (keine Berechtigung für „/pfad/datei“)".
-RuntimeError accessError(std::string_view cause, std::string_view path) {
-    std::string text(describeError(err::PermissionDenied));
-    if (path.empty()) return RuntimeError(err::PermissionDenied, text);
-    text.append(" (").append(cause).append(" „").append(path).append("“)");
-    return RuntimeError(err::PermissionDenied, std::move(text));
-}
-
 } // namespace
 
+std::string pathNote(std::string_view path, std::string_view cause) {
+    std::string note = " (";
+    if (!cause.empty()) note.append(cause).append(" ");
+    return note.append("„").append(path).append("“)");
+}
+
+RuntimeError fileError(int number, std::string_view path, std::string_view cause) {
+    std::string text(describeError(number));
+    if (!path.empty()) text += pathNote(path, cause);
+    return RuntimeError(number, std::move(text));
+}
+
+bool namesPath(const RuntimeError& e, std::string_view path) {
+    return e.description().find(std::string("„").append(path).append("“")) != std::string::npos;
+}
+
+RuntimeError namingPath(const RuntimeError& e, std::string_view path) {
+    if (path.empty() || namesPath(e, path)) return e;
+    std::string text = e.description();
+    // A description that ends in a note of its own takes the path into it:
+    // "(die GED-Datei wurde während des Lesens gekürzt: „/pfad“)".
+    if (text.ends_with(')'))
+        text.insert(text.size() - 1, std::string(": „").append(path).append("“"));
+    else
+        text += pathNote(path);
+    return RuntimeError(e.number(), std::move(text));
+}
+
 FileInUse::FileInUse(std::string_view path)
-    : RuntimeError(accessError("von einem anderen Programm geöffnet:", path)) {}
+    : RuntimeError(fileError(err::PermissionDenied, path, "von einem anderen Programm geöffnet:")),
+      path_(path) {}
 
 RuntimeError errorFromErrno(int errnoValue, std::string_view path) {
     switch (errnoValue) {
     case EACCES:
     case EPERM:
-        return accessError("keine Berechtigung für", path);
+        return fileError(err::PermissionDenied, path, "keine Berechtigung für");
     case EROFS:
-        return accessError("schreibgeschützter Datenträger:", path);
+        return fileError(err::PermissionDenied, path, "schreibgeschützter Datenträger:");
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-        return RuntimeError(err::DiskFull);
+        return fileError(err::DiskFull, path);
     case EIO:
-        return RuntimeError(err::DeviceIO);
+        return fileError(err::DeviceIO, path);
     case ENOENT:
-        return RuntimeError(parentFolderExists(path) ? err::FileNotFound : err::PathNotFound);
+        return fileError(parentFolderExists(path) ? err::FileNotFound : err::PathNotFound, path);
     case ENOTDIR:
-        return RuntimeError(err::PathNotFound);
+        return fileError(err::PathNotFound, path);
     case EBADF:
-        return RuntimeError(err::BadFileNumber);
+        return fileError(err::BadFileNumber, path);
+    case EISDIR:
+        return fileError(err::PathFileAccess, path, "ein Ordner, keine Datei:");
     case ENAMETOOLONG:
-        return RuntimeError(err::PathFileAccess, std::string(describeError(err::PathFileAccess)) +
-                                                     " (Dateiname zu lang)");
+        if (path.empty())
+            return RuntimeError(err::PathFileAccess,
+                                std::string(describeError(err::PathFileAccess)) +
+                                    " (Dateiname zu lang)");
+        return fileError(err::PathFileAccess, path, "Dateiname zu lang:");
     default:
-        return RuntimeError(err::PathFileAccess);
+        return fileError(err::PathFileAccess, path);
     }
 }
 

@@ -41,18 +41,39 @@ private:
     std::string description_;
 };
 
+// How a message names the file or folder it is about: at its end, in German
+// quotes, as " („/pfad/datei“)", or with a cause " (cause „/pfad/datei“)".
+std::string pathNote(std::string_view path, std::string_view cause = {});
+
+// An error about a file or folder: the description of `number` followed by
+// the path's note (without a path, the description alone).
+RuntimeError fileError(int number, std::string_view path, std::string_view cause = {});
+
+// True when the description of `e` names `path` in German quotes.
+bool namesPath(const RuntimeError& e, std::string_view path);
+
+// `e` with `path` named at the end of its description, unless it names it
+// already: inside the closing note where the description ends in one
+// ("… (Dateiname zu lang: „/pfad“)"), else as the path's own note.
+RuntimeError namingPath(const RuntimeError& e, std::string_view path);
+
 // Error 70 for a file that another process holds (FileLock): the one 70
 // that goes away when the other program closes the file, and so the one
 // offered for another try with the message that says so.
 class FileInUse : public RuntimeError {
 public:
     explicit FileInUse(std::string_view path);
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
 };
 
 // Maps an operating-system error (errno) of an operation on `path` to the
-// runtime's numbers: EACCES/EPERM/EROFS 70 (naming the path and the cause), ENOSPC/EDQUOT 61, EIO
-// 57, ENOENT 53 for a missing file or 76 when the folder that should hold it is missing, ENOTDIR
-// 76, EBADF 52, anything else 75.
+// runtime's numbers: EACCES/EPERM/EROFS 70 (with the cause), ENOSPC/EDQUOT 61, EIO 57, ENOENT
+// 53 for a missing file or 76 when the folder that should hold it is missing, ENOTDIR 76, EBADF
+// 52, EISDIR 75 (a folder), anything else 75. The description ends with the path's note when a path
+// is given.
 RuntimeError errorFromErrno(int errnoValue, std::string_view path = {});
 
 } // namespace quarnel

@@ -88,6 +88,18 @@ std::string_view Trim(std::string_view s) {
     return {b, static_cast<std::size_t>(e - b)};
 }
 
+std::string_view TrimBlanksAndTabs(std::string_view s) {
+    // Most values start and end with a character above the blank.
+    if (!s.empty() && static_cast<unsigned char>(s.front()) > ' ' &&
+        static_cast<unsigned char>(s.back()) > ' ')
+        return s;
+    const char* b = s.data();
+    const char* e = b + s.size();
+    while (b < e && (*b == ' ' || *b == '\t')) ++b;
+    while (e > b && (e[-1] == ' ' || e[-1] == '\t')) --e;
+    return {b, static_cast<std::size_t>(e - b)};
+}
+
 std::string Upper(std::string_view s) {
     std::string out(s);
     for (std::size_t i = 0; i < out.size(); ++i) {

@@ -27,6 +27,10 @@ std::string_view Mid(std::string_view s, long long start);
 // s without leading and trailing blanks (U+0020 only: tabs stay).
 std::string_view Trim(std::string_view s);
 
+// s without leading and trailing blanks and tabs: for values read from a
+// file, where a tab at either end is as little a part of the text as a blank.
+std::string_view TrimBlanksAndTabs(std::string_view s);
+
 // s upper-cased: ASCII and the letters of Latin-1 and Windows-1252
 // (ä → Ä, ÿ → Ÿ, œ → Œ, š → Š, ž → Ž). ß stays ß. Every character keeps its
 // length in bytes, so positions found in Upper(s) hold in s.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "InputEncoding.h"
+#include "Unicode.h"
 
 #include <string>
 #include <string_view>
@@ -30,17 +31,6 @@ public:
 private:
     InputEncoding encoding_;
 };
-
-// True when s is well-formed UTF-8 (no overlongs, no surrogates, <= U+10FFFF).
-bool isValidUtf8(std::string_view s);
-
-// Appends the UTF-8 form of code point cp to out.
-void appendUtf8(std::string& out, char32_t cp);
-
-// Appends s with every ill-formed sequence replaced by U+FFFD, one for each
-// maximal part of a sequence that could have begun a character (as Unicode
-// recommends), so that a broken byte never swallows the letters after it.
-void appendUtf8Replacing(std::string& out, std::string_view s);
 
 // Appends the Windows-1252 bytes of s as UTF-8; the five unassigned bytes
 // (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the C1 controls of the same number,

@@ -1,42 +1,12 @@
 #include "Utf16Transcoder.h"
 
+#include "Unicode.h"
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
 namespace quarnel {
-
-namespace {
-
-char* put(char* out, char32_t cp) {
-    if (cp < 0x80) {
-        *out++ = static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        *out++ = static_cast<char>(0xC0 | (cp >> 6));
-        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        *out++ = static_cast<char>(0xE0 | (cp >> 12));
-        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        *out++ = static_cast<char>(0xF0 | (cp >> 18));
-        *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return out;
-}
-
-constexpr char32_t replacement = 0xFFFD;
-
-bool isHigh(char16_t u) {
-    return u >= 0xD800 && u <= 0xDBFF;
-}
-bool isLow(char16_t u) {
-    return u >= 0xDC00 && u <= 0xDFFF;
-}
-
-} // namespace
 
 Utf16Transcoder::Step Utf16Transcoder::transcode(const unsigned char* in, std::size_t size,
                                                  char* out, std::size_t room) {
@@ -66,18 +36,18 @@ Utf16Transcoder::Step Utf16Transcoder::transcode(const unsigned char* in, std::s
         auto unit = static_cast<char16_t>(bigEndian_ ? (p[0] << 8) | p[1] : p[0] | (p[1] << 8));
         p += 2;
         if (pendingHigh_) {
-            if (isLow(unit)) {
-                o = put(o, 0x10000 + ((pendingHigh_ - 0xD800) << 10) + (unit - 0xDC00));
+            if (isLowSurrogate(unit)) {
+                o = putUtf8(o, joinSurrogates(pendingHigh_, unit));
                 pendingHigh_ = 0;
                 continue;
             }
-            o = put(o, replacement);
+            o = putUtf8(o, replacementCharacter);
             pendingHigh_ = 0;
         }
-        if (isHigh(unit))
+        if (isHighSurrogate(unit))
             pendingHigh_ = unit;
         else
-            o = put(o, isLow(unit) ? replacement : unit);
+            o = putUtf8(o, isLowSurrogate(unit) ? replacementCharacter : unit);
     }
     return {static_cast<std::size_t>(p - in), static_cast<std::size_t>(o - out)};
 }
@@ -85,7 +55,7 @@ Utf16Transcoder::Step Utf16Transcoder::transcode(const unsigned char* in, std::s
 std::size_t Utf16Transcoder::finish(char* out) {
     if (!pendingHigh_) return 0;
     pendingHigh_ = 0;
-    return static_cast<std::size_t>(put(out, replacement) - out);
+    return static_cast<std::size_t>(putUtf8(out, replacementCharacter) - out);
 }
 
 } // namespace quarnel

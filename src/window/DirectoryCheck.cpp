@@ -19,10 +19,11 @@ void requireDirectory(const QString& path) {
     struct stat st {};
     if (::stat(name.constData(), &st) != 0) {
         int error = errno;
-        if (error == ENOENT || error == ENOTDIR) throw RuntimeError(err::PathNotFound);
+        if (error == ENOENT || error == ENOTDIR)
+            throw fileError(err::PathNotFound, name.toStdString());
         throw errorFromErrno(error, name.toStdString());
     }
-    if (!S_ISDIR(st.st_mode)) throw RuntimeError(err::PathNotFound);
+    if (!S_ISDIR(st.st_mode)) throw fileError(err::PathNotFound, name.toStdString());
 }
 
 } // namespace quarnel::window

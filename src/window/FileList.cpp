@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyleOptionFocusRect>
 
 namespace quarnel::window {
@@ -35,7 +36,10 @@ QString FileList::fileName() const {
 }
 
 void FileList::refresh() {
+    // Read again in place: the list stays scrolled where it was.
+    const int scrolled = verticalScrollBar()->value();
     list(fileName());
+    verticalScrollBar()->setValue(scrolled);
 }
 
 void FileList::list(const QString& keep) {

@@ -1,16 +1,21 @@
 #include "window/Form1.h"
 
 #include "export/AccessExport.h"
+#include "export/BoxesNotWritten.h"
+#include "export/CsvExport.h"
 #include "export/ExcelExport.h"
 #include "export/TextExport.h"
+#include "export/XlsxExport.h"
 #include "runtime/RuntimeError.h"
 #include "runtime/Text.h"
 #include "settings/RegistrySettings.h"
+#include "settings/StoredChoices.h"
 #include "window/DesktopOpener.h"
 #include "window/DirList.h"
 #include "window/DriveList.h"
 #include "window/FileList.h"
 #include "window/OptionGroup.h"
+#include "window/StartFile.h"
 #include "window/WindowIcon.h"
 
 #include <QApplication>
@@ -22,6 +27,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -40,6 +46,7 @@ constexpr auto StartupMessageTitle = "Fehlermeldung von Quarnel"sv;
 constexpr auto WrongNameMessage = "Falscher Dateiname !"sv;
 constexpr auto NoSpreadsheetProgramMessage =
     "Kein Programm zum Öffnen von Excel-Dateien gefunden."sv;
+constexpr auto DropRefusedText = "Nur eine GED-Datei (.ged) lässt sich hier ablegen"sv;
 
 // The designed window: its inside area and the place of every control, in
 // twips; places inside a frame count from the frame's corner.
@@ -50,16 +57,25 @@ constexpr TwipsRect DirPlace{2772, 180, 2136, 1320};
 constexpr TwipsRect FilePlace{4932, 180, 1815, 1035};
 constexpr TwipsRect StatusPlace{576, 2232, 1128, 192};
 constexpr TwipsRect NamePlace{576, 2448, 6132, 300};
+// The format group holds two more options than it was designed for, one
+// row each: it grows by their rows, and the import group below moves down by
+// as much. The window keeps its size.
+constexpr int OptionRow = 216;
+constexpr int AddedFormats = 2;
 constexpr std::array<TwipsRect, 3> FramePlaces{{
     {576, 3096, 4080, 2244},
-    {4680, 3096, 2025, 1170},
-    {4680, 4284, 2028, 1056},
+    {4680, 3096, 2025, 1170 + AddedFormats * OptionRow},
+    {4680, 4284 + AddedFormats * OptionRow, 2028, 1056},
 }};
-constexpr std::array<TwipsRect, 3> OptionPlaces{{
+constexpr std::array<TwipsRect, 5> OptionPlaces{{
     {144, 396, 1236, 192},
     {144, 612, 1560, 192},
     {144, 828, 1665, 195},
+    {144, 828 + OptionRow, 1665, 192},
+    {144, 828 + 2 * OptionRow, 1665, 192},
 }};
+// The right margin of an option in its frame, as the designed ones have.
+constexpr int FrameMargin = 216;
 constexpr TwipsRect Option2Place{144, 360, 1452, 192};
 constexpr TwipsRect Option1Place{144, 576, 840, 192};
 constexpr std::array<TwipsRect, 2> ButtonPlaces{{
@@ -93,6 +109,12 @@ constexpr std::array<CheckDesign, 12> CheckDesigns{{
 }};
 
 constexpr std::array<int, 12> CheckTabOrder{1, 5, 4, 6, 3, 2, 12, 11, 10, 9, 8, 7};
+
+// Boxes 1 and 2 are always exported; the user chooses from box 3 on.
+constexpr int FirstChosenBox = 3;
+
+// The extension of GEDOption(1), (2), …
+constexpr std::array<const char*, 5> FormatExtensions{"xls", "txt", "mdb", "xlsx", "csv"};
 
 TwipsRect checkPlace(int index) {
     const CheckDesign& design = CheckDesigns.at(index - 1);
@@ -144,6 +166,9 @@ bool isInput(QEvent::Type type) {
     case QEvent::TabletMove:
     case QEvent::TabletRelease:
     case QEvent::InputMethod:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
         return true;
     default:
         return false;
@@ -196,6 +221,7 @@ Form1::Form1(QWidget* parent)
     setFixedSize(pixels(DesignedWidth), pixels(DesignedHeight));
     createControls();
     connectHandlers();
+    setAcceptDrops(true);
     drive_->setFocus();
 }
 
@@ -291,21 +317,31 @@ void Form1::createCheckBoxes() {
         checks_[i - 1] = check;
         if (i <= FieldSelection::BoxCount) {
             checkedBoxes_.set(i, design.checked);
-            connect(check, &QCheckBox::toggled, this,
-                    [this, i](bool checked) { checkedBoxes_.set(i, checked); });
+            chosenBoxes_.set(i, design.checked);
+            // A box the format disables is cleared, but keeps the user's choice.
+            connect(check, &QCheckBox::toggled, this, [this, i, check](bool checked) {
+                checkedBoxes_.set(i, checked);
+                if (check->isEnabled()) chosenBoxes_.set(i, checked);
+            });
         }
     }
 }
 
 void Form1::createFormatOptions() {
-    const std::array<const char*, 3> formats{"Excel-Datei", "Text-Datei", "Access-Datenbank"};
-    for (int i : {3, 2, 1}) {
+    const std::array<const char*, 5> formats{"Excel-Datei", "Text-Datei", "Access-Datenbank",
+                                             "Excel-Arbeitsmappe (xlsx)", "CSV-Datei"};
+    int widest = 0;
+    for (int i : {5, 4, 3, 2, 1}) {
         auto* option = new QRadioButton(formats[i - 1], frames_[1]);
         option->setObjectName(arrayName("GEDOption", i));
         place(option, OptionPlaces[i - 1]);
         fitCaption(option);
+        widest = std::max(widest, option->geometry().right() + 1);
         options_[i - 1] = option;
     }
+    // A caption wider than the frame widens it, by no more than it needs.
+    QGroupBox* frame = frames_[1];
+    frame->resize(std::max(frame->width(), widest + pixels(FrameMargin)), frame->height());
     options_[0]->setChecked(true);
     new OptionGroup({options_.begin(), options_.end()}, this);
 }
@@ -346,7 +382,8 @@ bool Form1::load() {
         pointListsAtWorkPath();
     } catch (const RuntimeError& error) {
         if (error.number() != err::PathNotFound) return failStartup(error);
-        messageBox(MissingPathMessage, mb::Exclamation, StartupMessageTitle);
+        messageBox(std::string(MissingPathMessage) + pathNote(WorkPath), mb::Exclamation,
+                   StartupMessageTitle);
         WorkPath = currentDirectory();
         storeWorkPath();
         try {
@@ -355,8 +392,32 @@ bool Form1::load() {
             return failStartup(again);
         }
     }
+    restoreChoices();
     drive_->setFocus();
     return true;
+}
+
+// The format and the boxes of the last export; what is not stored (a
+// settings file from before, a box added since) keeps its design.
+void Form1::restoreChoices() {
+    using namespace settings;
+    for (int box = FirstChosenBox; box <= FieldSelection::BoxCount; ++box)
+        if (std::optional<std::uint32_t> checked = storedNumber(fieldValueName(box)))
+            chosenBoxes_.set(box, *checked != 0);
+    int format = 1;
+    if (std::optional<std::string> stored = storedText(ExportFormatValue))
+        for (std::size_t i = 0; i < FormatExtensions.size(); ++i)
+            if (*stored == FormatExtensions[i]) format = static_cast<int>(i) + 1;
+    options_[format - 1]->setChecked(true);
+    formatChosen(format);
+}
+
+// Stored as the export starts, so that the next start offers them again.
+void Form1::storeChoices() {
+    using namespace settings;
+    storeSetting(ExportFormatValue, ExportExtension, REG_SZ);
+    for (int box = FirstChosenBox; box <= FieldSelection::BoxCount; ++box)
+        storeSetting(fieldValueName(box), std::uint32_t{chosenBoxes_.has(box)}, REG_DWORD);
 }
 
 void Form1::centre() {
@@ -455,7 +516,9 @@ void Form1::endProgram() {
 
 void Form1::openDocument(const std::string& path) {
     const bool opened = opener_ ? opener_(path) : openWithDesktop(QString::fromStdString(path));
-    if (!opened) messageBox(NoSpreadsheetProgramMessage, mb::Exclamation, AppTitle);
+    if (!opened)
+        messageBox(std::string(NoSpreadsheetProgramMessage) + pathNote(path), mb::Exclamation,
+                   AppTitle);
 }
 
 void Form1::runExporter(const Exporter& exporter) {
@@ -465,7 +528,9 @@ void Form1::runExporter(const Exporter& exporter) {
         ExportSession session(*this);
         exporter(*this, paths);
     }
-    if (!ended_ && !nameBoxFocusedByRun_) file_->setFocus(Qt::OtherFocusReason);
+    if (ended_) return;
+    refreshFileList();
+    if (!nameBoxFocusedByRun_) file_->setFocus(Qt::OtherFocusReason);
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
@@ -475,6 +540,43 @@ void Form1::closeEvent(QCloseEvent* event) {
     }
     ended_ = true;
     QWidget::closeEvent(event);
+}
+
+void Form1::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !exporting_ && !ended_)
+        refreshFileList();
+}
+
+// The selected file stays selected while it is there; once it is gone,
+// "Exportieren" waits for another.
+void Form1::refreshFileList() {
+    const bool selected = !file_->fileName().isEmpty();
+    file_->refresh();
+    if (selected && file_->fileName().isEmpty()) buttons_[0]->setEnabled(false);
+}
+
+void Form1::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void Form1::dropEvent(QDropEvent* event) {
+    if (!event->mimeData()->hasUrls()) return;
+    event->acceptProposedAction();
+    filesDropped(event->mimeData()->urls());
+}
+
+void Form1::filesDropped(const QList<QUrl>& urls) {
+    if (urls.size() == 1 && urls[0].isLocalFile() && chooseStartFile(*this, urls[0].toLocalFile()))
+        return;
+    if (urls.size() != 1) {
+        setStatus(std::string(DropRefusedText) + ", nicht " + std::to_string(urls.size()) +
+                  " auf einmal");
+        return;
+    }
+    const QUrl& url = urls[0];
+    const QString name = url.isLocalFile() ? url.toLocalFile() : url.toString();
+    setStatus(std::string(DropRefusedText) + pathNote(name.toStdString()));
 }
 
 // ---- Reactions to the user
@@ -489,7 +591,7 @@ void Form1::connectHandlers() {
     connect(file_, &FileList::fileActivated, this, &Form1::fileChosen);
     connect(texts_[0], &QLineEdit::textChanged, this, &Form1::nameChanged);
     texts_[0]->installEventFilter(this);
-    for (int i = 1; i <= 3; ++i)
+    for (int i = 1; i <= static_cast<int>(options_.size()); ++i)
         connect(options_[i - 1], &QRadioButton::clicked, this, [this, i] { formatChosen(i); });
     connect(buttons_[0], &QPushButton::clicked, this, &Form1::exportClicked);
     connect(buttons_[1], &QPushButton::clicked, this, &Form1::endProgram);
@@ -551,13 +653,15 @@ void Form1::nameChanged() {
 }
 
 void Form1::formatChosen(int index) {
-    constexpr std::array<const char*, 3> extensions{"xls", "txt", "mdb"};
-    ExportExtension = extensions.at(index - 1);
-    // The workbook has no columns for notes and sources.
-    const bool notesAndSources = index != 1;
-    for (int box : {9, 10}) {
-        checks_[box - 1]->setEnabled(notesAndSources);
-        if (!notesAndSources) checks_[box - 1]->setChecked(false);
+    ExportExtension = FormatExtensions.at(index - 1);
+    // A box the format has no column for is disabled and cleared while it is
+    // chosen; the others show the user's choice again. Disabled first, so
+    // that clearing it is not taken for the user's.
+    const FieldSelection notWritten = boxesNotWritten(ExportExtension);
+    for (int box = FirstChosenBox; box <= FieldSelection::BoxCount; ++box) {
+        QCheckBox* check = checks_[box - 1];
+        check->setEnabled(!notWritten.has(box));
+        check->setChecked(!notWritten.has(box) && chosenBoxes_.has(box));
     }
     if (text::Trim(texts_[0]->text().toStdString()).empty()) return;
     // Without a selected file there is nothing to derive the names from:
@@ -572,22 +676,32 @@ void Form1::formatChosen(int index) {
 }
 
 // "Exportieren": the selected format decides the exporter; the output name
-// must end in its extension.
+// must end in its extension, all of its characters ("xlsx" four, not the
+// last three of the name).
 void Form1::exportClicked() {
+    const std::array<Exporter, 5> exporters{Export_Excel, Export_Text, Export_Access, Export_Xlsx,
+                                            Export_Csv};
     Exporter exporter;
-    if (GEDOption(1)->isChecked())
-        exporter = Export_Excel;
-    else if (GEDOption(2)->isChecked())
-        exporter = Export_Text;
-    else if (GEDOption(3)->isChecked())
-        exporter = Export_Access;
-    else
-        return;
-    if (text::Upper(text::Right(ExportFilePath, 3)) != text::Upper(ExportExtension)) {
-        messageBox(WrongNameMessage, mb::OK, AppTitle);
+    for (int i = 1; i <= static_cast<int>(options_.size()); ++i)
+        if (GEDOption(i)->isChecked()) exporter = exporters[i - 1];
+    if (!exporter) return;
+    const std::int64_t length = std::int64_t(text::Len(ExportExtension));
+    if (text::Upper(text::Right(ExportFilePath, length)) != text::Upper(ExportExtension)) {
+        messageBox(wrongNameMessage(), mb::OK, AppTitle);
         return;
     }
+    storeChoices();
     runExporter(exporter);
+}
+
+// "Falscher Dateiname !", with the extension the chosen format needs and the
+// name that lacks it.
+std::string Form1::wrongNameMessage() const {
+    std::string format;
+    for (QRadioButton* option : options_)
+        if (option->isChecked()) format = option->text().toStdString();
+    return std::string(WrongNameMessage) + " Die Endung für " + format + " ist ." +
+           ExportExtension + pathNote(ExportFilePath);
 }
 
 // Choosing a drive again leads to the directory opened there last; the
@@ -623,6 +737,17 @@ void Form1::reportHandlerError(const RuntimeError& error) {
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == texts_[0] && event->type() == QEvent::FocusOut) nameChanged();
+    // Files dropped on the name box are dropped on the window; text stays the box's.
+    if (watched == texts_[0] &&
+        (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+         event->type() == QEvent::Drop)) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (drop->mimeData()->hasUrls()) {
+            drop->acceptProposedAction();
+            if (event->type() == QEvent::Drop) filesDropped(drop->mimeData()->urls());
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         for (QPushButton* button : buttons_) {

@@ -6,6 +6,8 @@
 #include "window/Twips.h"
 
 #include <QHash>
+#include <QList>
+#include <QUrl>
 #include <QWidget>
 #include <array>
 #include <chrono>
@@ -113,6 +115,13 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The window becoming active reads the file list again: files saved
+    // into the folder meanwhile appear.
+    void changeEvent(QEvent* event) override;
+    // A GED file dropped on the window is chosen as `quarnel FILE.ged`
+    // chooses it; anything else is refused in the status line.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     // The name box's LostFocus.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -131,6 +140,8 @@ private:
     void centre();
     void pointListsAtWorkPath();
     void storeWorkPath();
+    void restoreChoices();
+    void storeChoices();
     bool failStartup(const RuntimeError& error);
 
     void showStatusText(std::string_view text);
@@ -145,10 +156,13 @@ private:
     void nameChanged();
     void formatChosen(int index);
     void exportClicked();
+    void refreshFileList();
+    void filesDropped(const QList<QUrl>& urls);
 
     QString directoryOnDrive(const QString& root) const;
     void deriveFromSelectedFile();
     QString outputName() const;
+    std::string wrongNameMessage() const;
     void reportHandlerError(const RuntimeError& error);
 
     DriveList* drive_ = nullptr;
@@ -157,7 +171,7 @@ private:
     std::array<QLabel*, 1> labels_{};
     std::array<QLineEdit*, 1> texts_{};
     std::array<QGroupBox*, 3> frames_{};
-    std::array<QRadioButton*, 3> options_{};
+    std::array<QRadioButton*, 5> options_{};
     std::array<QRadioButton*, 1> options2_{};
     QRadioButton* option1_ = nullptr;
     std::array<QPushButton*, 2> buttons_{};
@@ -167,6 +181,9 @@ private:
     int statusHeight_ = 0;
     bool exporting_ = false;
     FieldSelection checkedBoxes_;
+    // The boxes as the user chose them: a box the format disables keeps its
+    // choice here, for the next format and the next start.
+    FieldSelection chosenBoxes_;
     // The run focused the name box: the focus stays there when it ends.
     bool nameBoxFocusedByRun_ = false;
     bool ended_ = false;

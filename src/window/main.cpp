@@ -21,7 +21,7 @@ int main(int argc, char* argv[]) {
     if (!form.load()) return 0;
     const QString file = quarnel::window::startFileArgument(QApplication::arguments());
     if (!file.isEmpty() && !quarnel::window::chooseStartFile(form, file))
-        std::fprintf(stderr, "quarnel: keine GED-Datei: %s\n", file.toLocal8Bit().constData());
+        std::fprintf(stderr, "quarnel: keine GED-Datei („%s“)\n", file.toLocal8Bit().constData());
     form.show();
     return QApplication::exec();
 }

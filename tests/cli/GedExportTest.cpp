@@ -46,11 +46,14 @@ TEST(GedExport, ExportsTheSampleNextToItsInput) {
     EXPECT_EQ(txt.substr(0, txt.find("\r\n", 40)),
               "Index#Nachname#Vorname#Geschlecht#\r\nI1#Müller#Johann Georg#Männlich#");
 
-    // Without a terminal an existing file is kept: the answer is No, and
-    // the text export then appends.
+    // Without a terminal an existing file is kept: the answers are No and
+    // "Abbrechen"; --append continues it.
     Result again = gedExport(dir, "--fields 1,2,7 " + dir.file("familie.ged"));
-    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.status, 1);
     EXPECT_NE(again.err.find("Quarnel: Existierende Datei überschreiben ?"), std::string::npos);
+    EXPECT_EQ(readFile(dir.file("familie.txt")), txt);
+    Result append = gedExport(dir, "--append --fields 1,2,7 " + dir.file("familie.ged"));
+    EXPECT_EQ(append.status, 0);
     EXPECT_EQ(readFile(dir.file("familie.txt")), txt + txt);
 
     Result yes = gedExport(dir, "--yes --fields 1,2,7 --output " + dir.file("familie.txt") + " " +
@@ -70,7 +73,7 @@ TEST(GedExport, RunTimeErrorExitsWithOne) {
 
 TEST(GedExport, BadArgumentsExitWithTwoAndTheUsage) {
     TempDir dir;
-    for (const char* args : {"", "--format csv x.ged", "--fields 1,13 x.ged", "--output",
+    for (const char* args : {"", "--format ods x.ged", "--fields 1,13 x.ged", "--output",
                              "--bunt x.ged", "a.ged b.ged"}) {
         Result r = gedExport(dir, args);
         EXPECT_EQ(r.status, 2) << args;
@@ -470,3 +473,149 @@ TEST(GedExport, DefaultRunsWriteTheBytesTheyAlwaysWrote) {
         }
     }
 }
+
+// An existing output and each answer ged-export can be given: --yes replaces
+// it, --no keeps it and exports nothing (Nein, then "Abbrechen"), --append
+// continues a text file (Nein, then OK) and is refused for a format that
+// cannot be continued. What the file holds is read by readers we did not write.
+enum class Holds { Old, New, OldThenNew };
+
+struct AnswerCase {
+    const char* format;
+    const char* flag;
+    int status;
+    Holds holds;
+    const char* err; // a line stderr holds
+};
+
+class GedExportAnswers : public testing::TestWithParam<AnswerCase> {};
+
+// The individuals of the sample that the file holds after its old content.
+int individualsAfter(const std::string& format, const std::string& path, const std::string& old) {
+    const std::string q = "'" + path + "'";
+    if (format == "txt") {
+        std::string bytes = readFile(path);
+        if (bytes.rfind(old, 0) != 0) return -1;
+        return static_cast<int>(
+                   std::count(bytes.begin() + static_cast<long>(old.size()), bytes.end(), '\n')) -
+               1;
+    }
+    std::string command =
+        format == "mdb" ? "/usr/bin/mdb-export -H " + q + " Genealogie | wc -l"
+        : format == "sqlite"
+            ? "/usr/bin/sqlite3 " + q + " 'select count(*) from Genealogie'"
+            : "/usr/bin/python3 -c 'import sys, xlrd\n"
+              "print(xlrd.open_workbook(sys.argv[1]).sheet_by_index(0).nrows - 1)' " +
+                  q;
+    CommandResult r = runCommand(command);
+    return r.status == 0 ? std::atoi(r.output.c_str()) : -1;
+}
+
+TEST_P(GedExportAnswers, OnAnExistingFile) {
+    const AnswerCase& c = GetParam();
+    TempDir dir;
+    writeFile(dir.file("familie.ged"), readFile(sample));
+    const std::string out = dir.file(std::string("familie.") + c.format);
+    const std::string old = "alter Inhalt\r\n";
+    writeFile(out, old);
+
+    Result r = gedExport(dir, std::string(c.flag) + " --format " + c.format + " " +
+                                  dir.file("familie.ged"));
+
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, c.status == 0 ? "Ausgabedatei : 5 Datensätze exportiert\n" : "");
+    switch (c.holds) {
+    case Holds::Old:
+        EXPECT_EQ(readFile(out), old);
+        break;
+    case Holds::New:
+        EXPECT_EQ(individualsAfter(c.format, out, ""), 5);
+        break;
+    case Holds::OldThenNew:
+        EXPECT_EQ(individualsAfter(c.format, out, old), 5);
+        break;
+    }
+    if (std::string(c.flag) == "--no") {
+        EXPECT_TRUE(r.err.ends_with("ged-export: nichts exportiert, die vorhandene Datei bleibt, "
+                                    "wie sie ist („" +
+                                    out + "“)\n"))
+            << r.err;
+    }
+}
+
+const char* const Question = "Quarnel: Existierende Datei überschreiben ?";
+const char* const AppendWarning = "Quarnel: Bitte ändern Sie den Dateinamen ab, die Daten werden "
+                                  "ansonsten an die Originaldatei angehängt !";
+const char* const ReplaceWarning = "Quarnel: Bitte ändern Sie den Dateinamen ab, die Originaldatei "
+                                   "wird ansonsten gnadenlos überschrieben !";
+const char* const AppendRefused =
+    "ged-export: --append gilt nur für Formate, an die angehängt wird";
+
+INSTANTIATE_TEST_SUITE_P(
+    GedExport, GedExportAnswers,
+    testing::Values(AnswerCase{"txt", "--yes", 0, Holds::New, Question},
+                    AnswerCase{"txt", "--no", 1, Holds::Old, AppendWarning},
+                    AnswerCase{"txt", "--append", 0, Holds::OldThenNew, AppendWarning},
+                    AnswerCase{"mdb", "--yes", 0, Holds::New, Question},
+                    AnswerCase{"mdb", "--no", 1, Holds::Old, ReplaceWarning},
+                    AnswerCase{"mdb", "--append", 2, Holds::Old, AppendRefused},
+                    AnswerCase{"sqlite", "--yes", 0, Holds::New, Question},
+                    AnswerCase{"sqlite", "--no", 1, Holds::Old, ReplaceWarning},
+                    AnswerCase{"sqlite", "--append", 2, Holds::Old, AppendRefused},
+                    AnswerCase{"xls", "--yes", 0, Holds::New, Question},
+                    AnswerCase{"xls", "--no", 1, Holds::Old, ReplaceWarning},
+                    AnswerCase{"xls", "--append", 2, Holds::Old, AppendRefused}),
+    [](const auto& info) {
+        return std::string(info.param.format) + "_" + std::string(info.param.flag).substr(2);
+    });
+
+// Every error about a file or folder names it at the end of its message, in
+// German quotes: the output for what keeps it from being made, the GED file
+// for what keeps it from being read, in every format.
+struct PathCase {
+    const char* name;
+    int number;
+    bool aboutInput; // else the output is named
+};
+
+class GedExportNamesThePath : public testing::TestWithParam<std::tuple<PathCase, const char*>> {};
+
+TEST_P(GedExportNamesThePath, AtTheEndOfTheMessage) {
+    const auto& [c, format] = GetParam();
+    TempDir dir;
+    std::string input = dir.file("familie.ged");
+    writeFile(input, readFile(sample));
+    std::string output = dir.file(std::string("familie.") + format);
+    const std::string cause = c.name;
+    if (cause == "MissingFolder") output = dir.file(std::string("fehlt/familie.") + format);
+    if (cause == "NameTooLong") output = dir.file(std::string(300, 'n') + "." + format);
+    if (cause == "OutputIsAFolder") std::filesystem::create_directory(output = dir.file("ordner"));
+    if (cause == "OutputIsAFifo") ::mkfifo((output = dir.file("rohr")).c_str(), 0666);
+    if (cause == "OutputIsTheGedFile") output = input;
+    if (cause == "MissingGedFile") input = dir.file("fehlt.ged");
+    if (cause == "GedFileIsAFolder") std::filesystem::create_directory(input = dir.file("ordner"));
+
+    Result r = gedExport(dir, std::string("--format ") + format + " --output '" + output + "' '" +
+                                  input + "'");
+
+    EXPECT_EQ(r.status, 1);
+    const std::string named = "„" + (c.aboutInput ? input : output) + "“)\n";
+    const std::string number = "Fehler Nummer " + std::to_string(c.number) + " in Modul ";
+    EXPECT_TRUE(r.err.starts_with("Fehler in Quarnel: " + number)) << r.err;
+    EXPECT_TRUE(r.err.ends_with(named)) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(GedExport, GedExportNamesThePath,
+                         testing::Combine(testing::Values(PathCase{"MissingFolder", 76, false},
+                                                          PathCase{"NameTooLong", 75, false},
+                                                          PathCase{"OutputIsAFolder", 75, false},
+                                                          PathCase{"OutputIsAFifo", 75, false},
+                                                          PathCase{"OutputIsTheGedFile", 75, false},
+                                                          PathCase{"MissingGedFile", 53, true},
+                                                          PathCase{"GedFileIsAFolder", 75, true}),
+                                          testing::Values("txt", "mdb", "sqlite", "xls")),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::get<1>(info.param);
+                         });

@@ -14,7 +14,13 @@ the records against the file itself, read here with a small reader of its own:
   first FAMC whose PEDI is birth or absent, else the first FAMC);
 - the families' file has one line per FAM record, in file order, with its
   id, first HUSB and WIFE, every CHIL once, and the place of its first MARR
-  (a later one filling what it left empty), a date where a MARR has one.
+  (a later one filling what it left empty), a date where a MARR has one;
+- every source an individual cites at any level (a pointer to a record with
+  a text, or a text of its own with its continuations) is in its Quelle;
+- no HTML tag that genealogy programs write is left in Notiz or Quelle;
+- every date cell sorts: no month with its year, full date or short year
+  is left where a date begins (other calendars and years before Christ
+  aside).
 
 It also counts the individuals whose FAMC names a family that does not list
 them as CHIL, and the CHIL whose individual has no FAMC to that family.
@@ -23,6 +29,7 @@ Usage: check_real_files.py GED_EXPORT FOLDER. Exits 77 (skipped) when the
 folder is missing.
 """
 import collections
+import html
 import os
 import re
 import subprocess
@@ -52,11 +59,100 @@ def records(path):
     return out
 
 
-def has_text(tag, value, lines):
+IDENTIFIERS = ("REFN", "RIN", "UID", "_UID", "EXID", "AFN")
+
+
+def continued(value, lines, level):
+    """A value with the CONC and CONT lines of the next level that follow it."""
+    text = value
+    for lvl, tag, v in lines:
+        if lvl != level:
+            break
+        if tag == "CONC":
+            text += v
+        elif tag == "CONT":
+            text += " " + v
+    return text
+
+
+def record_text(tag, value, lines):
+    """The text of a note or source record, or "" when it has none."""
     if tag in ("NOTE", "SNOTE"):
-        return bool(value.strip()) or any(t in ("CONC", "CONT") and v.strip() for _, t, v in lines)
-    return bool(value.strip()) or any(
-        lvl == 1 and t in ("TITL", "ABBR", "TEXT") and v.strip() for lvl, t, v in lines)
+        return continued(value, lines, 1).strip()
+    own = continued(value, lines, 1).strip()
+    firsts = {}
+    for i, (lvl, t, v) in enumerate(lines):
+        if lvl == 1 and t not in firsts:
+            firsts[t] = continued(v, lines[i + 1:], 2).strip()
+    for t in ("TITL", "ABBR", "TEXT"):
+        if firsts.get(t):
+            return firsts[t]
+    if own:
+        return own
+    for i, (lvl, t, v) in enumerate(lines):
+        if (lvl == 1 and t not in ("CONC", "CONT") + IDENTIFIERS and v.strip()
+                and not re.fullmatch(r"@[^@]+@", v.strip())):
+            return continued(v, lines[i + 1:], 2).strip()
+    return ""
+
+
+MARKUP = re.compile(r"</?(?:p|br|div|span|b|i|u|em|strong|font|a)(?:[\s/][^<>]*)?>", re.I)
+BREAK = re.compile(r"</?(?:p|br|div)(?:[\s/][^<>]*)?>", re.I)
+
+
+def as_cell(text):
+    """A text as the cell shows it, blanks run together: markup taken out,
+    entities decoded, # as the export writes it."""
+    text = MARKUP.sub("", BREAK.sub(" ", text))
+    text = re.sub(r"&(?:nbsp|amp|lt|gt|quot|apos|#\d+|#[xX][0-9a-fA-F]+);",
+                  lambda m: html.unescape(m.group(0)), text)
+    return squeezed(text.replace("#", "\uff03"))
+
+
+def squeezed(text):
+    return " ".join(text.replace("\xa0", " ").split())
+
+
+def citations(below, texts):
+    """The text of every citation of an individual, at any level."""
+    out = []
+    for i, (lvl, tag, value) in enumerate(below):
+        if tag != "SOUR":
+            continue
+        v = value.strip()
+        if re.fullmatch(r"@[^@]+@", v):
+            if texts.get(v):
+                out.append(texts[v])
+        elif v:
+            out.append(continued(value, below[i + 1:], lvl + 1))
+    return out
+
+
+QUALIFIERS = {"ABT", "CAL", "EST", "BEF", "AFT", "FROM", "TO", "BET", "AND", "INT"}
+MONTHS = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"}
+ERAS = re.compile(r"\b(?:B\.?C\.?(?:E\.?)?|v\. ?Chr\.?)(?:\s|$)", re.I)
+
+
+def unsorted_date(cell):
+    """A word of a date cell where a date begins that is not written year
+    first, or None."""
+    if ERAS.search(cell) or re.search(r"HEBREW|FRENCH_R|ROMAN|UNKNOWN|@#D", cell):
+        return None
+    words = cell.split()
+    for i, w in enumerate(words):
+        if i > 0 and words[i - 1].upper() not in QUALIFIERS | {"JULIAN"}:
+            continue
+        after = words[i + 1:i + 3] + [None, None]
+        year = after[0] and re.fullmatch(r"\d{1,4}", after[0])
+        if w.upper() in MONTHS and year:
+            return w
+        if re.fullmatch(r"\d{1,2}", w) and after[0] and after[0].upper() in MONTHS and \
+                after[1] and re.fullmatch(r"\d{1,4}", after[1]):
+            return w
+        if re.fullmatch(r"\d{1,3}", w) and (after[0] is None or after[0].upper() in QUALIFIERS
+                                            or after[0].startswith("(")):
+            return w
+    return None
 
 
 def first_name(lines):
@@ -182,8 +278,9 @@ def check(ged_export, path, tmp, counts):
         spouses.setdefault(fam, (first(below, "HUSB"), first(below, "WIFE")))
         listed.setdefault(fam, set()).update(
             target_id(v) for lvl, t, v in below if lvl == 1 and t == "CHIL")
-    texts = {xref for xref, tag, value, below in recs
-             if xref and tag in ("NOTE", "SNOTE", "SOUR") and has_text(tag, value, below)}
+    texts = {xref: record_text(tag, value, below) for xref, tag, value, below in recs
+             if xref and tag in ("NOTE", "SNOTE", "SOUR")}
+    texts = {xref: text for xref, text in texts.items() if text}
     people = [r for r in recs if r[0] and r[1] == "INDI"]
     faults = []
     if len(lines) != len(people):
@@ -211,6 +308,14 @@ def check(ged_export, path, tmp, counts):
             for pointer in re.findall(r"@[^@ ]+@", field):
                 if pointer in texts:
                     faults.append(f"{xref}: {name} holds {pointer}")
+            if m := MARKUP.search(field):
+                faults.append(f"{xref}: {name} holds the tag {m.group(0)!r}")
+        for cited in citations(below, texts):
+            if as_cell(cited) not in squeezed(source):
+                faults.append(f"{xref}: citation {cited[:60]!r} missing from Quelle {source[:80]!r}")
+        for column, name in ((3, "GebDatum"), (5, "TaufDatum"), (7, "TodDatum")):
+            if word := unsorted_date(cols[column]):
+                faults.append(f"{xref}: {name} {cols[column]!r} does not sort at {word!r}")
         name = first_name(below)
         if name and (surname, given) != name:
             faults.append(f"{xref}: name {surname!r}, {given!r} instead of {name!r}")

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 using namespace quarnel;
 using namespace quarnel::test;
@@ -89,31 +90,44 @@ TEST(FamilyText, SourcesBeforeTheParentsKeepTheColumnsApart) {
     EXPECT_EQ(run.host.lastStatus(), "Ausgabedatei : 5 Datensätze exportiert");
 }
 
-// One question covers both files; "Ja" replaces both, "Nein" continues both.
+// One question covers both files; "Ja" replaces both, "Nein" and the
+// warning's OK continue both, its "Abbrechen" leaves both as they are.
 TEST(FamilyText, TheExistingFileQuestionCoversBothFiles) {
     struct Case {
         const char* name;
         bool personsThere;
         bool familiesThere;
-        int answer;
+        std::vector<int> answers;
     };
+    const std::vector<int> yes{mb::AnswerYes};
+    const std::vector<int> noOk{mb::AnswerNo, mb::AnswerOK};
+    const std::vector<int> noCancel{mb::AnswerNo, mb::AnswerCancel};
     for (const auto& c : {
-             Case{"both there, Ja", true, true, mb::AnswerYes},
-             Case{"only the families' file there, Ja", false, true, mb::AnswerYes},
-             Case{"both there, Nein", true, true, mb::AnswerNo},
-             Case{"only the families' file there, Nein", false, true, mb::AnswerNo},
+             Case{"both there, Ja", true, true, yes},
+             Case{"only the families' file there, Ja", false, true, yes},
+             Case{"both there, Nein, OK", true, true, noOk},
+             Case{"only the families' file there, Nein, OK", false, true, noOk},
+             Case{"both there, Nein, Abbrechen", true, true, noCancel},
+             Case{"only the families' file there, Nein, Abbrechen", false, true, noCancel},
          }) {
         SCOPED_TRACE(c.name);
         FamilyRun run(boxes({1, 2, 12}));
         const std::string old = "alt\r\n";
         if (c.personsThere) writeFile(run.paths.ExportFilePath, old);
         if (c.familiesThere) writeFile(run.dir.file("familie-Familien.txt"), old);
-        run.host.answers = {c.answer};
-        EXPECT_EQ(run.go(), RunOutcome::Completed);
+        run.host.answers.assign(c.answers.begin(), c.answers.end());
+        const bool cancelled = c.answers == noCancel;
+        EXPECT_EQ(run.go(), cancelled ? RunOutcome::NotRun : RunOutcome::Completed);
         ASSERT_GE(run.host.messages.size(), 1u);
         EXPECT_EQ(run.host.messages[0].text, "Existierende Datei überschreiben ?");
-        std::string keptFamilies = c.answer == mb::AnswerNo ? old : "";
-        std::string keptPersons = c.answer == mb::AnswerNo && c.personsThere ? old : "";
+        if (cancelled) {
+            EXPECT_EQ(run.families(), old);
+            EXPECT_EQ(std::filesystem::exists(run.paths.ExportFilePath), c.personsThere);
+            if (c.personsThere) EXPECT_EQ(run.persons(), old);
+            continue;
+        }
+        std::string keptFamilies = c.answers == noOk ? old : "";
+        std::string keptPersons = c.answers == noOk && c.personsThere ? old : "";
         EXPECT_EQ(run.families(), keptFamilies + sampleFamilies);
         EXPECT_TRUE(run.persons().starts_with(keptPersons + "Index#Nachname#Vorname#\r\n"));
     }

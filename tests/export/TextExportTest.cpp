@@ -160,17 +160,24 @@ TEST(TextExport, ExistingFileYesReplacesIt) {
     EXPECT_EQ(run.host.messages[0].title, "Quarnel");
 }
 
-TEST(TextExport, ExistingFileNoWarnsAndAppends) {
-    TextRun run;
-    writeFile(run.paths.ExportFilePath, "alter Inhalt\r\n");
-    run.host.answers = {mb::AnswerNo};
-    EXPECT_EQ(run.go(), RunOutcome::Completed);
-    EXPECT_EQ(run.output(), "alter Inhalt\r\n" + sampleDefault);
-    ASSERT_EQ(run.host.messages.size(), 2u);
-    EXPECT_EQ(run.host.messages[1].text, "Bitte ändern Sie den Dateinamen ab, die Daten werden "
-                                         "ansonsten an die Originaldatei angehängt !");
-    EXPECT_EQ(run.host.messages[1].buttons, mb::OK);
-    EXPECT_EQ(run.host.nameBoxFocused, 1);
+// "Nein" leads to the warning; its OK appends, its "Abbrechen" leaves the
+// file as it was and the name box ready for another name.
+TEST(TextExport, ExistingFileNoWarnsThenOkAppendsAbbrechenKeeps) {
+    for (int answer : {mb::AnswerOK, mb::AnswerCancel}) {
+        TextRun run;
+        writeFile(run.paths.ExportFilePath, "alter Inhalt\r\n");
+        run.host.answers = {mb::AnswerNo, answer};
+        const bool ok = answer == mb::AnswerOK;
+        EXPECT_EQ(run.go(), ok ? RunOutcome::Completed : RunOutcome::NotRun);
+        EXPECT_EQ(run.output(), "alter Inhalt\r\n" + (ok ? sampleDefault : ""));
+        ASSERT_EQ(run.host.messages.size(), 2u);
+        EXPECT_EQ(run.host.messages[1].text, "Bitte ändern Sie den Dateinamen ab, die Daten werden "
+                                             "ansonsten an die Originaldatei angehängt !");
+        EXPECT_EQ(run.host.messages[1].buttons, mb::OKCancel);
+        EXPECT_EQ(run.host.nameBoxFocused, ok ? 0 : 1);
+        EXPECT_EQ(run.host.statuses.empty(), !ok);
+        EXPECT_TRUE(run.host.exportEnabled == !ok) << "Exportieren stays for another name";
+    }
 }
 
 TEST(TextExport, FatalErrorShowsNumberModuleAndDescriptionAndEndsTheProgram) {
@@ -178,7 +185,8 @@ TEST(TextExport, FatalErrorShowsNumberModuleAndDescriptionAndEndsTheProgram) {
     EXPECT_EQ(run.go(), RunOutcome::Fatal);
     ASSERT_EQ(run.host.messages.size(), 1u);
     EXPECT_EQ(run.host.messages[0].text,
-              "Fehler Nummer 53 in Modul Export_Text Datei nicht gefunden");
+              "Fehler Nummer 53 in Modul Export_Text Datei nicht gefunden („" +
+                  run.paths.GEDFilePath + "“)");
     EXPECT_EQ(run.host.messages[0].buttons, mb::Critical);
     EXPECT_EQ(run.host.messages[0].title, "Fehler in Quarnel");
     EXPECT_TRUE(run.host.ended);
@@ -291,6 +299,7 @@ TEST(TextExport, DiskFullIsFatalAndKeepsWhatWasWritten) {
     EXPECT_TRUE(sink.bytes.ends_with("#\r\n"));
     EXPECT_EQ(host.messages[0].text,
               "Fehler Nummer 61 in Modul Export_Text Datenträger voll (die Ausgabedatei enthält " +
-                  formatGrouped(countLines(sink.bytes) - 1) + " vollständige Datensätze)");
+                  formatGrouped(countLines(sink.bytes) - 1) + " vollständige Datensätze: „" +
+                  paths.ExportFilePath + "“)");
     EXPECT_EQ(sink.bytes.substr(0, 6), "Index#");
 }

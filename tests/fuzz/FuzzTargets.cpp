@@ -2,6 +2,7 @@
 
 #include "CollectedRecords.h"
 #include "FailingSink.h"
+#include "JetPageChecker.h"
 #include "ScriptedHost.h"
 #include "export/SqliteExport.h"
 #include "export/ExcelExport.h"
@@ -9,10 +10,12 @@
 #include "ged/ExtractDatum.h"
 #include "ged/ParallelScan.h"
 #include "ged/RecordScanner.h"
+#include "platform/jet/Workspace.h"
 #include "runtime/LineReader.h"
 #include "runtime/RuntimeError.h"
 #include "runtime/Text.h"
 #include "runtime/TextDecoder.h"
+#include "runtime/Unicode.h"
 
 #include <algorithm>
 #include <array>
@@ -20,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <sqlite3.h>
 #include <string_view>
@@ -397,9 +401,9 @@ void extractDatum(Input data) {
         return;
     }
     std::string_view value = text::Mid(line, 8);
-    // A date grows by at most three bytes ("1 JAN 5" -> "0005-01-01") and
-    // takes at least seven and a blank.
-    require(result.size() <= value.size() + 3 * ((value.size() + 1) / 8), "date grew");
+    // A date grows by at most three bytes ("1 JAN 5" -> "0005-01-01", "TO 5"
+    // -> "TO 0005") and takes at least four and a blank.
+    require(result.size() <= value.size() + 3 * ((value.size() + 4) / 5), "date grew");
     if (isValidUtf8(line)) require(isValidUtf8(result), "date is not UTF-8");
     require(result.find("@#") == std::string::npos, "escape left in \"" + result + "\"");
     for (std::size_t i = 0; i + 3 <= result.size(); ++i) {
@@ -523,6 +527,278 @@ void accessExport(Input data) {
     sqlite3_finalize(rows);
     sqlite3_close(db);
     require(problem.empty(), problem);
+}
+
+// ---- Jet file ------------------------------------------------------------------
+
+// The table of the Jet target: an autonumber, a Long, texts of 10 (refusing
+// the zero-length text), 50 and 255 characters, so many that a row can pass
+// what a page holds, and two memos.
+struct JetColumnSpec {
+    const char* name;
+    dao::FieldType type;
+    int size;
+    bool allowZeroLength;
+};
+constexpr std::array<JetColumnSpec, 13> jetColumns = {{
+    {"Zahl", dao::FieldType::Long, 0, true},
+    {"Kurz", dao::FieldType::Text, 10, false},
+    {"Name", dao::FieldType::Text, 255, true},
+    {"Ort", dao::FieldType::Text, 0, true},
+    {"Notiz", dao::FieldType::Memo, 0, true},
+    {"Quelle", dao::FieldType::Memo, 0, true},
+    {"Vorname", dao::FieldType::Text, 255, true},
+    {"GebOrt", dao::FieldType::Text, 0, true},
+    {"TaufOrt", dao::FieldType::Text, 0, true},
+    {"TodOrt", dao::FieldType::Text, 0, true},
+    {"Beruf", dao::FieldType::Text, 0, true},
+    {"Titel", dao::FieldType::Text, 0, true},
+    {"Zusatz", dao::FieldType::Text, 0, true},
+}};
+constexpr std::size_t MaxJetText = 255;
+constexpr std::size_t MaxJetValue = 256 << 10;
+
+// A record's values: NULL, a number, or a text.
+struct JetValue {
+    bool null = true;
+    std::int32_t number = 0;
+    std::string text;
+};
+using JetRecord = std::array<JetValue, jetColumns.size()>;
+
+// Records separated by 0x1E, their fields (jetColumns order) by 0x1F. An
+// empty field is NULL, a field of the one byte 01 the zero-length text; a
+// field 02 k t is t repeated 37 (k + 1) times, so that short inputs make memos
+// of many pages; other bytes are decoded as the line reader does. A Long takes
+// up to four bytes little-endian.
+std::vector<JetRecord> jetRecords(Input data) {
+    std::vector<JetRecord> records;
+    TextDecoder decoder;
+    std::string scratch;
+    for (std::string_view chunk : splitAt(asText(data), '\x1E')) {
+        JetRecord& record = records.emplace_back();
+        std::vector<std::string_view> fields = splitAt(chunk, '\x1F');
+        for (std::size_t i = 0; i < fields.size() && i < record.size(); ++i) {
+            std::string_view f = fields[i];
+            JetValue& v = record[i];
+            if (f.empty()) continue;
+            v.null = false;
+            if (jetColumns[i].type == dao::FieldType::Long) {
+                std::uint32_t n = 0;
+                for (std::size_t k = 0; k < f.size() && k < 4; ++k)
+                    n |= static_cast<std::uint32_t>(static_cast<unsigned char>(f[k])) << (8 * k);
+                v.number = static_cast<std::int32_t>(n);
+            } else if (f == "\x01") {
+                v.text.clear();
+            } else if (f.size() >= 2 && f[0] == '\x02') {
+                std::string_view piece = decoder.decode(f.substr(2), scratch);
+                std::size_t times = 37 * (static_cast<unsigned char>(f[1]) + std::size_t{1});
+                for (std::size_t k = 0; k < times && v.text.size() + piece.size() <= MaxJetValue; ++k)
+                    v.text += piece;
+            } else {
+                v.text = decoder.decode(f, scratch);
+            }
+        }
+        if (records.size() == 200) break;
+    }
+    return records;
+}
+
+// The most bytes a record's row can take: the fixed part, a text's units two
+// bytes each and three of the mark before a text starting with U+FEFF, a memo
+// its header and at most 64 bytes kept in the row.
+constexpr std::size_t MaxRowBytes = 4080;
+constexpr std::size_t EngineRowLimit = 4060;
+std::size_t mostRowBytes(const JetRecord& record) {
+    // Column count, Nr and Zahl, an offset per variable column and the end,
+    // variable count, null mask.
+    std::size_t bytes = 2 + 8 + 2 * jetColumns.size() + 2 + 2;
+    for (std::size_t i = 0; i < record.size(); ++i) {
+        if (record[i].null) continue;
+        if (jetColumns[i].type == dao::FieldType::Memo) {
+            bytes += 12 + 64;
+        } else if (jetColumns[i].type == dao::FieldType::Text) {
+            std::u16string units;
+            utf8ToUtf16(record[i].text, units);
+            bytes += 2 * cutUnits(units, MaxJetText) + 3;
+        }
+    }
+    return bytes;
+}
+
+// The file's rows as they should read back: the autonumber, then each value,
+// a Text cut to 255 UTF-16 units without splitting a pair.
+// The writer keeps a leading U+FEFF only where no unit of the text has a low
+// byte 00: the engine's readers take every such byte after FF FE for a switch
+// of the compression mode. Elsewhere it stands in U+2060 (word joiner) for it.
+void asTheWriterStoresIt(std::u16string& units) {
+    if (!units.empty() && units[0] == 0xFEFF &&
+        std::any_of(units.begin(), units.end(), [](char16_t u) { return (u & 0xFF) == 0; }))
+        units[0] = 0x2060;
+}
+
+std::vector<test::JetCell> expectedJetRow(const JetRecord& record, std::int32_t number) {
+    std::vector<test::JetCell> row{number};
+    for (std::size_t i = 0; i < record.size(); ++i) {
+        const JetValue& v = record[i];
+        if (v.null) {
+            row.emplace_back();
+        } else if (jetColumns[i].type == dao::FieldType::Long) {
+            row.emplace_back(v.number);
+        } else {
+            std::u16string units;
+            utf8ToUtf16(v.text, units);
+            if (jetColumns[i].type == dao::FieldType::Text)
+                units.resize(cutUnits(units, MaxJetText));
+            asTheWriterStoresIt(units);
+            row.emplace_back(std::move(units));
+        }
+    }
+    return row;
+}
+
+std::string describeCell(const test::JetCell& cell) {
+    if (std::holds_alternative<std::monostate>(cell)) return "NULL";
+    if (const auto* n = std::get_if<std::int32_t>(&cell)) return std::to_string(*n);
+    const std::u16string& units = std::get<std::u16string>(cell);
+    std::string text = utf16ToUtf8(units.substr(0, 60));
+    return "\"" + text + (units.size() > 60 ? "…" : "") + "\" (" + std::to_string(units.size()) +
+           " units)";
+}
+
+// The rows as tests/jet/reader/compare.mjs expects them: arrays of null, a
+// number or a text.
+std::string jsonOfRows(const std::vector<std::vector<test::JetCell>>& rows) {
+    std::string json = "[";
+    for (const auto& row : rows) {
+        json += json.size() > 1 ? ",\n[" : "[";
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (c) json += ",";
+            if (std::holds_alternative<std::monostate>(row[c]))
+                json += "null";
+            else if (const auto* n = std::get_if<std::int32_t>(&row[c]))
+                json += std::to_string(*n);
+            else
+                appendJsonString(json, utf16ToUtf8(std::get<std::u16string>(row[c])));
+        }
+        json += "]";
+    }
+    return json + "]\n";
+}
+
+// Whether a row holds a text that starts with U+FEFF and has a unit whose
+// low byte is 00: the engine's reader takes that byte for a switch of the
+// compressed form, and today's writer does not yet avoid the form there.
+
+// What the database objects took: the rows as they should read back, the
+// records behind them, and the cells the file reports as cut.
+struct JetWritten {
+    std::vector<std::vector<test::JetCell>> rows;
+    std::vector<const JetRecord*> records;
+    std::set<std::pair<std::int64_t, int>> cuts;
+};
+
+// Adds one record; false when Update refused it, as the engine would.
+bool addJetRecord(jet::Recordset& rows, const JetRecord& record) {
+    rows.AddNew();
+    for (std::size_t i = 0; i < record.size(); ++i) {
+        dao::FieldValue& value = rows.Fields(jetColumns[i].name).Value;
+        if (record[i].null)
+            value = dao::Null;
+        else if (jetColumns[i].type == dao::FieldType::Long)
+            value = record[i].number;
+        else
+            value = dao::borrow(record[i].text);
+    }
+    // The engine's answers to a zero-length text the field forbids and to a
+    // row past the page: the row is not added.
+    const bool forbiddenEmpty = !record[1].null && record[1].text.empty();
+    int raised = 0;
+    try {
+        rows.Update();
+    } catch (const RuntimeError& e) {
+        raised = e.number();
+        require(raised == 3315 || raised == 3047,
+                "Update raised " + std::to_string(raised) + ": " + e.description());
+    }
+    require((raised == 3315) == forbiddenEmpty, "3315 without a zero-length text, or none");
+    require(raised != 3047 || mostRowBytes(record) > MaxRowBytes, "3047 for a row that fits a page");
+    return raised == 0;
+}
+
+JetWritten writeJetFile(const fs::path& path, const std::vector<JetRecord>& records) {
+    JetWritten written;
+    jet::Workspace workspace;
+    jet::Database db = workspace.CreateDatabase(path.string(), dao::GeneralLocale, 0);
+    dao::TableDef table = db.CreateTableDef("Genealogie");
+    table.Fields.Append({"Nr", dao::FieldType::Long, 0, dao::FieldAttribute::AutoIncrement, false});
+    for (const JetColumnSpec& c : jetColumns)
+        table.Fields.Append({c.name, c.type, c.size, 0, c.allowZeroLength});
+    db.TableDefs().Append(table);
+    jet::Recordset rows = db.OpenRecordset("Genealogie");
+    for (const JetRecord& record : records) {
+        if (!addJetRecord(rows, record)) continue;
+        written.records.push_back(&record);
+        written.rows.push_back(expectedJetRow(record, static_cast<std::int32_t>(written.rows.size()) + 1));
+    }
+    for (const jet::CutText& cut : db.cutTexts(0))
+        written.cuts.insert({cut.row, cut.column});
+    require(db.cutCount() == static_cast<std::int64_t>(written.cuts.size()), "cuts miscounted");
+    rows.Close();
+    db.Close();
+    return written;
+}
+
+// Each cell must read back as written, a Text cut at 255 units. A text
+// longer than that must be reported cut; so may a text of a row that could
+// pass the engine's row limit, which may be cut further to fit, but never
+// within a pair.
+void compareJetRows(const test::JetCheck& check, const JetWritten& written) {
+    require(check.rows.size() == written.rows.size(),
+            std::to_string(check.rows.size()) + " rows read back of " +
+                std::to_string(written.rows.size()));
+    for (std::size_t r = 0; r < written.rows.size(); ++r) {
+        const bool rowMayBeCut = mostRowBytes(*written.records[r]) > EngineRowLimit;
+        for (std::size_t c = 0; c < written.rows[r].size(); ++c) {
+            const test::JetCell& got = check.rows[r][c];
+            const test::JetCell& want = written.rows[r][c];
+            const std::string where = "row " + std::to_string(r + 1) + ", column " + std::to_string(c);
+            const bool reported = written.cuts.count({static_cast<std::int64_t>(r) + 1, static_cast<int>(c)});
+            if (c > 0 && jetColumns[c - 1].type == dao::FieldType::Text) {
+                const JetValue& v = (*written.records[r])[c - 1];
+                std::u16string units;
+                utf8ToUtf16(v.text, units);
+                const bool longer = !v.null && units.size() > MaxJetText;
+                require(longer || !reported || rowMayBeCut, where + " reported cut");
+                require(!longer || reported, where + " cut without a report");
+            }
+            if (got == want) continue;
+            const auto* gotText = std::get_if<std::u16string>(&got);
+            const auto* wantText = std::get_if<std::u16string>(&want);
+            require(reported && rowMayBeCut && gotText && wantText && wantText->starts_with(*gotText) &&
+                        cutUnits(*wantText, gotText->size()) == gotText->size(),
+                    where + " holds " + describeCell(got) + " instead of " + describeCell(want));
+        }
+    }
+}
+
+void jetFile(Input data) {
+    const std::vector<JetRecord> records = jetRecords(data);
+    fs::path path = scratchFolder() / "fuzz.mdb";
+    fs::remove(path);
+    const JetWritten written = writeJetFile(path, records);
+    static const test::JetRules rules = test::allEngineRules();
+    const char* keep = std::getenv("QUARNEL_FUZZ_OUTPUTS");
+    if (keep) {
+        static std::atomic<int> counter = 0;
+        fs::path stem = fs::path(keep) / ("jet-" + std::to_string(::getpid()) + "-" +
+                                          std::to_string(++counter));
+        fs::copy_file(path, stem.string() + ".mdb", fs::copy_options::overwrite_existing);
+        std::ofstream(stem.string() + ".json", std::ios::binary) << jsonOfRows(written.rows);
+    }
+    const test::JetCheck check = test::checkJetFile(path.string(), rules);
+    if (!check.problems.empty()) throw Finding("Jet file: " + check.problems.front());
+    compareJetRows(check, written);
 }
 
 void excelExport(Input data) {

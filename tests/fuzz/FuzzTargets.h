@@ -52,6 +52,13 @@ void textExport(Input data);
 // format, under the same rules as the Access database) on a temporary
 // folder, read back through SQLite; every row must hold the record's values.
 void accessExport(Input data);
+// Jet file: records (see jetRecords in FuzzTargets.cpp) through the database
+// objects into an .mdb in a temporary folder, checked page by page by our own
+// reader (tests/jet/JetPageChecker.h) under every layout rule of the engine;
+// every row
+// Update took must read back cell for cell, in order. When
+// QUARNEL_FUZZ_OUTPUTS names a folder, the files are kept there.
+void jetFile(Input data);
 // Workbook: saved to a temporary file. When QUARNEL_FUZZ_OUTPUTS names a
 // folder, the workbook and the cells expected in it (JSON) are kept there for
 // check_workbooks.py.

@@ -34,7 +34,7 @@ TEST(Extract_Datum, GedcomDateForms) {
         {"2 DATE 1900", "1900"},
         {"2 DATE ABOUT 1900", "1900"},
         {"2 DATE abt 1900", "abt 1900"},
-        {"2 DATE JAN 1900", "JAN 1900"},
+        {"2 DATE JAN 1900", "1900-01"},
         {"2 DATE <12 JAN 1900>", "1900-01-12"},
         {"2 DATE ca. <1900> ?", "1900"},
         {"2 DATE 05.1900", "1900-05"},
@@ -46,8 +46,8 @@ TEST(Extract_Datum, GedcomDateForms) {
         {"2 DATE FROM 1 JAN 1900 TO 5 MAR 1901", "FROM 1900-01-01 TO 1901-03-05"},
         {"2 DATE Abt 3 Nov 1456", "Abt 1456-11-03"},
         {"2 DATE 25 JUN 874", "0874-06-25"},
-        {"2 DATE FROM SEP 1991", "FROM SEP 1991"},
-        {"2 DATE BET AUG 1199 AND OCT 1199", "BET AUG 1199 AND OCT 1199"},
+        {"2 DATE FROM SEP 1991", "FROM 1991-09"},
+        {"2 DATE BET AUG 1199 AND OCT 1199", "BET 1199-08 AND 1199-10"},
         {"2 DATE (Probably about 1470)", "(Probably about 1470)"},
         {"2 DATE INT 1700 (about seventeen hundred)", "INT 1700 (about seventeen hundred)"},
         {"2 DATE @#DJULIAN@ 12 JUL 1401", "JULIAN 1401-07-12"},
@@ -71,6 +71,7 @@ TEST(Extract_Datum, NormalisesDateLines) {
         {"2 DATE 31 DEC 1999", "1999-12-31"},
         {"2 DATE 8 May 1875", "1875-05-08"},
         {"2 DATE    12 JAN 1900   ", "1900-01-12"},
+        {"2 DATE \t12 JAN 1900\t", "1900-01-12"},
         {"2 DATE ", ""},
         {"2 DATE", ""},
         {"2 DATE ABOUT", ""},
@@ -90,7 +91,7 @@ TEST(Extract_Datum, NormalisesDateLines) {
 
 TEST(Extract_Datum, MonthsOnlyAsWordsBetweenDayAndYear) {
     expectResults({
-        {"2 DATE ABT JAN 1213", "ABT JAN 1213"},
+        {"2 DATE ABT JAN 1213", "ABT 1213-01"},
         {"2 DATE 12 JANUARY 1900", "12 JANUARY 1900"},
         {"2 DATE 12 JAN", "12 JAN"},
         {"2 DATE 12 JAN 12345", "12 JAN 12345"},
@@ -139,7 +140,7 @@ TEST(Extract_Datum, CalendarEscapesBecomeKeywords) {
         {"2 DATE @#DJULIAN@ 19 AUG 14", "JULIAN 0014-08-19"},
         {"2 DATE @#Djulian@ 1 jan 1400", "JULIAN 1400-01-01"},
         {"2 DATE @#DJULIAN@12 JUL 1401", "JULIAN 1401-07-12"},
-        {"2 DATE ABT @#DJULIAN@ MAR 1066", "ABT JULIAN MAR 1066"},
+        {"2 DATE ABT @#DJULIAN@ MAR 1066", "ABT JULIAN 1066-03"},
         {"2 DATE BEF @#DGREGORIAN@ 5 MAY 1900", "BEF 1900-05-05"},
         {"2 DATE 5 MAY 1900 @#DGREGORIAN@", "1900-05-05"},
         {"2 DATE 1900@#DGREGORIAN@x", "1900 x"},
@@ -171,11 +172,49 @@ TEST(Extract_Datum, LeftAsWritten) {
         {"2 DATE 1 JAN 44 v. Chr.", "1 JAN 44 v. Chr."},
         {"2 DATE 01.01.0044 v.Chr.", "01.01.0044 v.Chr."},
         {"2 DATE JAN 1699/00", "JAN 1699/00"},
-        {"2 DATE 874", "874"},
         {"2 DATE 12345", "12345"},
         {"2 DATE BET 1700 AND 1750", "BET 1700 AND 1750"},
         {"2 DATE 3 MAR 1850, Taufe", "3 MAR 1850, Taufe"},
         {"2 DATE unbekannt (vor 1900)", "unbekannt (vor 1900)"},
+    });
+}
+
+// A month with its year and a short year, where a date begins, sort among
+// the full dates; every other text with such words stays as written.
+TEST(Extract_Datum, DatesWithoutADaySortToo) {
+    expectResults({
+        {"2 DATE FROM SEP 1991 TO OCT 1992", "FROM 1991-09 TO 1992-10"},
+        {"2 DATE JAN 1946", "1946-01"},
+        {"2 DATE BEF MAR 1850", "BEF 1850-03"},
+        {"2 DATE aft mar 1850", "aft 1850-03"},
+        {"2 DATE JAN 5", "0005-01"},
+        {"2 DATE @#DJULIAN@ MAR 981", "JULIAN 0981-03"},
+        {"2 DATE 981", "0981"},
+        {"2 DATE 7", "0007"},
+        {"2 DATE ABT 979", "ABT 0979"},
+        {"2 DATE abt 979", "abt 0979"},
+        {"2 DATE BET 900 AND 1000", "BET 0900 AND 1000"},
+        {"2 DATE FROM 50 TO 3 MAR 120", "FROM 0050 TO 0120-03-03"},
+        {"2 DATE INT 981 (about nine hundred)", "INT 0981 (about nine hundred)"},
+        {"2 DATE EST 979 CAL 980", "EST 0979 CAL 0980"},
+        {"2 DATE \t981\t", "0981"},
+        // Left as written: before Christ, dual years, other calendars, years
+        // that do not stand alone, words that only look like months.
+        {"2 DATE 44 BC", "44 BC"},
+        {"2 DATE ABT 44 B.C.", "ABT 44 B.C."},
+        {"2 DATE MAR 44 BC", "MAR 44 BC"},
+        {"2 DATE 1699/00", "1699/00"},
+        {"2 DATE JAN 1699/00", "JAN 1699/00"},
+        {"2 DATE @#DHEBREW@ TSH 5760", "HEBREW TSH 5760"},
+        {"2 DATE @#DHEBREW@ 576", "HEBREW 576"},
+        {"2 DATE @#DFRENCH R@ VEND 12", "FRENCH_R VEND 12"},
+        {"2 DATE 979?", "979?"},
+        {"2 DATE 12 Stück", "12 Stück"},
+        {"2 DATE etwa 979", "etwa 979"},
+        {"2 DATE Taufe JAN 1900", "Taufe JAN 1900"},
+        {"2 DATE ABT 12 JAN", "ABT 12 JAN"},
+        {"2 DATE JAN 12345", "JAN 12345"},
+        {"2 DATE 1234", "1234"},
     });
 }
 
@@ -210,11 +249,11 @@ TEST(Extract_Datum, ValueInsideTheResultString) {
 // enough, no date needs memory of its own.
 TEST(Extract_Datum, WritesIntoTheCapacityGiven) {
     std::string out;
-    out.reserve(64);
+    out.reserve(80);
     const char* before = out.data();
     for (const char* value :
          {"26 MAY 1784", "BET 31 DEC 1997 AND 1 JAN 1998", "@#DJULIAN@ 1 JAN 5", "12.01.1900",
-          "ABT 1844", "FROM @#DFRENCH R@ 1 VEND 12 TO 1 JAN 1800"}) {
+          "ABT 1844", "FROM @#DFRENCH R@ 1 VEND 12 TO 1 JAN 1800", "BET 9 AND 1 JAN 5"}) {
         normaliseDate(value, out);
         EXPECT_EQ(out.data(), before) << value;
     }

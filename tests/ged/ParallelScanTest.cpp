@@ -188,7 +188,7 @@ TEST(ParallelScan, ALineOverTheLimitIsNamedByItsNumberInTheFile) {
     }
     EXPECT_EQ(error, "Nicht genügend Speicher (Zeile " +
                          formatGrouped(static_cast<std::int64_t>(linesIn(before) + 2)) +
-                         " der GED-Datei ist länger als 16 MiB)");
+                         " der GED-Datei ist länger als 16 MiB: „" + dir.file("f.ged") + "“)");
     EXPECT_EQ(c.records.size(), 500u);
 }
 

@@ -1,6 +1,8 @@
 #include "ged/FieldSelection.h"
 #include "CollectedRecords.h"
 #include "ged/RecordScanner.h"
+#include "ged/GedLine.h"
+#include "runtime/LineEnds.h"
 #include "runtime/RuntimeError.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +35,19 @@ struct Case {
     GEDRecord expected;
 };
 
+// Each case's lines as the one individual I1 of a file.
+void expectRecords(const std::vector<Case>& cases) {
+    for (const auto& c : cases) {
+        std::vector<std::string> lines = {"0 @I1@ INDI"};
+        lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+        Collected got = scan(lines);
+        GEDRecord expected = c.expected;
+        expected.IndexNr = "I1";
+        ASSERT_EQ(got.records.size(), 1u) << c.name;
+        EXPECT_EQ(got.records[0], expected) << c.name;
+    }
+}
+
 } // namespace
 
 TEST(RecordScanner, FillsTheRecordOfOneIndividual) {
@@ -53,7 +68,7 @@ TEST(RecordScanner, FillsTheRecordOfOneIndividual) {
          {"1 BIRT", "2 DATE 1850", "1 RESI", "2 DATE 1870", "1 CHAN", "2 DATE 1 JAN 2000"},
          {.GebDatum = "1850"}},
         {"level 3 changes nothing",
-         {"1 BIRT", "2 DATE 1850", "3 DATE 1999", "2 SOUR @S1@", "3 PAGE 12"},
+         {"1 BIRT", "2 DATE 1850", "3 DATE 1999", "2 PLAC", "3 CONC x", "3 PAGE 12"},
          {.GebDatum = "1850"}},
         {"name keeps the given name before the surname",
          {"1 NAME John /Smith/ Jr."}, {.Nachname = "Smith", .Vorname = "John"}},
@@ -119,23 +134,77 @@ TEST(RecordScanner, FillsTheRecordOfOneIndividual) {
          {"1 NOTE eins", "1 SOUR Kirchenbuch", "2 CONC  Bonn", "1 NOTE zwei"},
          {.Notiz = "eins; zwei", .Quelle = "Kirchenbuch Bonn"}},
         {"no separator after an empty note", {"1 NOTE", "1 NOTE zwei"}, {.Notiz = "zwei"}},
-        {"note trimmed when written, tabs kept",
-         {"1 NOTE   text ", "2 CONC \t"}, {.Notiz = "text \t"}},
+        {"note trimmed of blanks and tabs when written",
+         {"1 NOTE \t text ", "2 CONC \t"}, {.Notiz = "text"}},
         {"CONC under an event changes nothing",
          {"1 BIRT", "2 CONC x", "2 DATE 1850"}, {.GebDatum = "1850"}},
         {"DATE under a note changes nothing", {"1 NOTE n", "2 DATE 1850"}, {.Notiz = "n"}},
         {"lower-case tags", {"1 birt", "2 date 1 jan 1900", "2 plac Köln"},
          {.GebDatum = "1900-01-01", .GebOrt = "Köln"}},
     };
-    for (const auto& c : cases) {
-        std::vector<std::string> lines = {"0 @I1@ INDI"};
-        lines.insert(lines.end(), c.lines.begin(), c.lines.end());
-        Collected got = scan(lines);
-        GEDRecord expected = c.expected;
-        expected.IndexNr = "I1";
-        ASSERT_EQ(got.records.size(), 1u) << c.name;
-        EXPECT_EQ(got.records[0], expected) << c.name;
-    }
+    expectRecords(cases);
+}
+
+// Citations at every level, notes as text, names from GIVN only with a
+// SURN, and empty pieces: what real files of many programs write.
+TEST(RecordScanner, TakesWhatRealFilesWrite) {
+    const std::vector<Case> cases = {
+        {"citations under a name, a birth and an event, with their pages",
+         {"1 NAME Karl /Meier/", "2 SOUR @S1@", "3 PAGE 5", "1 BIRT", "2 DATE 1850",
+          "2 SOUR @S2@", "3 PAGE 7", "2 PLAC Köln", "1 EVEN", "2 TYPE Auswanderung",
+          "2 SOUR @S3@", "3 PAGE 9"},
+         {.Nachname = "Meier", .Vorname = "Karl", .GebDatum = "1850", .GebOrt = "Köln",
+          .Quelle = "@S1@, 5; @S2@, 7; @S3@, 9"}},
+        {"the same source cited with the same page once, with another page again",
+         {"1 SOUR @S1@", "2 PAGE 5", "1 BIRT", "2 SOUR @S1@", "3 PAGE 5", "1 DEAT",
+          "2 SOUR @S1@", "3 PAGE 6", "1 SOUR @S1@", "2 PAGE 5", "1 SOUR Buch", "1 CHR",
+          "2 SOUR Buch"},
+         {.Quelle = "@S1@, 5; @S1@, 6; Buch"}},
+        {"an inline citation below level 1 with its continuations",
+         {"1 DEAT", "2 SOUR Sterbebuch", "3 CONT Seite 4", "3 CONC 2", "3 NOTE nicht dies",
+          "4 CONT auch nicht", "2 DATE 1901", "3 CONT nicht"},
+         {.TodDatum = "1901", .Quelle = "Sterbebuch Seite 42"}},
+        {"citations under a note and deeper down",
+         {"1 NOTE n", "2 SOUR @S1@", "3 PAGE 1", "2 CONT m", "1 RESI", "2 PLAC Ulm",
+          "3 SOUR @S2@", "4 PAGE 3", "4 DATA", "5 TEXT nicht", "3 PAGE nicht", "1 SOUR @S3@"},
+         {.Notiz = "n m", .Quelle = "@S1@, 1; @S2@, 3; @S3@"}},
+        {"a page under an inline citation below level 1 changes nothing",
+         {"1 BIRT", "2 SOUR Buch", "3 PAGE 3", "2 SOUR @VOID@", "3 PAGE 4"},
+         {.Quelle = "Buch"}},
+        {"a citation that ends the record", {"1 BIRT", "2 SOUR @S1@"}, {.Quelle = "@S1@"}},
+        {"the citations of a family are not the individual's",
+         {"1 SOUR @S1@", "0 @F1@ FAM", "1 SOUR @S7@", "2 PAGE 1", "1 MARR", "2 SOUR @S8@",
+          "3 PAGE 2"},
+         {.Quelle = "@S1@"}},
+        {"a name without slashes stays the given name when GIVN lists it without a SURN",
+         {"1 NAME Oreguen ou Aourken", "2 GIVN Oreguen, ou, Aourken"},
+         {.Vorname = "Oreguen ou Aourken"}},
+        {"GIVN counts once a SURN follows it",
+         {"1 NAME John Smith", "2 GIVN John", "2 SURN Smith"},
+         {.Nachname = "Smith", .Vorname = "John"}},
+        {"GIVN counts after a SURN", {"1 NAME John Smith", "2 SURN Smith", "2 GIVN John"},
+         {.Nachname = "Smith", .Vorname = "John"}},
+        {"an empty name takes its GIVN", {"1 NAME", "2 GIVN Anna"}, {.Vorname = "Anna"}},
+        {"a note written as HTML is text",
+         {"1 NOTE <p>Geboren in <B CLASS=\"ort\">Köln</B></p><P>Bäcker&nbsp;&amp;&nbsp;Müller"
+          "</P>"},
+         {.Notiz = "Geboren in Köln Bäcker & Müller"}},
+        {"markup across continuation lines, in a source",
+         {"1 SOUR <i>Kirchen", "2 CONC buch</i><br/", "2 CONC >&#228;lter", "1 NOTE <p>Erste",
+          "2 CONC </p><p", "2 CONC >Zweite</p>"},
+         {.Notiz = "Erste Zweite", .Quelle = "Kirchenbuch älter"}},
+        {"no markup", {"1 NOTE <unbekannt> Müller & Sohn", "1 SOUR a < b & c"},
+         {.Notiz = "<unbekannt> Müller & Sohn", .Quelle = "a < b & c"}},
+        {"empty notes add nothing to the join",
+         {"1 NOTE charm.", "1 NOTE", "1 NOTE ", "1 NOTE <p></p>", "1 NOTE He enlisted"},
+         {.Notiz = "charm.; He enlisted"}},
+        {"tabs at the ends of values go",
+         {"1 NAME \tKarl\t/\tMeier\t/", "1 BIRT", "2 PLAC \tKöln\t", "2 DATE \t1850\t",
+          "1 OCCU \tBauer\t", "1 SOUR @S1@", "2 PAGE \t12\t", "1 NOTE \tn\t"},
+         {.Nachname = "Meier", .Vorname = "Karl", .GebDatum = "1850", .GebOrt = "Köln",
+          .Beruf = "Bauer", .Notiz = "n", .Quelle = "@S1@, 12"}},
+    };
+    expectRecords(cases);
 }
 
 TEST(RecordScanner, RecordsStartAtEveryIndividualAndEndAtOtherRecords) {
@@ -221,7 +290,7 @@ TEST(RecordScanner, CommonLinesGiveWhatTheGeneralReadingGives) {
                          .GebDatum = "1784-05-26", .GebOrt = "Köln", .TaufDatum = "1784-03-27",
                          .TaufOrt = "Bonn", .TodDatum = "ABT 1844", .TodOrt = "Ulm",
                          .Beruf = "Bäcker", .Geschlecht = "Unbekannt", .Family = "F1; F3",
-                         .Notiz = "erste Zeile zweite;",
+                         .Notiz = "erste Zeile zweite",
                          .Quelle = "Kirchenbuch Seite 3; @S1@, 7"}));
     EXPECT_EQ(scan(individual).records[2],
               (GEDRecord{.IndexNr = "I4", .Nachname = "Lang", .Vorname = "Emil Otto"}));
@@ -272,6 +341,18 @@ TEST(RecordScanner, TellsWhichLongLinesItNeedsWhole) {
         {"a page of a cited source", in({"1 SOUR @S1@"}), "2 PAGE x", true},
         {"a page of a source text", in({"1 SOUR Buch"}), "2 PAGE x", false},
         {"a given name of a name without /", in({"1 NAME Karl"}), "2 GIVN x", true},
+        {"a citation under an event", in({"1 BIRT"}), "2 SOUR x", true},
+        {"a citation deeper down", in({"1 RESI", "2 PLAC x"}), "3 SOUR x", true},
+        {"a citation under an event, not exported", in({"1 BIRT"}), "2 SOUR x", false, false},
+        {"the page of a citation deeper down", in({"1 BIRT", "2 SOUR @S1@"}), "3 PAGE x", true},
+        {"the continuation of a citation deeper down", in({"1 BIRT", "2 SOUR a"}), "3 CONC x",
+         true},
+        {"the page of an inline citation deeper down", in({"1 BIRT", "2 SOUR a"}), "3 PAGE x",
+         false},
+        {"what a citation deeper down says of itself", in({"1 BIRT", "2 SOUR @S1@"}), "3 QUAY x",
+         false},
+        {"below the lines of a citation", in({"1 BIRT", "2 SOUR @S1@"}), "4 CONC x", false},
+        {"a date after a citation", in({"1 BIRT", "2 SOUR @S1@", "3 PAGE 1"}), "2 DATE x", true},
         {"a family's line", {"0 @F1@ FAM"}, "1 NOTE x", false},
         {"a shared note record", in({}), "0 @N1@ NOTE x", false},
         {"an individual with a value", {}, "0 @I2@ INDI x", false},
@@ -311,3 +392,28 @@ TEST(RecordScanner, AHeadThatEndsInItsTagIsNeeded) {
     EXPECT_TRUE(scanner.needsWhole("0 @I2@ IND"));
     EXPECT_FALSE(scanner.needsWhole("1 _NOTE "));
 }
+
+namespace quarnel {
+namespace {
+
+// The reader cuts blocks and ends single records at lines of level 0; the
+// scanner starts records at them. Both must call the same lines level 0.
+TEST(LevelZero, TheReadersRuleIsTheLineParsersLevel) {
+    const struct {
+        const char* line;
+        bool levelZero;
+    } cases[] = {
+        {"0 @I1@ INDI", true}, {"0", true},           {"0 ", true},         {"0\tTRLR", true},
+        {"  0 @N1@ NOTE", true}, {"\t0 HEAD", true},  {"0  @S1@  SOUR", true}, {"01 NAME", false},
+        {"00 HEAD", false},    {"0x", false},         {"0@I1@ INDI", false}, {"1 NAME", false},
+        {"", false},           {"   ", false},        {"x 0 HEAD", false},  {"10 HEAD", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(isLevelZeroLine(c.line), c.levelZero);
+        EXPECT_EQ(parseGedLine(c.line).isLevel('0'), c.levelZero);
+    }
+}
+
+} // namespace
+} // namespace quarnel

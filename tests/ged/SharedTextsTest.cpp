@@ -57,6 +57,14 @@ const std::initializer_list<const char*> sharedFamily = {
     "1 SOUR @S3@",
     "1 SOUR @S4@",
     "1 SOUR @S5@",
+    "1 BIRT",
+    "2 SOUR @S6@",
+    "3 PAGE Bl. 3",
+    "2 DATE 1850",
+    "1 NOTE @N3@",
+    "1 SOUR @S7@",
+    "1 SOUR @S8@",
+    "2 PAGE S. 4",
     "0 @I2@ INDI",
     "1 SOUR @S1@",
     "1 NOTE @N1@",
@@ -79,6 +87,21 @@ const std::initializer_list<const char*> sharedFamily = {
     "1 CONC  fortgesetzt",
     "0 @S5@ SOUR",
     "1 REPO @R1@",
+    "0 @S6@ SOUR",
+    "1 REFN 17",
+    "1 REPO @R1@",
+    "1 AUTH Pfarramt",
+    "2 CONC  Bonn",
+    "1 PUBL nicht dies",
+    "0 @S7@ SOUR",
+    "1 _UID 0A1B",
+    "1 NOTE Quelle als",
+    "2 CONT Notiz",
+    "0 @N3@ NOTE",
+    "1 CONC",
+    "0 @S8@ SOUR",
+    "1 DATA",
+    "2 EVEN BIRT",
     "0 TRLR",
 };
 
@@ -92,8 +115,11 @@ TEST(SharedTexts, PointersTakeTheTextOfTheirRecordWhereverItStands) {
         ASSERT_EQ(got.records.size(), 2u);
         EXPECT_EQ(got.records[0].Notiz,
                   "Vorher geschrieben; Taufe in Köln zweite Zeile; @geteilt; @N9@");
+        // S5, S8 and N3 are records without a text: they give nothing, a page
+        // stands alone.
         EXPECT_EQ(got.records[0].Quelle, "Kirchenbuch St. Martin Bonn, S. 12; Standesamt; Urkunde; "
-                                         "Eigene Zeile fortgesetzt; @S5@");
+                                         "Eigene Zeile fortgesetzt; Pfarramt Bonn, Bl. 3; "
+                                         "Quelle als Notiz; S. 4");
         EXPECT_EQ(got.records[1].Notiz, "Taufe in Köln zweite Zeile; eigene Notiz");
         EXPECT_EQ(got.records[1].Quelle, "Kirchenbuch St. Martin Bonn");
     }
@@ -142,7 +168,7 @@ TEST(SharedTexts, ALongNoteRecordLineIsReadWholeUpToTheLimit) {
         {"some megabytes", 5u << 20, ""},
         {"over the limit", LineReader::maxLineLength + (1u << 20),
          "Nicht genügend Speicher (eine Zeile des Datensatzes @N1@ der GED-Datei ist länger als 64 "
-         "MiB)"},
+         "MiB"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,11 +184,11 @@ TEST(SharedTexts, ALongNoteRecordLineIsReadWholeUpToTheLimit) {
         std::string_view text;
         std::string error;
         try {
-            EXPECT_TRUE(shared->resolve("N1", texts, text));
+            EXPECT_EQ(shared->resolve("N1", texts, text), SharedTexts::Resolved::Text);
         } catch (const RuntimeError& e) {
             error = e.description();
         }
-        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(error, c.error.empty() ? "" : c.error + ": „" + dir.file("f.ged") + "“)");
         if (c.error.empty()) {
             EXPECT_TRUE(text == note + "Ende") << "the note changed";
         }
@@ -202,7 +228,7 @@ TEST(SharedTexts, AFileCutShortSinceItsIndexIsAnError) {
         std::string_view text;
         int error = 0;
         try {
-            EXPECT_TRUE(shared->resolve(c.id, texts, text));
+            EXPECT_EQ(shared->resolve(c.id, texts, text), SharedTexts::Resolved::Text);
         } catch (const RuntimeError& e) {
             error = e.number();
         }

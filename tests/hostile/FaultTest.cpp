@@ -175,13 +175,17 @@ TEST_P(DiskFills, OnASmallFileSystem) {
     if (c.existingKept) writeFile(paths.ExportFilePath, old);
 
     FaultHost host;
+    // "Nein" and the warning's OK: the text export appends, the database and
+    // the workbook keep the file only with "Abbrechen".
+    if (c.existingKept)
+        host.answers = {mb::AnswerNo, c.format == Format::Text ? mb::AnswerOK : mb::AnswerCancel};
     auto target = makeTarget(c.format, host, paths.ExportFilePath);
     RunOutcome outcome = runExport(host, paths, *target);
     target.reset();
 
     EXPECT_EQ(outcome, c.outcome);
     if (c.outcome == RunOutcome::NotRun) {
-        // The database and the workbook do not run after a No.
+        // "Abbrechen" touches nothing.
         EXPECT_EQ(readFile(paths.ExportFilePath), old);
         EXPECT_EQ(namesIn(disk.path()),
                   std::vector<std::string>{fs::path(paths.ExportFilePath).filename()});
@@ -238,6 +242,24 @@ INSTANTIATE_TEST_SUITE_P(
                     DiskCase{"WorkbookKeptFile", Format::Excel, true, RunOutcome::NotRun}),
     nameOf);
 
+// The Access export of `paths` with the boxes `boxes` onto a disk that fills:
+// the run ends with 61, and the rows it says it kept are the rows the file
+// holds. Returns their IndexNr, as mdbtools reads them.
+std::vector<std::string> databaseOnAFullDisk(const ExportPaths& paths, const std::vector<int>& boxes) {
+    FaultHost host;
+    host.fields = FieldSelection();
+    for (int box : boxes)
+        host.fields.set(box);
+    AccessTarget target(paths.ExportFilePath);
+    EXPECT_EQ(runExport(host, paths, target), RunOutcome::Fatal);
+    EXPECT_TRUE(!host.messages.empty() &&
+                host.messages.back().text.starts_with(
+                    "Fehler Nummer 61 in Modul Export_Access Datenträger voll"));
+    std::vector<std::string> ids = idsIn(Format::Access, paths.ExportFilePath);
+    EXPECT_EQ(static_cast<std::int64_t>(ids.size()), target.recordsKept());
+    return ids;
+}
+
 // Notes long enough for long-value pages of every form: when the disk fills,
 // the database still ends with its catalogue, and every row before the full
 // disk reads back whole with mdb-reader and mdbtools.
@@ -252,20 +274,9 @@ TEST(Hostile, TheDatabaseKeepsWholeRowsWithLongNotesWhenTheDiskFills) {
                "\n";
     writeFile(dir.file("notizen.ged"), ged + "0 TRLR\n");
     ExportPaths paths{dir.file("notizen.ged"), disk.file("notizen.mdb")};
-    FaultHost host;
-    host.fields = FieldSelection();
-    for (int box : {1, 2, 9})
-        host.fields.set(box);
-    AccessTarget target(paths.ExportFilePath);
-    EXPECT_EQ(runExport(host, paths, target), RunOutcome::Fatal);
-    EXPECT_TRUE(host.messages.back().text.starts_with(
-        "Fehler Nummer 61 in Modul Export_Access Datenträger voll"))
-        << host.messages.back().text;
-
-    std::vector<std::string> ids = idsIn(Format::Access, paths.ExportFilePath);
+    std::vector<std::string> ids = databaseOnAFullDisk(paths, {1, 2, 9});
     ASSERT_GT(ids.size(), 10u);
     ASSERT_LT(ids.size(), 2000u);
-    EXPECT_EQ(static_cast<std::int64_t>(ids.size()), target.recordsKept());
     std::string expected = "[";
     for (std::size_t i = 1; i <= ids.size(); ++i)
         expected += (i > 1 ? ",[" : "[") + std::to_string(i) + ",\"I" + std::to_string(i) +
@@ -277,6 +288,51 @@ TEST(Hostile, TheDatabaseKeepsWholeRowsWithLongNotesWhenTheDiskFills) {
                                     "' Genealogie '" + dir.file("erwartet.json") + "'");
     EXPECT_EQ(read.status, 0) << read.output;
 }
+
+// A disk that fills while the database is larger than one inline usage map
+// covers (2 MB): the blocks taken ahead count every page finishing needs, so
+// every row written before the full disk stays, whatever boxes are exported.
+class DatabaseDiskFills : public testing::TestWithParam<std::vector<int>> {};
+
+TEST_P(DatabaseDiskFills, KeepsEveryRowBeforeIt) {
+    SmallFileSystem disk(3 * 1024 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << "kein tmpfs einhängbar (errno " << disk.error() << ")";
+    TempDir dir;
+    std::string ged = "0 HEAD\n1 CHAR UTF-8\n";
+    constexpr int people = 60000;
+    for (int i = 1; i <= people; ++i) {
+        const std::string id = std::to_string(i);
+        ged += "0 @I" + id + "@ INDI\n1 NAME Anna " + id + " /Schmidt/\n1 SEX F\n1 BIRT\n"
+               "2 DATE 1 JAN 1900\n2 PLAC Görlitz\n1 OCCU Weberin\n1 FAMS @F" + id + "@\n";
+        const auto length = static_cast<std::size_t>(i);
+        if (i % 20 == 0) ged += "1 NOTE " + std::string(length % 5000, 'n') + "\n";
+        if (i % 30 == 0) ged += "1 SOUR Kirchenbuch " + std::string(length % 4100, 'q') + "\n";
+    }
+    writeFile(dir.file("viele.ged"), ged + "0 TRLR\n");
+    ExportPaths paths{dir.file("viele.ged"), disk.file("viele.mdb")};
+    std::vector<std::string> ids = databaseOnAFullDisk(paths, GetParam());
+    ASSERT_GT(ids.size(), 1000u);
+    ASSERT_LT(ids.size(), static_cast<std::size_t>(people));
+    EXPECT_EQ(ids, idsUpTo(static_cast<int>(ids.size())));
+    EXPECT_GT(std::filesystem::file_size(paths.ExportFilePath), 2u * 1024 * 1024);
+    CommandResult count = runCommand(
+        "cd '" + std::string(QUARNEL_SOURCE_DIR) + "/tests/jet/reader' && /usr/bin/node -e "
+        "\"const R = require('mdb-reader').default; const fs = require('fs'); "
+        "process.stdout.write(String(new R(fs.readFileSync(process.argv[1]))"
+        ".getTable('Genealogie').rowCount))\" '" + paths.ExportFilePath + "'");
+    EXPECT_EQ(count.output, std::to_string(ids.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, DatabaseDiskFills,
+                         testing::Values(std::vector<int>{1, 2}, std::vector<int>{1, 2, 3, 6, 7, 8},
+                                         std::vector<int>{1, 2, 9}, std::vector<int>{1, 2, 10},
+                                         std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}),
+                         [](const auto& info) {
+                             std::string name = "Boxes";
+                             for (int box : info.param)
+                                 name += "_" + std::to_string(box);
+                             return name;
+                         });
 
 TEST(Hostile, DeviceFullAfterNBytesKeepsTheCompleteLinesBeforeIt) {
     TempDir dir;
@@ -298,7 +354,7 @@ TEST(Hostile, DeviceFullAfterNBytesKeepsTheCompleteLinesBeforeIt) {
     EXPECT_EQ(host.messages.back().text,
               "Fehler Nummer 61 in Modul Export_Text Datenträger voll (die Ausgabedatei enthält " +
                   formatGrouped(static_cast<std::int64_t>(ids.size())) +
-                  " vollständige Datensätze)");
+                  " vollständige Datensätze: „" + paths.ExportFilePath + "“)");
     EXPECT_EQ(ids, idsUpTo(static_cast<int>(ids.size())));
     EXPECT_EQ(target.recordsKept(), static_cast<std::int64_t>(ids.size()));
 }
@@ -368,7 +424,8 @@ TEST_P(InputChangesWhileRead, AtTheSecondRecord) {
     EXPECT_EQ(texts(host.messages),
               std::vector<std::string>{"Fehler Nummer 62" + moduleOf(c.format) +
                                        "Einlesen hinter Dateiende (die GED-Datei wurde während "
-                                       "des Lesens gekürzt)"});
+                                       "des Lesens gekürzt: „" +
+                                       paths.GEDFilePath + "“)"});
     if (workbookLost) return;
     EXPECT_GE(ids.size(), 2u);
     EXPECT_LE(ids.size(), count(std::string_view(ged).substr(0, ged.size() / 2), "@ INDI"));
@@ -543,14 +600,15 @@ TEST_P(OutputRefused, ShowsTheErrorAndReturnsWithNothingWritten) {
 std::vector<RefusedCase> refusedCases() {
     std::vector<RefusedCase> cases;
     for (Format format : {Format::Text, Format::Access, Format::Excel}) {
-        cases.push_back({"MissingFolder", format, err::PathNotFound, "Pfad nicht gefunden"});
+        cases.push_back(
+            {"MissingFolder", format, err::PathNotFound, "Pfad nicht gefunden („{out}“)"});
         cases.push_back({"NoRight", format, err::PermissionDenied,
                          "Zugriff verweigert (keine Berechtigung für „{out}“)"});
         cases.push_back({"NameTooLong", format, err::PathFileAccess,
-                         "Fehler beim Zugriff auf Pfad/Datei (Dateiname zu lang)"});
-        cases.push_back(
-            {"TheGedFileItself", format, err::PathFileAccess,
-             "Fehler beim Zugriff auf Pfad/Datei (die Ausgabedatei ist die GED-Datei)"});
+                         "Fehler beim Zugriff auf Pfad/Datei (Dateiname zu lang: „{out}“)"});
+        cases.push_back({"TheGedFileItself", format, err::PathFileAccess,
+                         "Fehler beim Zugriff auf Pfad/Datei (die Ausgabedatei ist die GED-Datei: "
+                         "„{out}“)"});
     }
     return cases;
 }
@@ -581,7 +639,8 @@ TEST_P(HeldOutput, IsNeitherAskedAboutNorTouched) {
     cancelled.answers = {mb::AnswerCancel};
     auto target = makeTarget(format, cancelled, paths.ExportFilePath);
     EXPECT_EQ(runExport(cancelled, paths, *target), RunOutcome::Cancelled);
-    EXPECT_EQ(texts(cancelled.messages), std::vector<std::string>{StillOpen});
+    EXPECT_EQ(texts(cancelled.messages),
+              std::vector<std::string>{StillOpen + " („" + paths.ExportFilePath + "“)"});
     EXPECT_EQ(cancelled.messages[0].buttons, mb::OKCancel + mb::Critical);
     EXPECT_EQ(readFile(paths.ExportFilePath), "old");
     EXPECT_EQ(namesIn(dir.path()),
@@ -591,7 +650,7 @@ TEST_P(HeldOutput, IsNeitherAskedAboutNorTouched) {
     FaultHost released;
     released.answers = {mb::AnswerOK, mb::AnswerYes, mb::AnswerNo};
     released.onMessage = [&](const ShownMessage& m) {
-        if (m.text == StillOpen) ::close(other);
+        if (m.text.starts_with(StillOpen)) ::close(other);
     };
     target = makeTarget(format, released, paths.ExportFilePath);
     EXPECT_EQ(runExport(released, paths, *target), RunOutcome::Completed);

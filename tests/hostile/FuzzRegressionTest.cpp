@@ -46,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Target{"lineReader", lineReader}, Target{"blockScan", blockScan},
                     Target{"recordScanner", recordScanner},
                     Target{"extractDatum", extractDatum}, Target{"textExport", textExport},
-                    Target{"accessExport", accessExport}, Target{"excelExport", excelExport}),
+                    Target{"accessExport", accessExport}, Target{"jetFile", jetFile},
+                    Target{"excelExport", excelExport}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An empty note, trimmed to a view without data, was bound as NULL, while

@@ -242,7 +242,9 @@ TEST(Hostile, AStreamOfShortLinesIsReadInConstantMemory) {
     EXPECT_EQ(longRun.status, "Ausgabedatei : " + formatGrouped(many) + " Datensätze exportiert");
     // Ten times the input, the same memory.
     EXPECT_LE(longRun.peakKib, shortRun.peakKib + 4 * 1024);
-    EXPECT_LE(longRun.peakKib, 32 * 1024);
+    // Under the sanitizers each of the scan's threads (one per core) keeps
+    // allocator caches of its own; the bound is then the 64 MiB for any input.
+    EXPECT_LE(longRun.peakKib, (sanitized ? 64 : 32) * 1024);
     std::printf("Spitzenspeicher: %zu MiB %ld KiB, %zu MiB %ld KiB\n", (longStream / 10) >> 20,
                 shortRun.peakKib, longStream >> 20, longRun.peakKib);
 }
@@ -376,14 +378,16 @@ TEST(Hostile, ALineOverTheLimitEndsTheRunWithItsNumber) {
         "Fehler Nummer 7 in Modul Export_Text Nicht genügend Speicher (Zeile ";
     const std::vector<Case> cases = {
         {"a note", fileWithLongLine(dir, "1 BIRT\n", "1 NOTE ", overLimit),
-         tooLong + "5 der GED-Datei ist länger als 64 MiB)\n"},
-        {"NUL bytes", nul, tooLong + "1 der GED-Datei ist länger als 64 MiB)\n"},
+         tooLong + "5 der GED-Datei ist länger als 64 MiB: „{path}“)\n"},
+        {"NUL bytes", nul, tooLong + "1 der GED-Datei ist länger als 64 MiB: „{path}“)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ChildExport run = exportInChild(c.path, "1,2,9");
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.messages, c.message);
+        std::string message = c.message;
+        message.replace(message.find("{path}"), 6, c.path);
+        EXPECT_EQ(run.messages, message);
         EXPECT_LT(run.peakKib * kib, static_cast<long>(2 * LineReader::maxLineLength));
         std::printf("Spitzenspeicher %s: %ld KiB\n", c.name, run.peakKib);
     }

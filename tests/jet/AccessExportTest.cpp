@@ -567,6 +567,39 @@ TEST(AccessExport, GedExportWritesTheDatabaseAndNamesEveryCutValueOnStderr) {
               "ged-export: Datensatz 3, Spalte Nachname: auf 255 Zeichen gekürzt\n");
     EXPECT_EQ(mdbExport(dir.file("lang.mdb"), "Genealogie").substr(0, 12), "DatensatzNr,");
 }
+
+// A person whose row would pass the engine's 4,060 bytes (eight values of 255
+// Cyrillic characters) has its longest values cut evenly until it fits, each
+// named with what it kept, and the run goes on to the next person.
+TEST(AccessExport, ARowPastTheEnginesSizeIsCutAndTheRunGoesOn) {
+    TempDir dir;
+    std::string z;
+    for (int i = 0; i < 255; ++i)
+        z += "Ж";
+    writeFile(dir.file("breit.ged"),
+              gedOf({"0 @" + z + "@ INDI", "1 NAME " + z + " /" + z + "/", "1 BIRT", "2 PLAC " + z,
+                     "1 CHR", "2 PLAC " + z, "1 DEAT", "2 PLAC " + z, "1 OCCU " + z,
+                     "1 FAMS @F" + z + "@", "0 @I2@ INDI", "1 NAME Karl /Meier/"}));
+    std::string command = std::string(GED_EXPORT) + " --format mdb --fields 1,2,3,4,5,6,8 " +
+                          dir.file("breit.ged") + " >" + dir.file("out") + " 2>" +
+                          dir.file("err") + " </dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << readFile(dir.file("err"));
+    EXPECT_EQ(readFile(dir.file("out")), "Ausgabedatei : 2 Datensätze exportiert, 8 Werte gekürzt\n");
+    std::string expected;
+    for (const char* column : {"IndexNr", "Nachname", "Vorname", "GebOrt", "TaufOrt", "TodOrt"})
+        expected += "ged-export: Datensatz 1, Spalte " + std::string(column) +
+                    ": auf 251 Zeichen gekürzt\n";
+    expected += "ged-export: Datensatz 1, Spalte Beruf: auf 252 Zeichen gekürzt\n"
+                "ged-export: Datensatz 1, Spalte Family: auf 252 Zeichen gekürzt\n";
+    EXPECT_EQ(readFile(dir.file("err")), expected);
+    auto cut = [&](std::size_t n) { return z.substr(0, 2 * n); };
+    CommandResult read = readersCompare(
+        dir.file("breit.mdb"), "Genealogie",
+        {{1L, cut(251), cut(251), cut(251), "", cut(251), "", cut(251), "", cut(251), cut(252),
+          nullptr, "F" + cut(251), nullptr, nullptr},
+         {2L, "I2", "Meier", "Karl", "", "", "", "", "", "", "", nullptr, "", nullptr, nullptr}});
+    EXPECT_EQ(read.status, 0) << read.output;
+}
 #endif
 
 // 20,000 individuals: several data and long-value pages and a table whose

@@ -4,6 +4,7 @@
 #include "TempDir.h"
 #include "runtime/RuntimeError.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -31,6 +32,28 @@ TEST(AtomicFile, CommitReplacesTheTarget) {
     file.commit();
     EXPECT_EQ(readFile(target), "new bytes");
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"book.xls"});
+}
+
+// A library that takes a file name (libxlsxwriter) opens the file anew under
+// writablePath() and truncates it: what it writes is what commit places,
+// and until then the folder shows nothing new.
+TEST(AtomicFile, ALibraryWritesThroughTheWritablePath) {
+    TempDir dir;
+    std::string target = dir.file("book.xlsx");
+    writeFile(target, "old");
+    AtomicFile file(target);
+    writeAll(file, "written before, to be truncated");
+    {
+        std::FILE* out = std::fopen(file.writablePath().c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fputs("PK library bytes", out);
+        ASSERT_EQ(std::fclose(out), 0);
+    }
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"book.xlsx"});
+    EXPECT_EQ(readFile(target), "old");
+    file.commit();
+    EXPECT_EQ(readFile(target), "PK library bytes");
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"book.xlsx"});
 }
 
 // The temporary file has a short name of its own: a target of the longest

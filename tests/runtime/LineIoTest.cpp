@@ -135,8 +135,9 @@ TEST(LineReader, HoldsNoLineLongerThanItsLimit) {
         Lines lines;
         std::string error;
     };
+    // Each followed by the file's name: ": „…/in.ged“)".
     const std::string tooLong =
-        "7 Nicht genügend Speicher (Zeile 2 der GED-Datei ist länger als 1 MiB)";
+        "7 Nicht genügend Speicher (Zeile 2 der GED-Datei ist länger als 1 MiB";
     const std::vector<Case> cases = {
         {"a needed line over the limit",
          "0 HEAD\n1 NOTE " + x + "\n0 TRLR\n",
@@ -169,7 +170,7 @@ TEST(LineReader, HoldsNoLineLongerThanItsLimit) {
          std::string(3 * mib, '\0'),
          all,
          {},
-         "7 Nicht genügend Speicher (Zeile 1 der GED-Datei ist länger als 1 MiB)"},
+         "7 Nicht genügend Speicher (Zeile 1 der GED-Datei ist länger als 1 MiB"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,7 +184,7 @@ TEST(LineReader, HoldsNoLineLongerThanItsLimit) {
         for (const std::string& line : c.lines)
             expected.push_back(shortened(line));
         EXPECT_EQ(r.lines, expected);
-        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(r.error, c.error.empty() ? "" : c.error + ": „" + dir.file("in.ged") + "“)");
     }
 }
 
@@ -195,8 +196,9 @@ TEST(LineReader, AFileCutShortWhileReadIsAnError) {
     for (int i = 1; i <= 40000; ++i)
         bytes += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME A /B/\n";
     const std::size_t half = bytes.size() / 2;
+    // Followed by the file's name: ": „…/in.ged“)".
     const std::string cutShort =
-        "62 Einlesen hinter Dateiende (die GED-Datei wurde während des Lesens gekürzt)";
+        "62 Einlesen hinter Dateiende (die GED-Datei wurde während des Lesens gekürzt";
     struct Case {
         const char* name;
         std::string after; // what the file holds once the reader is open
@@ -223,7 +225,7 @@ TEST(LineReader, AFileCutShortWhileReadIsAnError) {
         // The last line of a file cut short may be cut too: it is not handed out.
         if (!c.error.empty() && !expected.empty() && !c.after.ends_with('\n')) expected.pop_back();
         EXPECT_EQ(r.lines, expected);
-        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(r.error, c.error.empty() ? "" : c.error + ": „" + dir.file("in.ged") + "“)");
     }
 }
 

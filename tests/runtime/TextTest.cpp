@@ -50,6 +50,13 @@ TEST(Text, TrimRemovesBlanksOnly) {
     EXPECT_EQ(Trim("   "), "");
 }
 
+TEST(Text, TrimBlanksAndTabsRemovesBoth) {
+    EXPECT_EQ(TrimBlanksAndTabs(" \tKöln\t "), "Köln");
+    EXPECT_EQ(TrimBlanksAndTabs("Bad\tHonnef"), "Bad\tHonnef");
+    EXPECT_EQ(TrimBlanksAndTabs("\t \t"), "");
+    EXPECT_EQ(TrimBlanksAndTabs(""), "");
+}
+
 TEST(Text, UpperKeepsEveryCharacterInPlace) {
     EXPECT_EQ(Upper("müller straße œuvre ÿ žak"), "MÜLLER STRAßE ŒUVRE Ÿ ŽAK");
     EXPECT_EQ(Upper("12 jan 1900"), "12 JAN 1900");

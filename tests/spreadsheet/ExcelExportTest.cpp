@@ -135,8 +135,8 @@ TEST_F(ExcelExport, AnswerYesToTheOpenQuestionShowsTheFile) {
     EXPECT_TRUE(holds(DefaultRows, DefaultTextColumns));
 }
 
-// A No to the overwrite question keeps the file: the warning, the focus on
-// the name box, and nothing else.
+// A No to the overwrite question and "Abbrechen" on the warning keep the
+// file: the focus on the name box, and nothing else.
 TEST_F(ExcelExport, ExistingFileAnswerNoKeepsIt) {
     writeFile(xls, "alte Arbeitsmappe");
     host.answers = {mb::AnswerNo};
@@ -146,7 +146,7 @@ TEST_F(ExcelExport, ExistingFileAnswerNoKeepsIt) {
     EXPECT_EQ(host.messages[0].text, "Existierende Datei überschreiben ?");
     EXPECT_EQ(host.messages[1].text, "Bitte ändern Sie den Dateinamen ab, die Originaldatei wird "
                                      "ansonsten gnadenlos überschrieben !");
-    EXPECT_EQ(host.messages[1].buttons, mb::OK);
+    EXPECT_EQ(host.messages[1].buttons, mb::OKCancel);
     EXPECT_EQ(host.messages[1].title, "Quarnel");
     EXPECT_EQ(host.nameBoxFocused, 1);
     EXPECT_TRUE(host.exportEnabled) << "the buttons stay as they were";
@@ -320,7 +320,8 @@ TEST_F(ExcelExport, MissingFolderIsFoundBeforeTheFirstRow) {
     xls = dir.file("gone/familie.xls");
     EXPECT_EQ(run(ThreeIndividuals), RunOutcome::Refused);
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].text, "Fehler Nummer 76 in Modul Export_Excel Pfad nicht gefunden");
+    EXPECT_EQ(host.messages[0].text,
+              "Fehler Nummer 76 in Modul Export_Excel Pfad nicht gefunden („" + xls + "“)");
     EXPECT_EQ(host.messages[0].buttons, mb::Critical);
     EXPECT_EQ(host.messages[0].title, "Fehler in Quarnel");
     EXPECT_TRUE(host.progress.empty());

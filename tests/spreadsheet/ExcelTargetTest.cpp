@@ -165,8 +165,10 @@ TEST_P(ExcelTargetFailure, EndsTheRunWithoutAnotherCall) {
     // Dropping the reference is no call on the application.
     std::vector<std::string> after(failed + 1, log.calls.end());
     std::erase(after, "Set AppExcel = Nothing");
+    // Named by the run: the workbook is the output file's.
     std::vector<std::string> expected{"MsgBox Fehler Nummer 1004 in Modul Export_Excel "
-                                      "Anwendungs- oder objektdefinierter Fehler"};
+                                      "Anwendungs- oder objektdefinierter Fehler („" +
+                                      xls + "“)"};
     if (outcome == RunOutcome::Refused) expected.push_back("Ende an"); // back to the window
     EXPECT_EQ(after, expected);
     EXPECT_EQ(host.messages.back().buttons, mb::Critical);

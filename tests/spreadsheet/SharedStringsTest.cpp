@@ -19,8 +19,9 @@ std::uint32_t cellIndex(SharedStrings& strings, std::string_view utf8) {
     return index != SharedStrings::NotFound ? index : strings.add(toUtf16(utf8), utf8);
 }
 
-// Bytes that are no UTF-8 all become U+FFFD: found by their bytes or not,
-// they must share the one text of the table.
+// Bytes that are no UTF-8 become U+FFFD, one for each maximal bad part (the
+// overlong C0 AF is two): found by their bytes or not, they must share the
+// one text of the table.
 TEST(SharedStrings, BytesFindTheIndexTheTableGives) {
     SharedStrings strings;
     std::vector<std::string> texts = {"Müller",         "\xFF",         "M\xC3\xBCller",
@@ -32,8 +33,8 @@ TEST(SharedStrings, BytesFindTheIndexTheTableGives) {
         EXPECT_EQ(byBytes, strings.add(toUtf16(t))) << t;
         EXPECT_EQ(strings[byBytes], toUtf16(t)) << t;
     }
-    // Müller, U+FFFD, decomposed Müller, A, a.
-    EXPECT_EQ(strings.size(), 5u);
+    // Müller, U+FFFD, U+FFFD U+FFFD, decomposed Müller, A, a.
+    EXPECT_EQ(strings.size(), 6u);
 }
 
 TEST(SharedStrings, UnknownBytesAreNotFound) {

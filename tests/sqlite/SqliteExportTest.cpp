@@ -180,7 +180,7 @@ TEST(SqliteExport, ExistingFileAndNoLeaveItAndRunNothingUntilYes) {
     EXPECT_EQ(run.host.messages[0].title, "Quarnel");
     EXPECT_EQ(run.host.messages[1].text, "Bitte ändern Sie den Dateinamen ab, die Originaldatei "
                                          "wird ansonsten gnadenlos überschrieben !");
-    EXPECT_EQ(run.host.messages[1].buttons, mb::OK);
+    EXPECT_EQ(run.host.messages[1].buttons, mb::OKCancel);
     EXPECT_EQ(run.host.messages[1].title, "Quarnel");
     EXPECT_EQ(run.host.nameBoxFocused, 1);
     EXPECT_TRUE(run.host.exportEnabled);
@@ -339,13 +339,13 @@ TEST(SqliteExport, AFailingDiskMidwayEndsTheProgramAndLeavesAValidFile) {
                   ENOSPC,
                   {},
                   "Fehler Nummer 61 in Modul Export_Access Datenträger voll (SQLite: database or "
-                  "disk is full) (die Ausgabedatei enthält 0 vollständige Datensätze)"},
+                  "disk is full) (die Ausgabedatei enthält 0 vollständige Datensätze: {out})"},
              Case{"device error",
                   SQLITE_IOERR_WRITE,
                   EIO,
                   {},
                   "Fehler Nummer 57 in Modul Export_Access Geräte-E/A-Fehler (SQLite: disk I/O "
-                  "error)"},
+                  "error: {out})"},
              // The retry finds SQLite's transaction gone with its rows.
              Case{"no permission, OK",
                   SQLITE_IOERR_WRITE,
@@ -353,7 +353,7 @@ TEST(SqliteExport, AFailingDiskMidwayEndsTheProgramAndLeavesAValidFile) {
                   {mb::AnswerOK},
                   "Fehler Nummer 3034 in Modul Export_Access Keine Transaktion offen: das "
                   "Datenbankmodul hat sie nach einem Fehler des Datenträgers mit allen "
-                  "Datensätzen dieses Exports verworfen"},
+                  "Datensätzen dieses Exports verworfen ({out})"},
          }) {
         SqliteRun run(ged);
         run.host.fields = boxes({1, 2, 9});
@@ -363,7 +363,9 @@ TEST(SqliteExport, AFailingDiskMidwayEndsTheProgramAndLeavesAValidFile) {
         EXPECT_EQ(run.go(), RunOutcome::Fatal) << c.name;
         // One error-70 question per scripted answer, then the fatal message.
         ASSERT_EQ(run.host.messages.size(), c.answers.size() + 1) << c.name;
-        EXPECT_EQ(run.host.messages.back().text, c.message) << c.name;
+        std::string message = c.message;
+        message.replace(message.find("{out}"), 5, "„" + run.paths.ExportFilePath + "“");
+        EXPECT_EQ(run.host.messages.back().text, message) << c.name;
         EXPECT_TRUE(run.host.ended) << c.name;
         EXPECT_LT(run.host.progress.size(), individuals / 2u) << c.name;
         disk.heal();

@@ -1,4 +1,5 @@
 #include "FailingDisk.h"
+#include "LeuteTable.h"
 #include "SqliteShell.h"
 #include "TempDir.h"
 #include "platform/sqlite/Workspace.h"
@@ -11,33 +12,14 @@
 #include <sqlite3.h>
 
 using quarnel::RuntimeError;
+using quarnel::dao::GeneralLocale;
+using quarnel::dao::Null;
+namespace err = quarnel::dao::err;
 using namespace quarnel::sqlite;
 using namespace quarnel::test;
 using testing::HasSubstr;
 
 namespace {
-
-constexpr int Options = DatabaseOption::Version30 | DatabaseOption::Encrypt;
-
-Field field(std::string name, FieldType type, int size, bool allowZeroLength, long attributes = 0) {
-    Field f;
-    f.Name = std::move(name);
-    f.Type = type;
-    f.Size = size;
-    f.AllowZeroLength = allowZeroLength;
-    f.Attributes = attributes;
-    return f;
-}
-
-// The error number (and description) a call raises; 0 when it raises none.
-RuntimeError raised(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const RuntimeError& e) {
-        return e;
-    }
-    return RuntimeError(0, "");
-}
 
 // A file with the table Leute: Nr (long, auto-increment), Name (text 10, no
 // zero-length), Ort (text, engine default size), Notiz (memo).
@@ -47,13 +29,8 @@ struct SqliteFile {
     Workspace workspace;
 
     void create() {
-        Database db = workspace.CreateDatabase(path, GeneralLocale, Options);
-        TableDef table = db.CreateTableDef("Leute");
-        table.Fields.Append(field("Nr", FieldType::Long, 0, false, FieldAttribute::AutoIncrement));
-        table.Fields.Append(field("Name", FieldType::Text, 10, false));
-        table.Fields.Append(field("Ort", FieldType::Text, 0, true));
-        table.Fields.Append(field("Notiz", FieldType::Memo, 0, true));
-        db.TableDefs().Append(table);
+        Database db = workspace.CreateDatabase(path, GeneralLocale, CreateOptions);
+        db.TableDefs().Append(leute(db));
     }
     Database open() { return workspace.OpenDatabase(path, true, false); }
     std::string shell(const std::string& commands) const { return sqliteShell(path, commands); }
@@ -83,7 +60,7 @@ TEST(SqliteSchema, DeclaresTheTypesSizesAndTheZeroLengthRule) {
 
 TEST(SqliteCreateDatabase, KeepsTheOptionsAndMakesAnEmptyDatabase) {
     SqliteFile file;
-    Database db = file.workspace.CreateDatabase(file.path, GeneralLocale, Options);
+    Database db = file.workspace.CreateDatabase(file.path, GeneralLocale, CreateOptions);
     db.Close();
     EXPECT_EQ(file.shell("PRAGMA user_version; PRAGMA integrity_check; PRAGMA encoding;"),
               "34\nok\nUTF-8\n");
@@ -92,37 +69,16 @@ TEST(SqliteCreateDatabase, KeepsTheOptionsAndMakesAnEmptyDatabase) {
 TEST(SqliteCreateDatabase, RefusesAnExistingFileAndLeavesIt) {
     SqliteFile file;
     writeFile(file.path, "alte Daten");
-    RuntimeError e = raised([&] { file.workspace.CreateDatabase(file.path, GeneralLocale, 34); });
+    RuntimeError e = raisedError([&] { file.workspace.CreateDatabase(file.path, GeneralLocale, 34); });
     EXPECT_EQ(e.number(), err::DatabaseExists);
     EXPECT_EQ(e.description(), "Die Datenbank existiert bereits: " + file.path);
     EXPECT_EQ(readFile(file.path), "alte Daten");
 }
 
-TEST(SqliteCreateDatabase, RefusesBadArgumentsBeforeTouchingTheDisk) {
-    struct Case {
-        const char* name;
-        std::string_view locale;
-        int options;
-    };
-    for (const Case& c : {
-             Case{"no LANGID", ";CP=1252;COUNTRY=0", 34},
-             Case{"unknown key", ";LANGID=0x0409;PWD=geheim", 34},
-             Case{"not a number", ";LANGID=deutsch", 34},
-             Case{"empty value", ";LANGID=", 34},
-             Case{"unknown option bit", GeneralLocale, 34 | 64},
-         }) {
-        SqliteFile file;
-        RuntimeError e =
-            raised([&] { file.workspace.CreateDatabase(file.path, c.locale, c.options); });
-        EXPECT_EQ(e.number(), err::InvalidArgument) << c.name;
-        EXPECT_FALSE(std::filesystem::exists(file.path)) << c.name;
-    }
-}
-
 TEST(SqliteCreateDatabase, FailsOnTheDiskWithTheRuntimeNumbers) {
     {
         SqliteFile file;
-        RuntimeError e = raised([&] {
+        RuntimeError e = raisedError([&] {
             file.workspace.CreateDatabase(file.dir.file("fehlt/leute.mdb"), GeneralLocale, 34);
         });
         EXPECT_EQ(e.number(), quarnel::err::PathNotFound);
@@ -134,7 +90,7 @@ TEST(SqliteCreateDatabase, FailsOnTheDiskWithTheRuntimeNumbers) {
                                                           std::filesystem::perms::owner_exec);
         AsOrdinaryUser user;
         RuntimeError e =
-            raised([&] { file.workspace.CreateDatabase(file.path, GeneralLocale, 34); });
+            raisedError([&] { file.workspace.CreateDatabase(file.path, GeneralLocale, 34); });
         EXPECT_EQ(e.number(), quarnel::err::PermissionDenied);
         EXPECT_EQ(e.description(), "Zugriff verweigert (SQLite: unable to open database file)");
     }
@@ -144,7 +100,7 @@ TEST(SqliteOpenDatabase, ExclusiveKeepsOtherProgramsOut) {
     SqliteFile file;
     file.create();
     Database db = file.open();
-    RuntimeError second = raised([&] { file.workspace.OpenDatabase(file.path, true, false); });
+    RuntimeError second = raisedError([&] { file.workspace.OpenDatabase(file.path, true, false); });
     EXPECT_EQ(second.number(), quarnel::err::PermissionDenied);
     EXPECT_EQ(second.description(), "Zugriff verweigert (SQLite: database is locked)");
     EXPECT_THAT(file.shell("SELECT count(*) FROM Leute;"), HasSubstr("database is locked"));
@@ -155,9 +111,9 @@ TEST(SqliteOpenDatabase, ExclusiveKeepsOtherProgramsOut) {
 
 TEST(SqliteOpenDatabase, RefusesAMissingFileAndAFileThatIsNoDatabase) {
     SqliteFile file;
-    EXPECT_EQ(raised([&] { file.open(); }).number(), quarnel::err::FileNotFound);
+    EXPECT_EQ(raisedError([&] { file.open(); }).number(), quarnel::err::FileNotFound);
     writeFile(file.path, std::string(4096, 'x'));
-    RuntimeError e = raised([&] { file.open(); });
+    RuntimeError e = raisedError([&] { file.open(); });
     EXPECT_EQ(e.number(), err::NotADatabase);
     EXPECT_EQ(e.description(),
               "Die Datei ist keine Datenbank oder ist beschädigt (SQLite: file is not a database)");
@@ -213,45 +169,6 @@ TEST(SqliteRecordset, StoresEveryValueExactlyAsGiven) {
     EXPECT_EQ(file.shell("SELECT name FROM sqlite_schema;"), "Leute\n");
 }
 
-TEST(SqliteRecordset, RefusesMisuseWithItsNumber) {
-    SqliteFile file;
-    file.create();
-    Database db = file.open();
-    Recordset rs = db.OpenRecordset("Leute");
-    struct Case {
-        const char* name;
-        std::function<void()> call;
-        int number;
-    };
-    for (const Case& c : std::initializer_list<Case>{
-             {"Update without AddNew", [&] { rs.Update(); }, err::UpdateWithoutAddNew},
-             {"unknown field", [&] { rs.Fields("Alter"); }, err::ItemNotFound},
-             {"text into a long field", [&] { rs.Fields("Nr").Value = "eins"; }, err::TypeMismatch},
-             {"LastModified before a row", [&] { rs.LastModified(); }, err::NoCurrentRecord},
-             {"bookmark never handed out", [&] { rs.Bookmark(7); }, err::InvalidBookmark},
-             {"unknown table", [&] { db.OpenRecordset("Familien"); }, err::TableNotFound},
-             {"field appended twice",
-              [&] {
-                  TableDef t("Doppelt");
-                  t.Fields.Append(field("A", FieldType::Memo, 0, true));
-                  t.Fields.Append(field("A", FieldType::Memo, 0, true));
-              },
-              err::DuplicateName},
-             {"text size above 255",
-              [&] { TableDef("Gross").Fields.Append(field("A", FieldType::Text, 256, true)); },
-              err::InvalidArgument},
-             {"table without fields", [&] { db.TableDefs().Append(TableDef("Leer")); },
-              err::NoFields},
-             {"commit without a transaction", [&] { db.CommitTrans(); }, err::NoTransaction},
-         }) {
-        EXPECT_EQ(raised(c.call).number(), c.number) << c.name;
-    }
-    rs.Close();
-    EXPECT_EQ(raised([&] { rs.AddNew(); }).number(), err::ObjectClosed);
-    db.Close();
-    EXPECT_EQ(raised([&] { db.BeginTrans(); }).number(), err::ObjectClosed);
-}
-
 TEST(SqliteRecordset, ZeroLengthTextIsRefusedAndNullIsNot) {
     SqliteFile file;
     file.create();
@@ -260,7 +177,7 @@ TEST(SqliteRecordset, ZeroLengthTextIsRefusedAndNullIsNot) {
     rs.AddNew();
     rs.Fields("Nr").Value = 1;
     rs.Fields("Name").Value = "";
-    RuntimeError e = raised([&] { rs.Update(); });
+    RuntimeError e = raisedError([&] { rs.Update(); });
     EXPECT_EQ(e.number(), err::ZeroLengthText);
     EXPECT_EQ(e.description(), "Das Feld darf keine Zeichenfolge der Länge Null enthalten "
                                "(SQLite: CHECK constraint failed: Name)");
@@ -280,7 +197,7 @@ TEST(SqliteTransaction, RowsBeforeAFailingStatementAreCommitted) {
     db.BeginTrans();
     addRow(rs, 1, "Anna");
     addRow(rs, 2, "Karl");
-    EXPECT_EQ(raised([&] { addRow(rs, 3, ""); }).number(), err::ZeroLengthText);
+    EXPECT_EQ(raisedError([&] { addRow(rs, 3, ""); }).number(), err::ZeroLengthText);
     EXPECT_TRUE(db.inTransaction());
     db.CommitTrans();
     rs.Close();
@@ -302,7 +219,7 @@ TEST(SqliteTransaction, AFullDiskEndsTheTransactionAndLeavesAValidFile) {
     RuntimeError e(0, "");
     std::string note(500, 'n');
     for (std::int32_t nr = 2; e.number() == 0 && nr < 100000; ++nr) {
-        e = raised([&] {
+        e = raisedError([&] {
             rs.AddNew();
             rs.Fields("Nr").Value = nr;
             rs.Fields("Name").Value = "Karl";

@@ -204,8 +204,9 @@ void ExportHostTest::hostOperationsReachTheControls() {
     programFound = false;
     host.openDocument("/tmp/familie.xls");
     QCOMPARE(messages_.shown.size(), 1u);
-    QCOMPARE(messages_.shown[0].text,
-             std::string("Kein Programm zum Öffnen von Excel-Dateien gefunden."));
+    QCOMPARE(
+        messages_.shown[0].text,
+        std::string("Kein Programm zum Öffnen von Excel-Dateien gefunden. („/tmp/familie.xls“)"));
     QCOMPARE(messages_.shown[0].buttons, mb::Exclamation);
     QCOMPARE(messages_.shown[0].title, std::string("Quarnel"));
 }
@@ -307,7 +308,8 @@ void ExportHostTest::wrongExtensionExportsNothing() {
     QTest::mouseClick(form_->GEDButton(1), Qt::LeftButton);
 
     QCOMPARE(messages_.shown.size(), 1u);
-    QCOMPARE(messages_.shown[0].text, std::string("Falscher Dateiname !"));
+    QCOMPARE(messages_.shown[0].text, "Falscher Dateiname ! Die Endung für Text-Datei ist .txt („" +
+                                          out.toStdString() + "“)");
     QCOMPARE(messages_.shown[0].buttons, mb::OK);
     QCOMPARE(messages_.shown[0].title, std::string("Quarnel"));
     QVERIFY(!QFileInfo::exists(out));

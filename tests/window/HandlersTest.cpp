@@ -33,6 +33,8 @@ private slots:
     void formatChangeRenamesOutput_data();
     void formatChangeRenamesOutput();
     void wrongExtensionIsRefused();
+    void extensionCheckTakesTheWholeExtension_data();
+    void extensionCheckTakesTheWholeExtension();
     void nameWithoutDotPassesCheck();
     void notesAndSourcesFollowFormat();
     void formatChangeWithoutSelectedFileKeepsName();
@@ -53,18 +55,6 @@ private:
     MessageScript messages_;
     QString dataDir_;
 };
-
-namespace {
-
-QString run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000)) return "<no end>";
-    return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())
-        .trimmed();
-}
-
-} // namespace
 
 void HandlersTest::init() {
     store_ = std::make_unique<TestStore>();
@@ -92,18 +82,12 @@ void HandlersTest::cleanup() {
 }
 
 void HandlersTest::clickFile(const QString& name) {
-    FileList* list = form_->GEDFile();
-    const QList<QListWidgetItem*> items = list->findItems(name, Qt::MatchExactly);
-    QCOMPARE(items.size(), 1);
-    list->scrollToItem(items[0]);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(items[0]).center());
+    test::clickFile(*form_, name);
 }
 
 void HandlersTest::clickOption(int index) {
-    QRadioButton* option = form_->GEDOption(index);
-    QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(4, option->height() / 2));
-    QVERIFY(option->isChecked());
+    test::clickOption(*form_, index);
+    QVERIFY(form_->GEDOption(index)->isChecked());
 }
 
 void HandlersTest::typeName(const QString& name) {
@@ -146,6 +130,8 @@ void HandlersTest::formatChangeRenamesOutput_data() {
     QTest::newRow("Text-Datei to Access-Datenbank") << 2 << 3 << "muster.mdb";
     QTest::newRow("Access-Datenbank to Excel-Datei") << 3 << 1 << "muster.xls";
     QTest::newRow("Excel-Datei to Text-Datei") << 1 << 2 << "muster.txt";
+    QTest::newRow("Excel-Datei to Excel-Arbeitsmappe") << 1 << 4 << "muster.xlsx";
+    QTest::newRow("Excel-Arbeitsmappe to CSV-Datei") << 4 << 5 << "muster.csv";
 }
 
 void HandlersTest::formatChangeRenamesOutput() {
@@ -158,7 +144,7 @@ void HandlersTest::formatChangeRenamesOutput() {
     clickOption(to);
     QCOMPARE(form_->GEDText(1)->text(), name);
     QCOMPARE(QString::fromStdString(form_->ExportFilePath), data(name));
-    QCOMPARE(QString::fromStdString(form_->ExportExtension), name.right(3));
+    QCOMPARE(QString::fromStdString(form_->ExportExtension), name.section('.', -1));
 }
 
 void HandlersTest::wrongExtensionIsRefused() {
@@ -170,7 +156,8 @@ void HandlersTest::wrongExtensionIsRefused() {
     QTest::mouseClick(form_->GEDButton(1), Qt::LeftButton);
 
     QCOMPARE(messages_.shown.size(), 1u);
-    QCOMPARE(messages_.shown[0].text, std::string("Falscher Dateiname !"));
+    QCOMPARE(messages_.shown[0].text, "Falscher Dateiname ! Die Endung für Text-Datei ist .txt („" +
+                                          data("ergebnis.csv").toStdString() + "“)");
     QCOMPARE(messages_.shown[0].buttons, 0);
     QCOMPARE(messages_.shown[0].title, std::string("Quarnel"));
     QVERIFY(!QFileInfo::exists(data("ergebnis.csv")));
@@ -186,6 +173,41 @@ void HandlersTest::nameWithoutDotPassesCheck() {
     QTest::mouseClick(form_->GEDButton(1), Qt::LeftButton);
     QCOMPARE(messages_.shown.size(), 0u);
     QVERIFY(QFileInfo::exists(data("mustertxt")));
+}
+
+void HandlersTest::extensionCheckTakesTheWholeExtension_data() {
+    QTest::addColumn<int>("option");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QByteArray>("start"); // of the file written
+    QTest::newRow("xlsx for Excel-Datei") << 1 << "muster.xlsx" << true << QByteArray();
+    QTest::newRow("xls for Excel-Arbeitsmappe") << 4 << "muster.xls" << true << QByteArray();
+    QTest::newRow("lsx for Excel-Arbeitsmappe") << 4 << "muster.lsx" << true << QByteArray();
+    QTest::newRow("XLSX for Excel-Arbeitsmappe")
+        << 4 << "muster.XLSX" << false << QByteArray("PK\x03\x04");
+    QTest::newRow("txt for CSV-Datei") << 5 << "muster.txt" << true << QByteArray();
+    QTest::newRow("csv for CSV-Datei")
+        << 5 << "muster.csv" << false << QByteArray("\xEF\xBB\xBFIndex;Nachname;");
+}
+
+void HandlersTest::extensionCheckTakesTheWholeExtension() {
+    QFETCH(int, option);
+    QFETCH(QString, name);
+    QFETCH(bool, refused);
+    QFETCH(QByteArray, start);
+    messages_.answer = mb::AnswerNo; // "Excel-Datei jetzt öffnen ?"
+    clickOption(option);
+    clickFile("muster.ged");
+    typeName(name);
+    QTest::mouseClick(form_->GEDButton(1), Qt::LeftButton);
+    QCOMPARE(!messages_.shown.empty() &&
+                 messages_.shown[0].text.starts_with("Falscher Dateiname !"),
+             refused);
+    QCOMPARE(QFileInfo::exists(data(name)), !refused);
+    if (refused) return;
+    QFile file(data(name));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.read(start.size()), start);
 }
 
 void HandlersTest::notesAndSourcesFollowFormat() {
@@ -206,8 +228,10 @@ void HandlersTest::notesAndSourcesFollowFormat() {
     QVERIFY(!notes->isEnabled() && !notes->isChecked());
     QVERIFY(!sources->isEnabled() && !sources->isChecked());
 
+    // Another format gives each box back the state it had.
     clickOption(2);
-    QVERIFY(notes->isEnabled() && !notes->isChecked());
+    QVERIFY(notes->isEnabled() && notes->isChecked());
+    QVERIFY(sources->isEnabled() && !sources->isChecked());
 }
 
 void HandlersTest::formatChangeWithoutSelectedFileKeepsName() {
@@ -287,7 +311,7 @@ void HandlersTest::exportThroughWidgets() {
         const QString script = "import sys, xlrd\n"
                                "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
                                "print(s.nrows, 'Beruf' in s.row_values(0), s.cell_value(1, 0))\n";
-        QCOMPARE(run("/usr/bin/python3", {"-c", script, file}), QString("6 True I1"));
+        QCOMPARE(runProgram("/usr/bin/python3", {"-c", script, file}), QString("6 True I1"));
     } else if (format == 2) {
         QCOMPARE(messages_.shown.size(), 0u);
         QFile text(file);
@@ -302,7 +326,7 @@ void HandlersTest::exportThroughWidgets() {
         // An Access database, as mdbtools reads it: five rows, the first
         // one's Beruf written.
         const QStringList rows =
-            run("/usr/bin/mdb-export", {"-H", "-Q", "-d", "|", file, "Genealogie"})
+            runProgram("/usr/bin/mdb-export", {"-H", "-Q", "-d", "|", file, "Genealogie"})
                 .split('\n', Qt::SkipEmptyParts);
         QCOMPARE(rows.size(), 5);
         QVERIFY2(rows[0].startsWith("1|I1|") && rows[0].contains("|Bäckermeister|"),

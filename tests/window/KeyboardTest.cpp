@@ -87,11 +87,7 @@ void KeyboardTest::activate() {
 }
 
 void KeyboardTest::clickFile(const QString& name) {
-    FileList* list = form_->GEDFile();
-    const QList<QListWidgetItem*> items = list->findItems(name, Qt::MatchExactly);
-    QCOMPARE(items.size(), 1);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(items[0]).center());
+    test::clickFile(*form_, name);
 }
 
 void KeyboardTest::enterAndSpacePressTheFocusedButton_data() {
@@ -180,12 +176,11 @@ void KeyboardTest::tabEntersOptionGroupOnItsSelectedOption() {
 void KeyboardTest::arrowKeysChangeTheSelection() {
     clickFile("muster.ged");
     form_->GEDOption(1)->setFocus(Qt::TabFocusReason);
-    const std::vector<std::pair<Qt::Key, int>> steps{{Qt::Key_Down, 2},
-                                                     {Qt::Key_Right, 3},
-                                                     {Qt::Key_Down, 1},
-                                                     {Qt::Key_Up, 3},
-                                                     {Qt::Key_Left, 2}};
-    const char* extensions[] = {"xls", "txt", "mdb"};
+    const std::vector<std::pair<Qt::Key, int>> steps{
+        {Qt::Key_Down, 2}, {Qt::Key_Right, 3}, {Qt::Key_Down, 4}, {Qt::Key_Down, 5},
+        {Qt::Key_Down, 1}, {Qt::Key_Up, 5},    {Qt::Key_Left, 4}, {Qt::Key_Up, 3},
+        {Qt::Key_Left, 2}};
+    const char* extensions[] = {"xls", "txt", "mdb", "xlsx", "csv"};
     for (const auto& [key, option] : steps) {
         QTest::keyClick(focused(), key);
         QVERIFY(form_->GEDOption(option)->isChecked());
@@ -272,7 +267,8 @@ void KeyboardTest::wrongFolderReturnsToTheWindow() {
 
     QCOMPARE(messages_.shown.size(), 1u);
     QCOMPARE(messages_.shown[0].text,
-             std::string("Fehler Nummer 76 in Modul Export_Text Pfad nicht gefunden"));
+             "Fehler Nummer 76 in Modul Export_Text Pfad nicht gefunden („" +
+                 form_->ExportFilePath + "“)");
     QCOMPARE(messages_.shown[0].buttons, mb::Critical);
     QVERIFY(!form_->hasEnded());
     QVERIFY(form_->isVisible());
@@ -397,8 +393,8 @@ void KeyboardTest::noProgramForTheWorkbookIsSaid() {
     QVERIFY(!openWithDesktop(current_->path() + "/familie.xls"));
     form_->openDocument((current_->path() + "/familie.xls").toStdString());
     QCOMPARE(messages_.shown.size(), 1u);
-    QCOMPARE(messages_.shown[0].text,
-             std::string("Kein Programm zum Öffnen von Excel-Dateien gefunden."));
+    QCOMPARE(messages_.shown[0].text, "Kein Programm zum Öffnen von Excel-Dateien gefunden. („" +
+                                          (current_->path() + "/familie.xls").toStdString() + "“)");
 }
 
 QTEST_MAIN(KeyboardTest)

@@ -117,6 +117,10 @@ void LayoutTest::captions_data() {
                                   << "Text-Datei";
     QTest::newRow("GEDOption(3)") << "GEDOption(3)"
                                   << "Access-Datenbank";
+    QTest::newRow("GEDOption(4)") << "GEDOption(4)"
+                                  << "Excel-Arbeitsmappe (xlsx)";
+    QTest::newRow("GEDOption(5)") << "GEDOption(5)"
+                                  << "CSV-Datei";
     QTest::newRow("GEDOption2(1)") << "GEDOption2(1)"
                                    << "GED-Format";
     QTest::newRow("Option1") << "Option1"
@@ -187,16 +191,22 @@ void LayoutTest::geometry_data() {
                                 << "Form1" << QRect(576, 2448, 6132, 300);
     QTest::newRow("GEDFrame(1)") << "GEDFrame(1)"
                                  << "Form1" << QRect(576, 3096, 4080, 2244);
+    // The format group grows by two option rows (216 twips each) for its
+    // five formats; the import group moves down by as much.
     QTest::newRow("GEDFrame(2)") << "GEDFrame(2)"
-                                 << "Form1" << QRect(4680, 3096, 2025, 1170);
+                                 << "Form1" << QRect(4680, 3096, 2025, 1602);
     QTest::newRow("GEDFrame(3)") << "GEDFrame(3)"
-                                 << "Form1" << QRect(4680, 4284, 2028, 1056);
+                                 << "Form1" << QRect(4680, 4716, 2028, 1056);
     QTest::newRow("GEDOption(1)") << "GEDOption(1)"
                                   << "GEDFrame(2)" << QRect(144, 396, 1236, 192);
     QTest::newRow("GEDOption(2)") << "GEDOption(2)"
                                   << "GEDFrame(2)" << QRect(144, 612, 1560, 192);
     QTest::newRow("GEDOption(3)") << "GEDOption(3)"
                                   << "GEDFrame(2)" << QRect(144, 828, 1665, 195);
+    QTest::newRow("GEDOption(4)") << "GEDOption(4)"
+                                  << "GEDFrame(2)" << QRect(144, 1044, 1665, 192);
+    QTest::newRow("GEDOption(5)") << "GEDOption(5)"
+                                  << "GEDFrame(2)" << QRect(144, 1260, 1665, 192);
     QTest::newRow("GEDOption2(1)") << "GEDOption2(1)"
                                    << "GEDFrame(3)" << QRect(144, 360, 1452, 192);
     QTest::newRow("Option1") << "Option1"
@@ -234,6 +244,14 @@ void LayoutTest::geometry() {
     if (twips.width() > 0 && w->width() != px(twips.width())) {
         auto* frame = qobject_cast<QGroupBox*>(w);
         int needed = frame ? frame->minimumSizeHint().width() : w->sizeHint().width();
+        // The format group is as wide as its widest option and the designed
+        // margin of 216 twips right of it.
+        if (name == "GEDFrame(2)") {
+            needed = 0;
+            for (int i = 1; i <= 5; ++i)
+                needed = std::max(needed, control(QString("GEDOption(%1)").arg(i))->geometry().right() + 1);
+            needed += px(216);
+        }
         QVERIFY2(w->width() > px(twips.width()) && w->width() == needed,
                  qPrintable(QString("%1 is %2 px wide, designed %3")
                                 .arg(name)

@@ -85,15 +85,6 @@ char* toString(const Chosen& c) {
                  QString::fromStdString(c.workPath), QString::fromStdString(c.lastPath)));
 }
 
-void clickFile(Form1& form, const QString& name) {
-    FileList* list = form.GEDFile();
-    const QList<QListWidgetItem*> items = list->findItems(name, Qt::MatchExactly);
-    QCOMPARE(items.size(), 1);
-    list->scrollToItem(items[0]);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(items[0]).center());
-}
-
 } // namespace
 
 // The window starts in "Start"; the files to open lie in "Daten" beside it.

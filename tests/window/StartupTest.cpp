@@ -133,7 +133,8 @@ void StartupTest::deletedDirectoryIsReportedOnceAndReplaced() {
     QCOMPARE(messages.shown.size(), 1u);
     QCOMPARE(messages.shown[0].text,
              std::string("Eingestellter Pfad existiert nicht mehr. Es wird der aktuelle Pfad "
-                         "verwendet."));
+                         "verwendet. („") +
+                 gone.toStdString() + "“)");
     QCOMPARE(messages.shown[0].buttons, 48);
     QCOMPARE(messages.shown[0].title, std::string("Fehlermeldung von Quarnel"));
     verifyListsShow(form, current.path());
@@ -158,8 +159,9 @@ void StartupTest::otherErrorEndsProgramBeforeShowing() {
     QVERIFY(!form.load());
 
     QCOMPARE(messages.shown.size(), 1u);
-    QCOMPARE(messages.shown[0].text,
-             "Fehler Nummer 75 " + std::string(describeError(err::PathFileAccess)));
+    QCOMPARE(messages.shown[0].text, "Fehler Nummer 75 " +
+                                         std::string(describeError(err::PathFileAccess)) + " („" +
+                                         first.toStdString() + "“)");
     QCOMPARE(messages.shown[0].buttons, 16);
     QCOMPARE(messages.shown[0].title, std::string("Fehler in Quarnel"));
     QVERIFY(form.hasEnded());

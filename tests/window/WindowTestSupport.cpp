@@ -1,9 +1,12 @@
 #include "WindowTestSupport.h"
 
 #include "settings/RegistrySettings.h"
+#include "window/FileList.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRadioButton>
 #include <QtTest>
 
 namespace quarnel::window::test {
@@ -52,6 +55,28 @@ void MessageScript::attach(Form1& form) {
         shown.push_back(request);
         return answer;
     });
+}
+
+void clickFile(Form1& form, const QString& name) {
+    FileList* list = form.GEDFile();
+    const QList<QListWidgetItem*> items = list->findItems(name, Qt::MatchExactly);
+    QCOMPARE(items.size(), 1);
+    list->scrollToItem(items[0]);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(items[0]).center());
+}
+
+void clickOption(Form1& form, int index) {
+    QRadioButton* option = form.GEDOption(index);
+    QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(4, option->height() / 2));
+}
+
+QString runProgram(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000)) return "<no end>";
+    return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())
+        .trimmed();
 }
 
 void writeFile(const QString& path, const QStringList& lines) {

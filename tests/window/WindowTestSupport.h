@@ -57,4 +57,11 @@ struct MessageScript {
 // Writes a file with the given lines (LF-separated).
 void writeFile(const QString& path, const QStringList& lines);
 
+// A mouse click on the file `name` of the file list, as the user makes it.
+void clickFile(Form1& form, const QString& name);
+// A mouse click on the format GEDOption(index).
+void clickOption(Form1& form, int index);
+// What a program we did not write printed (output and errors), trimmed.
+QString runProgram(const QString& program, const QStringList& arguments);
+
 } // namespace quarnel::window::test

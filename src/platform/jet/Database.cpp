@@ -1,39 +1,33 @@
 #include "platform/jet/Database.h"
 
 #include "platform/jet/DatabaseFile.h"
-#include "platform/jet/JetError.h"
 
 namespace quarnel::jet {
 
-Database::Database(std::shared_ptr<DatabaseFile> file, std::string path)
-    : file(std::move(file)), filePath(std::move(path)) {}
+static_assert(Database::cutTextLimit == JetWriter::cutCellLimit,
+              "the database hands out the cut cells the writer keeps");
 
-Database::Database(Database&&) noexcept = default;
-Database& Database::operator=(Database&&) noexcept = default;
-Database::~Database() = default;
+Database::Database(std::shared_ptr<DatabaseFile> file, std::string path)
+    : dao::Database(std::move(path)), file(std::move(file)) {}
 
 DatabaseFile& Database::open() const {
-    if (!file || file->closed()) throw engineError(err::ObjectClosed, "Database");
+    if (!file || file->closed()) throw dao::engineError(dao::err::ObjectClosed, "Database");
     return *file;
 }
 
-void TableDefList::Append(const TableDef& table) {
-    database.open().createTable(table);
+void Database::createTable(const dao::TableDef& table) {
+    open().createTable(table);
 }
 
 Recordset Database::OpenRecordset(std::string_view name) {
     DatabaseFile& db = open();
-    if (!db.table() || db.table()->Name != name) throw engineError(err::TableNotFound, name);
-    const TableDef& table = *db.table();
-    std::vector<RecordsetField> fields(table.Fields.Count());
-    std::vector<bool> forbidsZeroLength(table.Fields.Count());
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        const Field& field = table.Fields[i];
-        fields[i].Name = field.Name;
-        fields[i].Value.numeric = field.Type == FieldType::Long;
-        forbidsZeroLength[i] = field.Type != FieldType::Long && !field.AllowZeroLength;
-    }
-    return Recordset(file, table.Name, std::move(fields), std::move(forbidsZeroLength));
+    std::optional<std::size_t> index = db.findTable(name);
+    if (!index) throw dao::engineError(dao::err::TableNotFound, name);
+    const dao::TableDef& table = db.table(*index);
+    std::vector<dao::RecordsetField> fields;
+    for (const dao::Field& field : table.Fields)
+        fields.push_back({field.Name, dao::FieldValue(field.Type == dao::FieldType::Long)});
+    return Recordset(file, *index, table.Name, std::move(fields));
 }
 
 void Database::BeginTrans() {
@@ -43,7 +37,7 @@ void Database::BeginTrans() {
 
 void Database::CommitTrans() {
     open();
-    if (!transaction) throw engineError(err::NoTransaction, filePath);
+    if (!transaction) throw dao::engineError(dao::err::NoTransaction, filePath);
     transaction = false;
 }
 
@@ -55,8 +49,12 @@ void Database::Close() {
     file.reset();
 }
 
-const std::vector<CutCell>& Database::cutCells() const {
-    return open().writer().cutCells();
+std::vector<CutText> Database::cutTexts(std::size_t first) const {
+    const std::vector<CutCell>& cells = open().writer().cutCells();
+    std::vector<CutText> texts;
+    for (std::size_t i = first; i < cells.size(); ++i)
+        texts.push_back({cells[i].row, cells[i].column, cells[i].limit, cells[i].table});
+    return texts;
 }
 
 std::int64_t Database::cutCount() const {

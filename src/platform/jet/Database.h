@@ -1,77 +1,70 @@
 #pragma once
 
-#include "platform/jet/JetError.h"
+#include "platform/dao/Database.h"
 #include "platform/jet/Recordset.h"
-#include "platform/jet/TableDef.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quarnel::jet {
 
-class Database;
 class DatabaseFile;
 
-// The TableDefs of a database: appending a definition creates its table.
-class TableDefList {
-public:
-    explicit TableDefList(Database& database) : database(database) {}
-    // Creates the table; 3264 for a definition without fields, 3010 for a
-    // table appended before. A file holds one table.
-    void Append(const TableDef& table);
-
-private:
-    Database& database;
+// A value that was cut: its row (from 1) in its table, the index of its
+// column, the characters (UTF-16 units) it kept and its table. Texts are cut
+// at 255 characters, memos at the longest the format stores, and a row that
+// would pass the engine's row size has its longest texts cut until it fits.
+struct CutText {
+    std::int64_t row;
+    int column;
+    std::size_t limit;
+    std::size_t table;
 };
 
 // A database file being written, from Workspace::CreateDatabase or
-// Workspace::OpenDatabase. Every failure raises a run-time error (JetError.h).
+// Workspace::OpenDatabase (dao::Database).
 //
 // Rows reach the file as they are added; Close writes the catalogue over them
 // and puts the file in its place. A database dropped without Close leaves
-// nothing behind: the output stays as it was.
-class Database {
+// nothing behind: the output stays as it was, and so does one replaced by
+// another through assignment. Appending a definition to its
+// TableDefs raises 3010 for a name the file holds already (dao::sameName), and
+// the page writer's error for a table it cannot add.
+class Database : public dao::Database {
 public:
-    Database(Database&&) noexcept;
-    Database& operator=(Database&&) noexcept; // drops the database it replaces
-    ~Database();
-
-    TableDef CreateTableDef(std::string name) const { return TableDef(std::move(name)); }
-    TableDefList TableDefs() { return TableDefList(*this); }
-
-    // A cursor on the table `name` that adds rows to it; 3078 without the table.
+    // A cursor on the table `name` (dao::sameName) that adds rows to it; 3078
+    // without the table.
     Recordset OpenRecordset(std::string_view name);
 
-    // One transaction around many rows. The file takes every row as it is
-    // added and has no way back, so a transaction only marks the rows that
-    // belong together; CommitTrans without one raises 3034.
-    void BeginTrans();
-    void CommitTrans();
-    bool inTransaction() const { return transaction; }
+    // The file takes every row as it is added and has no way back, so a
+    // transaction only marks the rows that belong together.
+    void BeginTrans() override;
+    void CommitTrans() override;
+    bool inTransaction() const override { return transaction; }
 
     // Writes the file's catalogue over the rows added so far and puts the file
-    // in the output's place (replacing an existing one only now). Later calls
-    // raise 3420; closing twice does nothing. A failure leaves the output as
-    // it was; where the folder refused the file (70), Close may be called
-    // again once it is repaired.
-    void Close();
+    // in the output's place (replacing an existing one only now). A failure
+    // leaves the output as it was; where the folder refused the file (70),
+    // Close may be called again once it is repaired.
+    void Close() override;
 
-    // Text values cut to 255 characters so far: the first of them
-    // (JetWriter::cutCellLimit) with their row and column, and their number.
-    const std::vector<CutCell>& cutCells() const;
+    // Text values cut to 255 characters so far: the first cutTextLimit of them
+    // are kept, in row order; cutTexts(first) hands out those from `first` on.
+    // cutCount counts all of them.
+    static constexpr std::size_t cutTextLimit = 10000;
+    std::vector<CutText> cutTexts(std::size_t first) const;
     std::int64_t cutCount() const;
-
-    const std::string& path() const { return filePath; }
 
 private:
     friend class Workspace;
-    friend class TableDefList;
     Database(std::shared_ptr<DatabaseFile> file, std::string path);
     DatabaseFile& open() const;
+    void createTable(const dao::TableDef& table) override;
 
     std::shared_ptr<DatabaseFile> file;
-    std::string filePath;
     bool transaction = false;
 };
 

@@ -1,9 +1,5 @@
 #include "platform/jet/DatabaseFile.h"
 
-#include "platform/jet/JetError.h"
-
-#include <cerrno>
-#include <fcntl.h>
 #include <map>
 #include <mutex>
 
@@ -33,57 +29,69 @@ void forget(const std::string& path, const DatabaseFile* file) {
     if (!current || current.get() == file) files.byPath.erase(it);
 }
 
-constexpr std::int64_t PageBytes = 4096;
-// One promise of blocks covers this much more than the next row needs, so
-// that it is asked for only now and then.
-constexpr std::int64_t ReserveStep = 64 * PageBytes;
-// A page of the second form of usage map covers this many bytes of the file;
-// finishing writes one such page per share of the file, and one more.
-constexpr std::int64_t BytesPerMapPage = (PageBytes - 4) * 8 * PageBytes;
+ColumnKind kindOf(dao::FieldType type) {
+    switch (type) {
+    case dao::FieldType::Long:
+        return ColumnKind::Long;
+    case dao::FieldType::Text:
+        return ColumnKind::Text;
+    case dao::FieldType::Memo:
+        return ColumnKind::Memo;
+    }
+    throw dao::engineError(dao::err::InvalidArgument,
+                           "Feldtyp " + std::to_string(static_cast<int>(type)));
+}
 
-// At most the pages a row can take: two bytes of UTF-16 for each byte of
-// UTF-8, pages never quite full, the row's own data page and a long value's
-// first page.
-std::int64_t pagesFor(std::span<const CellValue> row) {
-    std::int64_t bytes = 0;
-    for (const CellValue& cell : row)
-        bytes += static_cast<std::int64_t>(cell.text.size()) * 2 + 16;
-    return bytes / (PageBytes / 2) + 3;
+// The writer's columns for a definition: Long, Text (Size, 0 for the
+// engine's default) and Memo, the auto-increment bit and AllowZeroLength.
+std::vector<ColumnSpec> columnSpecsOf(const dao::TableDef& table) {
+    std::vector<ColumnSpec> specs;
+    for (const dao::Field& field : table.Fields) {
+        ColumnSpec spec;
+        spec.name = field.Name;
+        spec.kind = kindOf(field.Type);
+        spec.size = field.Type == dao::FieldType::Text ? field.Size : 0;
+        spec.autoIncrement = (field.Attributes & dao::FieldAttribute::AutoIncrement) != 0;
+        // The object interface's default for a new field: zero-length text
+        // forbidden unless it is allowed.
+        spec.allowZeroLength = field.AllowZeroLength;
+        specs.push_back(std::move(spec));
+    }
+    return specs;
 }
 
 } // namespace
 
 DatabaseFile::DatabaseFile(std::string path)
-    : path_(std::move(path)), file_(path_), writer_(file_.fd()) {
-    // The catalogue's pages are written last; their blocks are taken now.
-    reserve(writer_.fileBytes() + 2 * PageBytes);
-}
+    : path_(std::move(path)), file_(path_), writer_(file_.fd()) {}
 
-void DatabaseFile::reserve(std::int64_t end) {
-    if (!reserving_ || end <= reservedEnd_) return;
-    // A whole step where the disk has it, else just what is needed.
-    for (std::int64_t want : {end + ReserveStep, end}) {
-        if (::fallocate(file_.fd(), FALLOC_FL_KEEP_SIZE, reservedEnd_, want - reservedEnd_) == 0) {
-            reservedEnd_ = want;
-            return;
+void DatabaseFile::cellsOf(std::size_t table, const std::vector<dao::RecordsetField>& fields) {
+    const dao::FieldList& definition = tables_[table].Fields;
+    row_.resize(fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const dao::FieldValue& value = fields[i].Value;
+        switch (value.kind()) {
+        case dao::FieldValue::Kind::Null:
+            row_[i] = CellValue{};
+            break;
+        case dao::FieldValue::Kind::Number:
+            row_[i] = CellValue{CellValue::Kind::Number, value.number(), {}};
+            break;
+        case dao::FieldValue::Kind::Text:
+            if (value.text().empty() && !definition[i].AllowZeroLength)
+                throw dao::engineError(dao::err::ZeroLengthText, fields[i].Name);
+            row_[i] = CellValue{CellValue::Kind::Text, 0, value.text()};
+            break;
         }
-        if (errno == EOPNOTSUPP || errno == ENOSYS) {
-            // No promise to be had: the rows go on, and a full disk may then
-            // cost the file.
-            reserving_ = false;
-            return;
-        }
-        if (errno != ENOSPC && errno != EDQUOT) break;
     }
-    throw errorFromErrno(errno, path_);
 }
 
-void DatabaseFile::addRow(std::span<const CellValue> row) {
-    if (finished_) throw engineError(err::ObjectClosed, "Recordset");
-    std::int64_t bytes = writer_.fileBytes();
-    std::int64_t mapPages = bytes / BytesPerMapPage + 1;
-    reserve(bytes + (pagesFor(row) + mapPages) * PageBytes);
-    writer_.addRow(row);
+std::int64_t DatabaseFile::addRow(std::size_t table,
+                                  const std::vector<dao::RecordsetField>& fields) {
+    if (finished_) throw dao::engineError(dao::err::ObjectClosed, "Recordset");
+    cellsOf(table, fields);
+    writer_.addRow(table, row_);
+    return writer_.rowCount(table);
 }
 
 DatabaseFile::~DatabaseFile() {
@@ -91,16 +99,17 @@ DatabaseFile::~DatabaseFile() {
     forget(path_, this);
 }
 
-void DatabaseFile::createTable(const TableDef& table) {
-    if (finished_) throw engineError(err::ObjectClosed, "Database");
-    if (table.Fields.Count() == 0) throw engineError(err::NoFields, table.Name);
-    if (table_) {
-        if (table_->Name == table.Name) throw engineError(err::TableExists, table.Name);
-        throw engineError(err::InvalidArgument,
-                          "eine Datenbank fasst nur die eine Tabelle " + table_->Name);
-    }
+std::optional<std::size_t> DatabaseFile::findTable(std::string_view name) const {
+    for (std::size_t i = 0; i < tables_.size(); ++i)
+        if (dao::sameName(tables_[i].Name, name)) return i;
+    return std::nullopt;
+}
+
+void DatabaseFile::createTable(const dao::TableDef& table) {
+    if (finished_) throw dao::engineError(dao::err::ObjectClosed, "Database");
+    if (findTable(table.Name)) throw dao::engineError(dao::err::TableExists, table.Name);
     writer_.createTable(table.Name, columnSpecsOf(table));
-    table_ = table;
+    tables_.push_back(table);
 }
 
 void DatabaseFile::close() {
@@ -110,7 +119,7 @@ void DatabaseFile::close() {
         forget(path_, this);
         // A file without its table is no database a reader could use: it is
         // dropped, and the output stays as it was.
-        if (!table_) {
+        if (tables_.empty()) {
             placed_ = true;
             return;
         }
@@ -121,7 +130,7 @@ void DatabaseFile::close() {
             throw;
         }
     }
-    if (broken_) throw engineError(err::ObjectClosed, path_ + " (unvollständig)");
+    if (broken_) throw dao::engineError(dao::err::ObjectClosed, path_ + " (unvollständig)");
     file_.commit();
     placed_ = true;
 }

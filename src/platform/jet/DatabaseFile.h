@@ -1,13 +1,16 @@
 #pragma once
 
+#include "platform/dao/FieldValue.h"
+#include "platform/dao/TableDef.h"
 #include "platform/jet/JetWriter.h"
-#include "platform/jet/TableDef.h"
 #include "runtime/AtomicFile.h"
 
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace quarnel::jet {
 
@@ -27,14 +30,20 @@ public:
     JetWriter& writer() { return writer_; }
     const JetWriter& writer() const { return writer_; }
 
-    // Adds a row, first making sure the disk keeps the room that finishing
-    // the file needs after it: a full disk ends the rows (61) while the
-    // catalogue can still be written, so the rows so far stay readable.
-    void addRow(std::span<const CellValue> row);
+    // Adds the row of a cursor's fields to the table at `table` (its place in
+    // the file) and returns the row's number in it. A zero-length text where
+    // the field forbids it raises 3315 before anything is written. The writer
+    // keeps the disk's room for finishing the file: a full disk ends the rows
+    // (61) while the catalogue can still be written, so the rows so far stay
+    // readable.
+    std::int64_t addRow(std::size_t table, const std::vector<dao::RecordsetField>& fields);
 
-    // The one table of the file, once it is created.
-    const std::optional<TableDef>& table() const { return table_; }
-    void createTable(const TableDef& table);
+    // The tables of the file in the order they were created; every one goes
+    // down to the page writer, which raises its own error for a table it
+    // cannot add.
+    std::optional<std::size_t> findTable(std::string_view name) const;
+    const dao::TableDef& table(std::size_t index) const { return tables_[index]; }
+    void createTable(const dao::TableDef& table);
 
     // Writes the catalogue over the rows so far and puts the file in the
     // output's place. Where the folder refuses the file's name (70), the
@@ -50,19 +59,16 @@ public:
     static std::shared_ptr<DatabaseFile> create(const std::string& path);
 
 private:
-    void reserve(std::int64_t end);
+    void cellsOf(std::size_t table, const std::vector<dao::RecordsetField>& fields);
 
     std::string path_;
     AtomicFile file_;
     JetWriter writer_;
-    std::optional<TableDef> table_;
+    std::vector<dao::TableDef> tables_;
+    std::vector<CellValue> row_;          // the row for the writer, kept from row to row
     bool finished_ = false; // no more tables or rows
     bool broken_ = false;   // the catalogue could not be written
     bool placed_ = false;   // in the output's place (or nothing to place)
-    // Bytes of the file up to here have their blocks on the disk, written or
-    // not; false where the file system cannot promise blocks in advance.
-    std::int64_t reservedEnd_ = 0;
-    bool reserving_ = true;
 };
 
 } // namespace quarnel::jet

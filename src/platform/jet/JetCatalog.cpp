@@ -143,7 +143,7 @@ std::array<std::uint8_t, 2> masked(Sid s) {
             static_cast<std::uint8_t>(s.b ^ SidMask[1])};
 }
 
-std::vector<ObjectRow> objectRows(const UserTable* user) {
+std::vector<ObjectRow> objectRows(const std::vector<UserTable>& users) {
     const double d = engineCreationDate();
     std::vector<ObjectRow> rows = {
         {TablesId, RootId, u"Tables", 3, d, Engine, SystemObject},
@@ -155,18 +155,20 @@ std::vector<ObjectRow> objectRows(const UserTable* user) {
         {MSysQueriesTdef, TablesId, u"MSysQueries", 1, d, Engine, SystemObject},
         {MSysRelationshipsTdef, TablesId, u"MSysRelationships", 1, d, Engine, SystemObject},
     };
-    if (!user) return rows;
-    ObjectRow table{
-        static_cast<std::int32_t>(UserTdef), TablesId, user->name, 1, user->created, Admin, 0};
-    // The blob sits as the one row of its own long-value page.
-    put32(&table.properties[0], static_cast<std::uint32_t>(user->properties.size()) | 0x40000000u);
-    put32(&table.properties[4], rowPointer(UserProperties, 0));
-    table.hasProperties = true;
-    rows.push_back(table);
+    for (const UserTable& user : users) {
+        ObjectRow table{
+            static_cast<std::int32_t>(user.tdefPage), TablesId, user.name, 1, user.created, Admin, 0};
+        // The blob sits as the one row of its own long-value page.
+        put32(&table.properties[0],
+              static_cast<std::uint32_t>(user.properties.size()) | LongValueSingle);
+        put32(&table.properties[4], rowPointer(user.propertiesPage, 0));
+        table.hasProperties = true;
+        rows.push_back(table);
+    }
     return rows;
 }
 
-std::vector<AceRow> aceRows(bool withUserTable) {
+std::vector<AceRow> aceRows(const std::vector<UserTable>& users) {
     std::vector<AceRow> rows = {
         {MSysObjectsTdef, Admin, 0x60000, false},
         {MSysAcesTdef, Admin, 0x60000, false},
@@ -185,11 +187,12 @@ std::vector<AceRow> aceRows(bool withUserTable) {
         {TablesId, Users, 0xFFEFF, true},
         {RelationshipsId, Users, 0xFFFFF, true},
     };
-    if (withUserTable) {
-        // The user table takes the inheritable grants of the Tables container:
+    for (const UserTable& user : users) {
+        // A user table takes the inheritable grants of the Tables container:
         // its owner (admin) the creator's, Users theirs.
-        rows.push_back({static_cast<std::int32_t>(UserTdef), Admin, 0xF00FE, false});
-        rows.push_back({static_cast<std::int32_t>(UserTdef), Users, 0xFFEFF, false});
+        const auto id = static_cast<std::int32_t>(user.tdefPage);
+        rows.push_back({id, Admin, 0xF00FE, false});
+        rows.push_back({id, Users, 0xFFEFF, false});
     }
     return rows;
 }
@@ -280,73 +283,58 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> longValueMaps(const JetTabl
     return maps;
 }
 
-std::array<std::uint8_t, 256> rc4(const std::uint8_t* key, std::size_t keyLength) {
-    std::array<std::uint8_t, 256> s;
-    for (int i = 0; i < 256; ++i)
-        s[i] = static_cast<std::uint8_t>(i);
-    for (int i = 0, j = 0; i < 256; ++i) {
-        j = (j + s[i] + key[i % keyLength]) & 0xFF;
-        std::swap(s[i], s[j]);
-    }
-    return s;
-}
-
-void rc4Apply(std::array<std::uint8_t, 256> s, std::uint8_t* data, std::size_t n) {
-    int i = 0, j = 0;
-    for (std::size_t k = 0; k < n; ++k) {
-        i = (i + 1) & 0xFF;
-        j = (j + s[i]) & 0xFF;
-        std::swap(s[i], s[j]);
-        data[k] ^= s[(s[i] + s[j]) & 0xFF];
-    }
-}
-
 void writePage0(JetPageFile& file) {
     std::array<std::uint8_t, PageSize> p{};
-    p[1] = 0x01;
-    std::memcpy(&p[4], "Standard Jet DB", 16);
-    put32(&p[0x14], 1); // Jet 4
-    // The block 0x18..0x97, stored masked with RC4.
-    put32(&p[0x18], rowPointer(1, 0)); // global free-pages map
-    put32(&p[0x1C], rowPointer(1, 1)); // global released-pages map
-    put32(&p[0x20], MSysObjectsTdef);
-    put32(&p[0x24], MSysAcesTdef);
-    put32(&p[0x28], MSysQueriesTdef);
-    put32(&p[0x2C], MSysRelationshipsTdef);
-    put16(&p[0x3C], 1252); // code page
-    put32(&p[0x3E], 0);    // database key: pages not encrypted
+    p[PageMark] = 0x01;
+    std::memcpy(&p[HeaderMagic], "Standard Jet DB", 16);
+    put32(&p[HeaderVersion], 1); // Jet 4
+    put32(&p[HeaderFreeMap], rowPointer(1, 0));
+    put32(&p[HeaderReleasedMap], rowPointer(1, 1));
+    put32(&p[HeaderCatalogue], MSysObjectsTdef);
+    put32(&p[HeaderCatalogue + 4], MSysAcesTdef);
+    put32(&p[HeaderCatalogue + 8], MSysQueriesTdef);
+    put32(&p[HeaderCatalogue + 12], MSysRelationshipsTdef);
+    put16(&p[HeaderCodePage], 1252);
+    put32(&p[HeaderDatabaseKey], 0); // pages not encrypted
     // An empty password is stored as its mask, the whole days of the date.
     const auto days = static_cast<std::int32_t>(engineCreationDate());
     for (int i = 0; i < 10; ++i)
-        put32(&p[0x42 + 4 * i], static_cast<std::uint32_t>(days));
-    put32(&p[0x6A], 0x11A6);
-    put32(&p[0x6E], GeneralSortOrder);
-    std::memcpy(&p[0x72], CreationDate, 8);
-    constexpr std::uint8_t Key[4] = {0xC7, 0xDA, 0x39, 0x6B};
-    rc4Apply(rc4(Key, 4), &p[0x18], 0x98 - 0x18);
-    put32(&p[0x98], 0x654);
-    std::memcpy(&p[0x9C], "4.0", 4);
+        put32(&p[HeaderPassword + 4 * i], static_cast<std::uint32_t>(days));
+    put32(&p[HeaderEngineFlags], 0x11A6);
+    put32(&p[HeaderSortOrder], GeneralSortOrder);
+    std::memcpy(&p[HeaderCreated], CreationDate, 8);
+    put32(&p[HeaderAfterMask], 0x654);
+    std::memcpy(&p[HeaderVersionText], "4.0", 4);
     // Commit-byte table: one idle slot (00 01) per user, the first as the
     // engine leaves it.
-    for (std::size_t at = 0xE00; at < 0x1000; at += 2) {
+    for (std::size_t at = CommitTable; at < CommitTableEnd; at += 2) {
         p[at] = 0x00;
         p[at + 1] = 0x01;
     }
-    p[0xE00] = 0x01;
-    file.write(0, p.data());
+    p[CommitTable] = 0x01;
+    file.writeHeader(p.data());
 }
 
 void writePage1(JetPageFile& file) {
-    JetUsageMap freePages;
-    for (std::uint32_t page = file.pageCount(); page < InlineMapPages; ++page)
-        freePages.add(page);
+    const std::vector<std::uint8_t> free = globalFreeMap(file);
     JetDataPage p;
     p.reset(1u);
-    auto free = freePages.inlineRow();
     auto released = JetUsageMap().inlineRow();
     p.add(free.data(), free.size());
     p.add(released.data(), released.size());
     file.write(1, p.bytes());
+}
+
+// Whether rows of these sizes fit one data page.
+bool onePage(const std::vector<std::size_t>& sizes) {
+    JetDataPage page;
+    page.reset(0u);
+    std::array<std::uint8_t, PageSize> row{};
+    for (std::size_t n : sizes) {
+        if (!page.fits(n)) return false;
+        page.add(row.data(), n);
+    }
+    return true;
 }
 
 } // namespace
@@ -362,14 +350,39 @@ double jetNow() {
     return static_cast<double>(now + local.tm_gmtoff) / 86400.0 + 25569.0;
 }
 
-void write(JetPageFile& file, const UserTable* user) {
+bool holds(const std::vector<UserTable>& users) {
+    const JetTableLayout objects = msysObjects();
+    const JetTableLayout aces = msysAces();
+    std::array<std::uint8_t, PageSize> row;
+    std::vector<std::size_t> objectSizes, aceSizes;
+    std::vector<JetIndexEntry> byParentName, byId, byObject;
+    for (const ObjectRow& o : objectRows(users)) {
+        objectSizes.push_back(encodeObject(objects, o, row.data()));
+        JetIndexEntry id{{}, MSysObjectsData, 0}, parentName{{}, MSysObjectsData, 0};
+        appendLongKey(id.key, o.id);
+        appendLongKey(parentName.key, o.parentId);
+        appendTextKey(parentName.key, o.name);
+        byId.push_back(std::move(id));
+        byParentName.push_back(std::move(parentName));
+    }
+    for (const AceRow& a : aceRows(users)) {
+        aceSizes.push_back(encodeAce(aces, a, row.data()));
+        JetIndexEntry e{{}, MSysAcesData, 0};
+        appendLongKey(e.key, a.objectId);
+        byObject.push_back(std::move(e));
+    }
+    return onePage(objectSizes) && onePage(aceSizes) && leafFits(byParentName) &&
+           leafFits(byId) && leafFits(byObject);
+}
+
+void write(JetPageFile& file, const std::vector<UserTable>& users) {
     const JetTableLayout objects = msysObjects();
     const JetTableLayout aces = msysAces();
     const JetTableLayout queries = msysQueries();
     const JetTableLayout relationships = msysRelationships();
 
     // MSysObjects rows and their two indexes.
-    std::vector<ObjectRow> objectList = objectRows(user);
+    std::vector<ObjectRow> objectList = objectRows(users);
     std::vector<JetIndexEntry> byId, byParentName;
     JetDataPage page;
     page.reset(MSysObjectsTdef);
@@ -389,7 +402,7 @@ void write(JetPageFile& file, const UserTable* user) {
 
     std::vector<JetIndexEntry> byObject;
     page.reset(MSysAcesTdef);
-    const std::vector<AceRow> aceList = aceRows(user != nullptr);
+    const std::vector<AceRow> aceList = aceRows(users);
     for (const AceRow& a : aceList) {
         std::size_t n = encodeAce(aces, a, row.data());
         auto at = static_cast<std::uint8_t>(page.add(row.data(), n));
@@ -452,11 +465,14 @@ void write(JetPageFile& file, const UserTable* user) {
     // Usage maps: table pages, the long-value columns (LvProp holds the user
     // table's properties), then the index pages.
     std::vector<JetUsageMap> maps = {mapOf({MSysObjectsData}), mapOf({MSysObjectsData})};
+    JetUsageMap propertyPages;
+    for (const UserTable& user : users)
+        propertyPages.add(user.propertiesPage);
     for (const JetColumn& c : objects.columns()) {
         if (!c.longValue()) continue;
-        bool props = user && c.name == u"LvProp";
-        maps.push_back(props ? mapOf({UserProperties}) : JetUsageMap());
-        maps.push_back(props ? mapOf({UserProperties}) : JetUsageMap());
+        const bool props = c.name == u"LvProp";
+        maps.push_back(props ? propertyPages : JetUsageMap());
+        maps.push_back(props ? propertyPages : JetUsageMap());
     }
     maps.push_back(mapOf({ParentIdNameLeaf}));
     maps.push_back(mapOf({IdLeaf}));
@@ -470,12 +486,12 @@ void write(JetPageFile& file, const UserTable* user) {
                  {JetUsageMap(), JetUsageMap(), mapOf({SzRelationshipLeaf}), mapOf({SzObjectLeaf}),
                   mapOf({SzReferencedObjectLeaf})});
 
-    if (user) {
-        // The user table's property blob: one row of a long-value page.
+    for (const UserTable& user : users) {
+        // A user table's property blob: one row of a long-value page.
         std::uint8_t lval[4] = {'L', 'V', 'A', 'L'};
         page.reset(lval);
-        page.add(user->properties.data(), user->properties.size());
-        file.write(UserProperties, page.bytes());
+        page.add(user.properties.data(), user.properties.size());
+        file.write(user.propertiesPage, page.bytes());
     }
 
     writePage1(file);

@@ -19,9 +19,9 @@ public:
     // Starts an empty page whose owner field (bytes 4-7) holds `owner`.
     void reset(const std::uint8_t owner[4]) {
         buf.fill(0);
-        buf[0] = format::DataPage;
-        buf[1] = 0x01;
-        std::memcpy(&buf[4], owner, 4);
+        buf[format::PageType] = format::DataPage;
+        buf[format::PageMark] = 0x01;
+        std::memcpy(&buf[format::PageOwner], owner, 4);
         rowCount = 0;
         dataStart = format::PageSize;
         updateFree();
@@ -46,7 +46,7 @@ public:
         format::put16(&buf[format::DataHeader + 2 * rowCount],
                       static_cast<std::uint16_t>(dataStart));
         ++rowCount;
-        format::put16(&buf[12], static_cast<std::uint16_t>(rowCount));
+        format::put16(&buf[format::PageRowCount], static_cast<std::uint16_t>(rowCount));
         updateFree();
         return rowCount - 1;
     }
@@ -56,7 +56,7 @@ public:
         format::put16(&buf[format::DataHeader + 2 * rowCount],
                       static_cast<std::uint16_t>(dataStart));
         rowNumber = rowCount++;
-        format::put16(&buf[12], static_cast<std::uint16_t>(rowCount));
+        format::put16(&buf[format::PageRowCount], static_cast<std::uint16_t>(rowCount));
         updateFree();
         return &buf[dataStart];
     }
@@ -64,7 +64,9 @@ public:
     const std::uint8_t* bytes() const { return buf.data(); }
 
 private:
-    void updateFree() { format::put16(&buf[2], static_cast<std::uint16_t>(freeBytes())); }
+    void updateFree() {
+        format::put16(&buf[format::PageFreeSpace], static_cast<std::uint16_t>(freeBytes()));
+    }
 
     std::array<std::uint8_t, format::PageSize> buf{};
     unsigned rowCount = 0;

@@ -14,6 +14,101 @@ inline constexpr std::uint32_t TdefTag = 1625;
 // Tag of a real-index block.
 inline constexpr std::uint32_t RealIndexTag = 1923;
 
+// Every page: its type at byte 0, 0x01 at byte 1 (Jet 4).
+inline constexpr std::size_t PageType = 0;
+inline constexpr std::size_t PageMark = 1;
+
+// Page 0, the database header. The block from HeaderMaskStart up to
+// HeaderMaskEnd is stored masked with RC4 under a fixed key.
+inline constexpr std::size_t HeaderMagic = 0x04;     // "Standard Jet DB"
+inline constexpr std::size_t HeaderVersion = 0x14;   // 1 = Jet 4
+inline constexpr std::size_t HeaderMaskStart = 0x18;
+inline constexpr std::size_t HeaderFreeMap = 0x18;     // row pointer of the free-pages map
+inline constexpr std::size_t HeaderReleasedMap = 0x1C; // row pointer of the released-pages map
+inline constexpr std::size_t HeaderCatalogue = 0x20; // TDEF pages of the four system tables
+inline constexpr std::size_t HeaderCodePage = 0x3C;
+inline constexpr std::size_t HeaderDatabaseKey = 0x3E;
+inline constexpr std::size_t HeaderPassword = 0x42; // 10 x 4 bytes
+inline constexpr std::size_t HeaderEngineFlags = 0x6A;
+inline constexpr std::size_t HeaderSortOrder = 0x6E;
+inline constexpr std::size_t HeaderCreated = 0x72; // creation date, a double
+inline constexpr std::size_t HeaderMaskEnd = 0x98;
+inline constexpr std::size_t HeaderAfterMask = 0x98;
+inline constexpr std::size_t HeaderVersionText = 0x9C; // "4.0"
+// The commit-byte table: one two-byte slot per user.
+inline constexpr std::size_t CommitTable = 0xE00;
+inline constexpr std::size_t CommitTableEnd = 0x1000;
+
+// A data page (table rows, long values, usage-map rows) and an index leaf
+// page share these header fields.
+inline constexpr std::size_t PageFreeSpace = 2;
+inline constexpr std::size_t PageOwner = 4;    // TDEF page, or "LVAL" for long values
+inline constexpr std::size_t PageRowCount = 12;
+inline constexpr std::size_t PageRowOffsets = 14;
+
+// The table definition (TDEF) page.
+inline constexpr std::size_t TdefNextPage = 0x04;
+inline constexpr std::size_t TdefLength = 0x08;
+inline constexpr std::size_t TdefHeaderTag = 0x0C;
+inline constexpr std::size_t TdefRows = 0x10;
+inline constexpr std::size_t TdefLastAutoNumber = 0x14;
+inline constexpr std::size_t TdefIncrement = 0x18;
+inline constexpr std::size_t TdefTableType = 0x28;
+inline constexpr std::size_t TdefMaxColumns = 0x29;
+inline constexpr std::size_t TdefVarColumns = 0x2B;
+inline constexpr std::size_t TdefColumns = 0x2D;
+inline constexpr std::size_t TdefLogicalIndexes = 0x2F;
+inline constexpr std::size_t TdefRealIndexes = 0x33;
+inline constexpr std::size_t TdefOwnedMap = 0x37;
+inline constexpr std::size_t TdefFreeMap = 0x3B;
+inline constexpr std::size_t TdefIndexCounts = 0x3F; // 12 bytes per real index
+
+// A column block of the TDEF.
+inline constexpr std::size_t ColumnBlock = 25;
+inline constexpr std::size_t ColumnType = 0;
+inline constexpr std::size_t ColumnTag = 1;
+inline constexpr std::size_t ColumnNumber = 5;
+inline constexpr std::size_t ColumnVarIndex = 7; // fixed columns: variable columns before it
+inline constexpr std::size_t ColumnIndex = 9;
+inline constexpr std::size_t ColumnSortOrder = 11;
+inline constexpr std::size_t ColumnFlags = 15;
+inline constexpr std::size_t ColumnMiscFlags = 16;
+inline constexpr std::size_t ColumnFixedOffset = 21;
+inline constexpr std::size_t ColumnLength = 23;
+
+// A real-index block: ten (column, order) slots, its usage map, its root page
+// and its flags.
+inline constexpr std::size_t RealIndexBlock = 52;
+inline constexpr std::size_t RealIndexSlots = 4;
+inline constexpr std::size_t RealIndexMap = 34;
+inline constexpr std::size_t RealIndexRoot = 38;
+inline constexpr std::size_t RealIndexFlags = 46;
+// A logical-index block.
+inline constexpr std::size_t LogicalIndexBlock = 28;
+inline constexpr std::size_t LogicalIndexNumber = 4;
+inline constexpr std::size_t LogicalIndexReal = 8;
+inline constexpr std::size_t LogicalIndexRelated = 13;
+inline constexpr std::size_t LogicalIndexMarks = 21; // 04 04 in every engine-made block
+inline constexpr std::size_t LogicalIndexType = 23;  // 1 = primary key
+
+// An index leaf page: the bitmask marking where entries start, then the
+// entries.
+inline constexpr std::size_t LeafEntryMask = 0x1B;
+inline constexpr std::size_t LeafFirstEntry = 0x1E0;
+
+// A long value's 12-byte header in its row: length with the form in the top
+// bits, then the row pointer of its data (pages forms).
+inline constexpr std::size_t LongValueHeader = 12;
+inline constexpr std::uint32_t LongValueInline = 0x80000000u;
+inline constexpr std::uint32_t LongValueSingle = 0x40000000u;
+// The length bits both open readers take as the length; above them sit the
+// form's flags.
+inline constexpr std::size_t MaxLongValueBytes = (std::size_t{1} << 23) - 1;
+
+// A usage-map bitmap page (reference form): type, 0x01, two unused bytes,
+// then the bits.
+inline constexpr std::size_t MapPageBits = 4;
+
 // Page types.
 inline constexpr std::uint8_t DataPage = 0x01;
 inline constexpr std::uint8_t TdefPage = 0x02;
@@ -45,15 +140,20 @@ inline constexpr std::uint8_t UserTable = 0x4E;
 inline constexpr std::uint8_t SystemTable = 0x53;
 
 // A data page: 14 header bytes, then one 2-byte offset per row.
-inline constexpr std::size_t DataHeader = 14;
-// The longest row one data page holds.
-inline constexpr std::size_t MaxRow = PageSize - DataHeader - 2;
+inline constexpr std::size_t DataHeader = PageRowOffsets;
+// The longest row a data page could hold.
+inline constexpr std::size_t PageRowRoom = PageSize - DataHeader - 2;
+// The longest table row the engine reads: a longer one gives Access's
+// "another user" error on that record.
+inline constexpr std::size_t MaxRow = 4060;
 // A long value up to this many bytes stays inside its row.
 inline constexpr std::size_t InlineLongValue = 64;
-// A long value up to this many bytes is one row of a long-value page; longer
-// ones are a chain of rows, each starting with the pointer to the next.
-inline constexpr std::size_t SingleLongValue = MaxRow;
-inline constexpr std::size_t ChainPiece = MaxRow - 4;
+// A long value up to this many bytes is one row of a long-value page, as the
+// engine keeps it; longer ones are a chain of rows, each starting with the
+// pointer to the next, each row at most ChainRow bytes.
+inline constexpr std::size_t SingleLongValue = 3816;
+inline constexpr std::size_t ChainRow = 4076;
+inline constexpr std::size_t ChainPiece = ChainRow - 4;
 // Access stores long text compressed only up to this many characters.
 inline constexpr std::size_t MemoCompressLimit = 1024;
 // A Text column holds at most this many characters.
@@ -62,7 +162,12 @@ inline constexpr int MaxTextChars = 255;
 // bytes; reference: 17 pointers to bitmap pages).
 inline constexpr std::size_t MapRow = 69;
 inline constexpr std::uint32_t InlineMapPages = 64 * 8;
-inline constexpr std::uint32_t MapPagePages = (PageSize - 4) * 8;
+inline constexpr std::uint32_t MapPagePages = (PageSize - MapPageBits) * 8;
+// The global free-pages map on page 1 grows with the file as Access grows it,
+// by 32 bitmap bytes (256 pages) at a time, up to the most one row of page 1
+// holds beside the released-pages map; a larger file has it by reference.
+inline constexpr std::uint32_t GlobalMapStep = 256;
+inline constexpr std::uint32_t GlobalInlinePages = 4000 * 8;
 inline constexpr int MapPagePointers = 17;
 
 // The sort order "General" (legacy, version 0), also the misc field of every

@@ -1,7 +1,7 @@
 #include "platform/jet/JetIndexLeaf.h"
 
+#include "platform/dao/DaoError.h"
 #include "platform/jet/JetFormat.h"
-#include "runtime/RuntimeError.h"
 
 #include <algorithm>
 #include <array>
@@ -14,8 +14,8 @@ using namespace format;
 namespace {
 
 // Where the entries of a leaf page start, and where its entry bitmask starts.
-constexpr std::size_t FirstEntry = 0x1E0;
-constexpr std::size_t EntryMask = 0x1B;
+constexpr std::size_t FirstEntry = LeafFirstEntry;
+constexpr std::size_t EntryMask = LeafEntryMask;
 
 // Codes of the sort order "General" (legacy) for the digits and the letters,
 // as the engine writes them in the indexes of its catalogue. Only codes seen
@@ -74,6 +74,13 @@ std::uint32_t distinctKeys(const std::vector<JetIndexEntry>& entries) {
     return static_cast<std::uint32_t>(keys.size());
 }
 
+bool leafFits(const std::vector<JetIndexEntry>& entries) {
+    std::size_t used = 0;
+    for (const JetIndexEntry& e : entries)
+        used += entryBytes(e).size();
+    return FirstEntry + used <= PageSize;
+}
+
 std::vector<std::uint8_t> leafPage(std::uint32_t tdefPage, std::vector<JetIndexEntry> entries) {
     std::vector<std::vector<std::uint8_t>> sorted;
     sorted.reserve(entries.size());
@@ -82,20 +89,21 @@ std::vector<std::uint8_t> leafPage(std::uint32_t tdefPage, std::vector<JetIndexE
     std::sort(sorted.begin(), sorted.end());
 
     std::vector<std::uint8_t> page(PageSize, 0);
-    page[0] = LeafPage;
-    page[1] = 0x01;
-    put32(&page[4], tdefPage);
+    page[PageType] = LeafPage;
+    page[PageMark] = 0x01;
+    put32(&page[PageOwner], tdefPage);
     std::size_t used = 0;
     for (const auto& e : sorted) {
         if (FirstEntry + used + e.size() > PageSize)
-            throw RuntimeError(3001, "Der Katalog passt nicht auf eine Indexseite.");
+            throw RuntimeError(dao::err::InvalidArgument,
+                               "Der Katalog passt nicht auf eine Indexseite.");
         std::copy(e.begin(), e.end(), page.begin() + static_cast<long>(FirstEntry + used));
         used += e.size();
         // The bit at an entry's end marks where the next one starts (or, after
         // the last, where the entries end).
         page[EntryMask + used / 8] |= static_cast<std::uint8_t>(1 << (used % 8));
     }
-    put16(&page[2], static_cast<std::uint16_t>(PageSize - FirstEntry - used));
+    put16(&page[PageFreeSpace], static_cast<std::uint16_t>(PageSize - FirstEntry - used));
     return page;
 }
 

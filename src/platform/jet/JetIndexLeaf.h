@@ -33,6 +33,9 @@ struct JetIndexEntry {
 // bitmask at 0x1B. Throws 3001 when they do not fit one page.
 std::vector<std::uint8_t> leafPage(std::uint32_t tdefPage, std::vector<JetIndexEntry> entries);
 
+// Whether `entries` fit one leaf page.
+bool leafFits(const std::vector<JetIndexEntry>& entries);
+
 // The number of distinct keys among `entries`.
 std::uint32_t distinctKeys(const std::vector<JetIndexEntry>& entries);
 

@@ -1,6 +1,6 @@
 #include "platform/jet/JetTableDef.h"
 
-#include "runtime/RuntimeError.h"
+#include "platform/dao/DaoError.h"
 
 #include <algorithm>
 #include <numeric>
@@ -41,24 +41,24 @@ bool nameLess(const std::u16string& a, const std::u16string& b) {
 }
 
 void columnBlock(Bytes& t, const JetColumn& c, bool engineTable) {
-    std::uint8_t* b = t.grow(25);
-    b[0] = c.type;
-    put32(b + 1, TdefTag);
-    put16(b + 5, c.number);
-    put16(b + 7, c.fixed() ? c.varBefore : c.varIndex);
-    put16(b + 9, engineTable ? 0 : c.number);
-    put32(b + 11, GeneralSortOrder);
-    b[15] = c.flags;
-    b[16] = c.miscFlags;
-    put16(b + 21, c.fixed() ? c.fixedOffset : 0);
-    put16(b + 23, c.length);
+    std::uint8_t* b = t.grow(ColumnBlock);
+    b[ColumnType] = c.type;
+    put32(b + ColumnTag, TdefTag);
+    put16(b + ColumnNumber, c.number);
+    put16(b + ColumnVarIndex, c.fixed() ? c.varBefore : c.varIndex);
+    put16(b + ColumnIndex, engineTable ? 0 : c.number);
+    put32(b + ColumnSortOrder, GeneralSortOrder);
+    b[ColumnFlags] = c.flags;
+    b[ColumnMiscFlags] = c.miscFlags;
+    put16(b + ColumnFixedOffset, c.fixed() ? c.fixedOffset : 0);
+    put16(b + ColumnLength, c.length);
 }
 
 void realIndexBlock(Bytes& t, const JetIndexDef& ix) {
-    std::uint8_t* b = t.grow(52);
+    std::uint8_t* b = t.grow(RealIndexBlock);
     put32(b, RealIndexTag);
     for (int slot = 0; slot < 10; ++slot) {
-        std::uint8_t* s = b + 4 + 3 * slot;
+        std::uint8_t* s = b + RealIndexSlots + 3 * slot;
         if (slot < static_cast<int>(ix.columns.size())) {
             put16(s, ix.columns[slot]);
             s[2] = 0x01; // ascending
@@ -66,20 +66,20 @@ void realIndexBlock(Bytes& t, const JetIndexDef& ix) {
             put16(s, 0xFFFF);
         }
     }
-    put32(b + 34, ix.mapPointer);
-    put32(b + 38, ix.rootPage);
-    b[46] = ix.flags;
+    put32(b + RealIndexMap, ix.mapPointer);
+    put32(b + RealIndexRoot, ix.rootPage);
+    b[RealIndexFlags] = ix.flags;
 }
 
 void logicalIndexBlock(Bytes& t, const JetIndexDef& ix, std::uint32_t number) {
-    std::uint8_t* b = t.grow(28);
+    std::uint8_t* b = t.grow(LogicalIndexBlock);
     put32(b, TdefTag);
-    put32(b + 4, number);
-    put32(b + 8, number);      // one real index behind each logical one
-    put32(b + 13, 0xFFFFFFFF); // no related index
-    b[21] = 0x04;
-    b[22] = 0x04;
-    b[23] = ix.primary ? 0x01 : 0x00;
+    put32(b + LogicalIndexNumber, number);
+    put32(b + LogicalIndexReal, number); // one real index behind each logical one
+    put32(b + LogicalIndexRelated, 0xFFFFFFFF); // no related index
+    b[LogicalIndexMarks] = 0x04;
+    b[LogicalIndexMarks + 1] = 0x04;
+    b[LogicalIndexType] = ix.primary ? 0x01 : 0x00;
 }
 
 } // namespace
@@ -147,9 +147,9 @@ std::vector<std::uint8_t> tdefPage(const JetTableDef& def) {
     t.grow(8);
 
     if (t.v.size() > PageSize)
-        throw RuntimeError(3001, "Die Tabellendefinition ist zu groß für eine Seite.");
-    put32(&t.v[8], static_cast<std::uint32_t>(t.v.size() - 8));
-    put16(&t.v[2], static_cast<std::uint16_t>(PageSize - t.v.size()));
+        throw RuntimeError(dao::err::InvalidArgument, "Die Tabellendefinition ist zu groß für eine Seite.");
+    put32(&t.v[TdefLength], static_cast<std::uint32_t>(t.v.size() - TdefLength));
+    put16(&t.v[PageFreeSpace], static_cast<std::uint16_t>(PageSize - t.v.size()));
     t.v.resize(PageSize, 0);
     return t.v;
 }

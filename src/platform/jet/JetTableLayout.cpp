@@ -84,22 +84,7 @@ std::size_t encodeRow(const JetTableLayout& layout, const CellBytes* cells, std:
             at += cell.size;
         }
     }
-    if (layout.varCount() > 0) {
-        put16(out + at, static_cast<std::uint16_t>(at));
-        at += 2;
-        for (int i = layout.varCount() - 1; i >= 0; --i) {
-            put16(out + at, offsets[i]);
-            at += 2;
-        }
-        put16(out + at, layout.varCount());
-        at += 2;
-    }
-    std::uint8_t* mask = out + at;
-    std::memset(mask, 0, layout.nullMaskSize());
-    for (const JetColumn& c : cols)
-        if (cells[c.number].present)
-            mask[c.number / 8] |= static_cast<std::uint8_t>(1 << (c.number % 8));
-    return at + layout.nullMaskSize();
+    return endRow(layout, offsets, at, out, [&](std::uint16_t n) { return cells[n].present; });
 }
 
 } // namespace quarnel::jet

@@ -53,6 +53,30 @@ struct CellBytes {
     bool present = false;
 };
 
+// Ends a row whose variable data ends at `at`: the end offset, the offsets of
+// the variable columns last to first, their count and the null mask (bit set
+// = not NULL, `present(column number)`). Returns the row's size.
+template <class Present>
+std::size_t endRow(const JetTableLayout& layout, const std::uint16_t* offsets, std::size_t at,
+                   std::uint8_t* out, Present present) {
+    if (layout.varCount() > 0) {
+        format::put16(out + at, static_cast<std::uint16_t>(at));
+        at += 2;
+        for (int i = layout.varCount() - 1; i >= 0; --i) {
+            format::put16(out + at, offsets[i]);
+            at += 2;
+        }
+        format::put16(out + at, layout.varCount());
+        at += 2;
+    }
+    std::uint8_t* mask = out + at;
+    for (std::size_t i = 0; i < layout.nullMaskSize(); ++i)
+        mask[i] = 0;
+    for (const JetColumn& c : layout.columns())
+        if (present(c.number)) mask[c.number / 8] |= static_cast<std::uint8_t>(1 << (c.number % 8));
+    return at + layout.nullMaskSize();
+}
+
 // The size of the row that encodeRow writes for `cells` (one per column).
 std::size_t rowSize(const JetTableLayout& layout, const CellBytes* cells);
 // Writes the row: column count, fixed area, variable data, end offset,

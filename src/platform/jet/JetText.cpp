@@ -1,149 +1,182 @@
 #include "platform/jet/JetText.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace quarnel::jet::text {
 
 namespace {
 
-constexpr char16_t Replacement = 0xFFFD;
+constexpr std::uint64_t HighBits = 0x8080808080808080ull;
+constexpr std::uint64_t LowBits = 0x0101010101010101ull;
 
-// The length of the UTF-8 sequence that starts with `lead`, 0 for a byte that
-// cannot start one.
-int sequenceLength(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
+// Whether eight bytes are all ASCII and none is NUL.
+bool plainAscii(std::uint64_t w) {
+    return ((w & HighBits) | ((w - LowBits) & ~w & HighBits)) == 0;
 }
 
-// Decodes one multi-byte sequence of `length` bytes at `p` (length 2..4);
-// returns false when it is malformed, overlong or a surrogate.
-bool decodeSequence(const unsigned char* p, int length, char32_t& cp) {
-    cp = p[0] & (0x7F >> length);
-    for (int i = 1; i < length; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return false;
-        cp = (cp << 6) | (p[i] & 0x3F);
+// Writes `n` characters of compressed text from the UTF-8 at `p`: every
+// character is ASCII or a sequence C2/C3 xx, and eight ASCII bytes are copied
+// at a time. Returns where the input stops.
+const unsigned char* storeLatin1(const unsigned char* p, std::uint8_t* out, std::size_t n) {
+    while (n > 0) {
+        if (n >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            if ((w & HighBits) == 0) {
+                std::memcpy(out, p, 8);
+                out += 8;
+                p += 8;
+                n -= 8;
+                continue;
+            }
+        }
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            *out++ = b;
+            ++p;
+        } else {
+            *out++ = static_cast<std::uint8_t>(((b & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
+        }
+        --n;
     }
-    if (length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) return false;
-    if (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)) return false;
-    return true;
+    return p;
 }
 
 } // namespace
 
-void decodeUtf8(std::string_view in, std::u16string& out) {
-    out.clear();
-    const auto* p = reinterpret_cast<const unsigned char*>(in.data());
-    const auto* end = p + in.size();
-    while (p < end) {
-        if (*p < 0x80) {
-            out.push_back(*p++);
-            continue;
-        }
-        int length = sequenceLength(*p);
-        char32_t cp = 0;
-        if (length == 0 || end - p < length || !decodeSequence(p, length, cp)) {
-            out.push_back(Replacement);
+Stored measure(std::string_view in, std::size_t maxUnits, std::size_t compressLimit) {
+    const auto* begin = reinterpret_cast<const unsigned char*>(in.data());
+    const auto* end = begin + in.size();
+    const auto* p = begin;
+    // Plain ASCII, the common case: one unit per byte, eight bytes at a time.
+    const auto* asciiEnd = begin + std::min(in.size(), maxUnits);
+    while (asciiEnd - p >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        if (!plainAscii(w)) break;
+        p += 8;
+    }
+    while (p < asciiEnd && *p - 1u < 0x7Fu)
+        ++p;
+    std::size_t units = static_cast<std::size_t>(p - begin);
+    // Then Latin-1, the next most common: ASCII and the sequences C2/C3 xx,
+    // one unit each.
+    while (p < end && units < maxUnits) {
+        if (*p - 1u < 0x7Fu) {
             ++p;
-            continue;
-        }
-        p += length;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-    }
-}
-
-bool compressible(std::u16string_view units) {
-    for (char16_t u : units)
-        if (u == 0 || u > 0xFF) return false;
-    return true;
-}
-
-std::size_t encode(std::u16string_view units, bool compress, std::uint8_t* out) {
-    if (units.empty()) return 0;
-    if (compress) {
-        out[0] = 0xFF;
-        out[1] = 0xFE;
-        for (std::size_t i = 0; i < units.size(); ++i)
-            out[2 + i] = static_cast<std::uint8_t>(units[i]);
-        return units.size() + 2;
-    }
-    std::size_t at = 0;
-    if (units[0] == 0xFEFF) {
-        // UCS-2 starting with FF FE would read as the compressed form; the
-        // compressed form switching to two bytes per character at once says
-        // the same without that doubt.
-        out[0] = 0xFF;
-        out[1] = 0xFE;
-        out[2] = 0x00;
-        at = 3;
-    }
-    for (char16_t u : units) {
-        out[at++] = static_cast<std::uint8_t>(u);
-        out[at++] = static_cast<std::uint8_t>(u >> 8);
-    }
-    return at;
-}
-
-Encoded encodeUtf8(std::string_view in, std::size_t maxUnits, std::size_t compressLimit,
-                   ValueBytes& out, std::u16string& scratch) {
-    // Latin-1 pass: ASCII (without NUL) and the two-byte sequences C2/C3 xx
-    // are one byte each in the compressed form.
-    out.resize(in.size() + 2);
-    std::uint8_t* o = out.data() + 2;
-    const auto* p = reinterpret_cast<const unsigned char*>(in.data());
-    const auto* end = p + in.size();
-    while (p < end) {
-        const unsigned char b = *p;
-        if (b - 1u < 0x7Fu) {
-            *o++ = b;
-            ++p;
-        } else if ((b == 0xC2 || b == 0xC3) && end - p > 1 && (p[1] & 0xC0) == 0x80) {
-            *o++ = static_cast<std::uint8_t>(((b & 0x1F) << 6) | (p[1] & 0x3F));
+        } else if ((*p == 0xC2 || *p == 0xC3) && end - p > 1 && (p[1] & 0xC0) == 0x80) {
             p += 2;
         } else {
             break;
         }
+        ++units;
     }
-    if (p == end) {
-        Encoded e{static_cast<std::size_t>(o - (out.data() + 2)), false};
-        if (e.units > maxUnits) {
-            e.units = maxUnits;
-            e.cut = true;
+    bool narrow = true; // every unit in 1..FF
+    bool low00 = false; // a unit whose low byte is 00
+    while (p < end && units < maxUnits) {
+        const unsigned char* at = p;
+        const char32_t cp = nextCodePoint(p, end);
+        const std::size_t n = cp >= 0x10000 ? 2 : 1;
+        if (units + n > maxUnits) {
+            p = at;
+            break;
         }
-        if (e.units <= compressLimit) {
-            if (e.units == 0) {
-                out.clear();
-                return e;
-            }
-            out[0] = 0xFF;
-            out[1] = 0xFE;
-            out.resize(e.units + 2);
-            return e;
-        }
+        if (cp == 0 || cp > 0xFF) narrow = false;
+        if (n == 2)
+            low00 = low00 || (highSurrogateOf(cp) & 0xFF) == 0 || (lowSurrogateOf(cp) & 0xFF) == 0;
+        else
+            low00 = low00 || (cp & 0xFF) == 0;
+        units += n;
     }
-    decodeUtf8(in, scratch);
-    Encoded e{cutLength(scratch, maxUnits), false};
-    if (e.units < scratch.size()) {
-        scratch.resize(e.units);
-        e.cut = true;
+    Stored s;
+    s.units = units;
+    s.input = static_cast<std::size_t>(p - begin);
+    s.cut = p < end;
+    if (units == 0) return s;
+    s.compressed = narrow && units <= compressLimit;
+    if (s.compressed) {
+        s.bytes = units + 2;
+        return s;
     }
-    const bool compress = scratch.size() <= compressLimit && compressible(scratch);
-    out.resize(encodedSize(scratch, compress));
-    encode(scratch, compress, out.data());
-    return e;
+    const auto* first = begin;
+    const bool mark = nextCodePoint(first, end) == 0xFEFF;
+    s.joined = mark && low00;
+    s.marked = mark && !low00;
+    s.bytes = units * 2 + (s.marked ? 3 : 0);
+    return s;
 }
 
-std::size_t cutLength(std::u16string_view units, std::size_t maxUnits) {
-    if (units.size() <= maxUnits) return units.size();
-    std::size_t n = maxUnits;
-    if (n > 0 && units[n - 1] >= 0xD800 && units[n - 1] <= 0xDBFF) --n;
-    return n;
+void store(std::string_view in, const Stored& stored, std::uint8_t* out) {
+    if (stored.compressed) {
+        out[0] = 0xFF;
+        out[1] = 0xFE;
+        // Plain ASCII is its own compressed form.
+        if (stored.input == stored.units)
+            std::memcpy(out + 2, in.data(), stored.units);
+        else
+            storeLatin1(reinterpret_cast<const unsigned char*>(in.data()), out + 2, stored.units);
+        return;
+    }
+    StoredWriter(in, stored).write(out, stored.bytes);
+}
+
+StoredWriter::StoredWriter(std::string_view in, const Stored& stored)
+    : p(reinterpret_cast<const unsigned char*>(in.data())), end(p + stored.input), form(stored) {
+    if (stored.compressed || stored.marked) {
+        prefix[0] = 0xFF;
+        prefix[1] = 0xFE;
+        header = stored.compressed ? 2 : 3;
+    }
+}
+
+void StoredWriter::write(std::uint8_t* out, std::size_t n) {
+    while (n > 0 && prefixAt < header) {
+        *out++ = prefix[prefixAt++];
+        --n;
+    }
+    if (n > 0 && pending >= 0) {
+        *out++ = static_cast<std::uint8_t>(pending);
+        pending = -1;
+        --n;
+    }
+    if (form.compressed) {
+        p = storeLatin1(p, out, n);
+        return;
+    }
+    while (n > 0) {
+        if (low == 0 && !(first && form.joined) && n >= 2 && p < end && *p - 1u < 0x7Fu) {
+            // ASCII widened to UCS-2.
+            *out++ = *p++;
+            *out++ = 0;
+            n -= 2;
+            first = false;
+            continue;
+        }
+        char16_t u;
+        if (low != 0) {
+            u = low;
+            low = 0;
+        } else {
+            const char32_t cp = nextCodePoint(p, end);
+            if (cp >= 0x10000) {
+                u = highSurrogateOf(cp);
+                low = lowSurrogateOf(cp);
+            } else {
+                u = static_cast<char16_t>(cp);
+            }
+            if (first && form.joined) u = 0x2060;
+            first = false;
+        }
+        *out++ = static_cast<std::uint8_t>(u);
+        if (--n == 0) {
+            pending = u >> 8;
+            return;
+        }
+        *out++ = static_cast<std::uint8_t>(u >> 8);
+        --n;
+    }
 }
 
 } // namespace quarnel::jet::text

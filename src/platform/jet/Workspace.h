@@ -1,20 +1,12 @@
 #pragma once
 
+#include "platform/dao/DatabaseOptions.h"
 #include "platform/jet/Database.h"
 
 #include <string>
 #include <string_view>
 
 namespace quarnel::jet {
-
-// The locale text of the engine's general sort order.
-inline constexpr std::string_view GeneralLocale = ";LANGID=0x0409;CP=1252;COUNTRY=0";
-
-// Bits of CreateDatabase's options.
-namespace DatabaseOption {
-inline constexpr int Encrypt = 2;
-inline constexpr int Version30 = 32; // file format version 3.0
-} // namespace DatabaseOption
 
 // What CreateDatabase does about a file already at the path.
 enum class ExistingFile {
@@ -26,10 +18,9 @@ enum class ExistingFile {
 // files (the format of Access 2000 to 2003) written by our own writer.
 class Workspace {
 public:
-    // Begins the file `path`. `locale` is ";"-separated KEY=value pairs of
-    // LANGID, CP and COUNTRY with numbers (decimal or 0x hex), LANGID
-    // required; `options` combines Encrypt and Version30. Anything else is
-    // refused (3001) before the disk is touched.
+    // Begins the file `path`. `locale` and `options` are checked as every
+    // engine checks them (dao::checkCreateDatabase, 3001) before the disk is
+    // touched.
     //
     // The file is always a Jet 4 file with code page 1252 and the general sort
     // order, the one every Access since 2000 opens: asking for version 3.0
@@ -38,6 +29,9 @@ public:
     //
     // The pages go to a file of its own in the output's folder, which Close
     // puts in place: until then nothing is at `path` (or the old file stays).
+    // A text longer than its field's Size is kept whole up to 255 characters
+    // (the column takes the longest value written); a longer one is cut to
+    // 255 and counted (Database::cutCount).
     Database CreateDatabase(const std::string& path, std::string_view locale, int options,
                             ExistingFile existing = ExistingFile::Refuse);
 

@@ -41,10 +41,8 @@ std::uint64_t textUnits(std::u16string_view text) {
     std::uint64_t units = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         std::uint32_t c = text[i];
-        if (isHighSurrogate(text[i]) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        }
+        if (isHighSurrogate(text[i]) && i + 1 < text.size() && isLowSurrogate(text[i + 1]))
+            c = joinSurrogates(c, text[++i]);
         units += c < 0x10000 ? plane[c] : advanceOf(c);
     }
     return units;
@@ -52,6 +50,13 @@ std::uint64_t textUnits(std::u16string_view text) {
 
 double pixels(std::uint64_t units, double points) {
     return static_cast<double>(units) * points * PixelsPerPoint / ArialUnitsPerEm;
+}
+
+double fittedPixels(std::uint64_t units, double points) {
+    // Two pixels of margin on each side, one for the grid line, and two for
+    // the rounding of glyph widths on screen.
+    constexpr double FitPadding = 7;
+    return std::ceil(pixels(units, points)) + FitPadding;
 }
 
 int digitPixels(double points) {

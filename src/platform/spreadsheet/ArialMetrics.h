@@ -20,6 +20,10 @@ inline double textPixels(std::u16string_view text, double points) {
     return pixels(textUnits(text), points);
 }
 
+// The width in pixels of a column fitted to a text of `units` at `points`:
+// the text and a margin round it (both workbook formats fit so).
+double fittedPixels(std::uint64_t units, double points);
+
 // Width of the digit zero in Arial at `points`, rounded to whole pixels: the
 // unit in which column widths are counted (for Arial 10, 7 pixels).
 int digitPixels(double points);

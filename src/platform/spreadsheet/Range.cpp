@@ -16,14 +16,9 @@ namespace {
 using biff8::Cell;
 using biff8::SheetData;
 
-// A column fitted to its text is this much wider than the text: two pixels of
-// margin on each side, one for the grid line, and two for the rounding of
-// glyph widths on screen.
-constexpr double FitPadding = 7;
 constexpr int MaxColumnUnits = 255 * 256; // 255 characters
 
-std::uint16_t columnUnits(double textPixels, int digitPixels) {
-    double pixels = std::ceil(textPixels) + FitPadding;
+std::uint16_t columnUnits(double pixels, int digitPixels) {
     auto units = static_cast<int>(std::ceil(pixels * 256 / digitPixels));
     return static_cast<std::uint16_t>(std::min(units, MaxColumnUnits));
 }
@@ -114,7 +109,7 @@ void Range::autoFit() {
             std::int64_t u = widestUnits[i * formats + f];
             if (u == Unmeasured) continue;
             double points = book_->fonts[book_->formats[f].font].height / 20.0;
-            widest = std::max(widest, arial::pixels(static_cast<std::uint64_t>(u), points));
+            widest = std::max(widest, arial::fittedPixels(static_cast<std::uint64_t>(u), points));
         }
         if (widest >= 0) sheet.columns[area_.firstColumn + i].width = columnUnits(widest, digit);
     }

@@ -1,6 +1,7 @@
 #include "platform/sqlite/Database.h"
 
 #include "platform/sqlite/SqliteError.h"
+#include "platform/sqlite/TableSql.h"
 
 #include <sqlite3.h>
 
@@ -17,14 +18,10 @@ void Database::CloseConnection::operator()(sqlite3* connection) const {
 }
 
 Database::Database(sqlite3* connection, std::string path)
-    : connection(connection), filePath(std::move(path)) {}
-
-Database::Database(Database&&) noexcept = default;
-Database& Database::operator=(Database&&) noexcept = default;
-Database::~Database() = default;
+    : dao::Database(std::move(path)), connection(connection) {}
 
 sqlite3* Database::handle() const {
-    if (!connection) throw engineError(err::ObjectClosed, "Database");
+    if (!connection) throw dao::engineError(dao::err::ObjectClosed, "Database");
     return connection.get();
 }
 
@@ -42,11 +39,6 @@ void Database::execute(const char* sql) {
         }
         if (rc != SQLITE_DONE) throw engineError(db, rc, filePath);
     }
-}
-
-void TableDefList::Append(const TableDef& table) {
-    if (table.Fields.Count() == 0) throw engineError(err::NoFields, table.Name);
-    database.execute(createTableSql(table).c_str());
 }
 
 namespace {
@@ -92,16 +84,20 @@ std::string insertSql(std::string_view table, const std::vector<Column>& columns
 
 } // namespace
 
+void Database::createTable(const dao::TableDef& table) {
+    if (!columnsOf(handle(), table.Name, filePath).empty())
+        throw dao::engineError(dao::err::TableExists, table.Name);
+    execute(createTableSql(table).c_str());
+}
+
 Recordset Database::OpenRecordset(std::string_view name) {
     sqlite3* db = handle();
     std::vector<Column> columns = columnsOf(db, name, filePath);
-    if (columns.empty()) throw engineError(err::TableNotFound, name);
+    if (columns.empty()) throw dao::engineError(dao::err::TableNotFound, name);
     Statement insert = prepare(db, insertSql(name, columns), filePath);
-    std::vector<RecordsetField> fields(columns.size());
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        fields[i].Name = columns[i].name;
-        fields[i].Value.numeric = columns[i].numeric;
-    }
+    std::vector<dao::RecordsetField> fields;
+    for (const Column& column : columns)
+        fields.push_back({column.name, dao::FieldValue(column.numeric)});
     return Recordset(db, std::string(name), std::move(fields), insert.release());
 }
 
@@ -110,12 +106,12 @@ void Database::BeginTrans() {
 }
 
 void Database::CommitTrans() {
-    if (!inTransaction()) throw engineError(err::NoTransaction, filePath);
+    if (!inTransaction()) throw dao::engineError(dao::err::NoTransaction, filePath);
     execute("COMMIT");
 }
 
 void Database::Rollback() {
-    if (!inTransaction()) throw engineError(err::NoTransaction, filePath);
+    if (!inTransaction()) throw dao::engineError(dao::err::NoTransaction, filePath);
     execute("ROLLBACK");
 }
 

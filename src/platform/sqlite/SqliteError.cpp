@@ -6,45 +6,6 @@
 
 namespace quarnel::sqlite {
 
-std::string_view describeEngineError(int number) {
-    switch (number) {
-    case err::OutOfMemory:
-        return "Nicht genügend Speicher";
-    case err::TypeMismatch:
-        return "Typen unverträglich";
-    case err::EngineFailure:
-        return "Fehler im Datenbankmodul";
-    case err::InvalidArgument:
-        return "Ungültiges Argument für das Datenbankmodul";
-    case err::UpdateWithoutAddNew:
-        return "Update ohne vorheriges AddNew";
-    case err::NoCurrentRecord:
-        return "Kein aktueller Datensatz";
-    case err::NoTransaction:
-        return "Keine Transaktion offen";
-    case err::TableNotFound:
-        return "Die Tabelle wurde nicht gefunden";
-    case err::InvalidBookmark:
-        return "Ungültiges Lesezeichen";
-    case err::DuplicateName:
-        return "Der Feldname ist bereits vergeben";
-    case err::DatabaseExists:
-        return "Die Datenbank existiert bereits";
-    case err::NoFields:
-        return "Die Tabellendefinition enthält keine Felder";
-    case err::ItemNotFound:
-        return "Das Feld ist in dieser Auflistung nicht enthalten";
-    case err::ZeroLengthText:
-        return "Das Feld darf keine Zeichenfolge der Länge Null enthalten";
-    case err::NotADatabase:
-        return "Die Datei ist keine Datenbank oder ist beschädigt";
-    case err::ObjectClosed:
-        return "Das Objekt ist bereits geschlossen";
-    default:
-        return describeError(number);
-    }
-}
-
 namespace {
 
 bool isPermission(int e) {
@@ -72,15 +33,16 @@ int numberFor(int resultCode, int systemErrno, std::string_view path) {
         if (systemErrno == 0) return quarnel::err::PathFileAccess;
         return errorFromErrno(systemErrno, path).number();
     case SQLITE_NOMEM:
-        return err::OutOfMemory;
+        return dao::err::OutOfMemory;
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
-        return err::NotADatabase;
+        return dao::err::NotADatabase;
     case SQLITE_CONSTRAINT:
         // The only constraint the engine writes is the zero-length rule.
-        return resultCode == SQLITE_CONSTRAINT_CHECK ? err::ZeroLengthText : err::EngineFailure;
+        return resultCode == SQLITE_CONSTRAINT_CHECK ? dao::err::ZeroLengthText
+                                                     : dao::err::EngineFailure;
     default:
-        return err::EngineFailure;
+        return dao::err::EngineFailure;
     }
 }
 
@@ -89,7 +51,7 @@ int numberFor(int resultCode, int systemErrno, std::string_view path) {
 RuntimeError engineError(int resultCode, int systemErrno, std::string_view sqliteMessage,
                          std::string_view path) {
     int number = numberFor(resultCode, systemErrno, path);
-    std::string description(describeEngineError(number));
+    std::string description(dao::describeEngineError(number));
     description += " (SQLite: ";
     description += sqliteMessage.empty() ? sqlite3_errstr(resultCode) : sqliteMessage;
     description += ')';
@@ -100,15 +62,6 @@ RuntimeError engineError(sqlite3* connection, int resultCode, std::string_view p
     if (connection == nullptr) return engineError(resultCode, 0, {}, path);
     return engineError(resultCode, sqlite3_system_errno(connection), sqlite3_errmsg(connection),
                        path);
-}
-
-RuntimeError engineError(int number, std::string_view detail) {
-    std::string description(describeEngineError(number));
-    if (!detail.empty()) {
-        description += ": ";
-        description += detail;
-    }
-    return RuntimeError(number, std::move(description));
 }
 
 } // namespace quarnel::sqlite

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/dao/DatabaseOptions.h"
 #include "platform/sqlite/Database.h"
 
 #include <string>
@@ -7,23 +8,13 @@
 
 namespace quarnel::sqlite {
 
-// The locale text of the engine's general sort order.
-inline constexpr std::string_view GeneralLocale = ";LANGID=0x0409;CP=1252;COUNTRY=0";
-
-// Bits of CreateDatabase's options.
-namespace DatabaseOption {
-inline constexpr int Encrypt = 2;
-inline constexpr int Version30 = 32; // file format version 3.0
-} // namespace DatabaseOption
-
 // The default workspace of the engine: creates and opens database files, which
 // are SQLite 3 files whatever their extension.
 class Workspace {
 public:
-    // Creates the file `path`, which must not exist yet (3204). `locale` is
-    // ";"-separated KEY=value pairs of LANGID, CP and COUNTRY with numbers
-    // (decimal or 0x hex), LANGID required; `options` combines Encrypt and
-    // Version30. Anything else is refused (3001) before the file is touched.
+    // Creates the file `path`, which must not exist yet (3204). `locale` and
+    // `options` are checked as every engine checks them
+    // (dao::checkCreateDatabase, 3001) before the file is touched.
     // SQLite keeps its text as UTF-8 and compares it by bytes, so the code
     // page and sort order change nothing; it has one file format and no
     // encryption of its own, so both option bits are accepted without effect.

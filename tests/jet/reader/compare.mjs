@@ -7,7 +7,9 @@
 //  - mdbtools' mdb-json and mdb-export: every non-empty cell (both print an
 //    empty text as NULL, so those are not compared). mdbtools converts text
 //    as UCS-2 and prints each half of a character outside the Basic
-//    Multilingual Plane as "?", so such a character is expected as "??".
+//    Multilingual Plane as "?", so such a character is expected as "??";
+//    it ends a text at its first NUL, so only what stands before is compared,
+//    and a value after its first 200,000 bytes.
 // Prints one line per reader ("mdb-reader: 300 cells") or the first
 // differences, and exits 1 when any reader differs.
 import MDBReader from "mdb-reader";
@@ -30,10 +32,14 @@ function check(label, rows, nonEmptyOnly) {
     for (let c = 0; c < names.length; ++c) {
       let want = c < expected[r].length ? expected[r][c] : null;
       if (nonEmptyOnly && (want === null || want === "")) continue;
-      if (nonEmptyOnly && typeof want === "string") want = want.replace(/[\u{10000}-\u{10FFFF}]/gu, "??");
+      if (nonEmptyOnly && typeof want === "string") want = want.replace(/[\u{10000}-\u{10FFFF}]/gu, "??").split("\u0000")[0];
+      if (nonEmptyOnly && want === "") continue;
       let got = rows[r][names[c]];
       if (got === undefined) got = null;
       if (typeof want === "number" && typeof got === "string") got = Number(got);
+      // mdbtools hands out at most 200,000 bytes of a value.
+      if (nonEmptyOnly && typeof got === "string" && Buffer.byteLength(got) > 200000 - 4 &&
+          typeof want === "string" && want.startsWith(got)) got = want;
       ++cells;
       if (got !== want && problems.length < 10)
         problems.push(`row ${r + 1} ${names[c]}: ${JSON.stringify(got)} instead of ${JSON.stringify(want)}`);

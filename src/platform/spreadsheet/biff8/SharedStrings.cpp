@@ -38,9 +38,7 @@ std::size_t firstPieceSize(std::u16string_view text, bool oneByte) {
 // How many of the characters from `from` fit into `room` bytes, without
 // ending between the halves of a surrogate pair.
 std::size_t piece(std::u16string_view text, std::size_t from, std::size_t room, bool oneByte) {
-    std::size_t n = std::min(text.size() - from, oneByte ? room : room / 2);
-    if (!oneByte && n > 0 && from + n < text.size() && isHighSurrogate(text[from + n - 1])) --n;
-    return n;
+    return cutUnits(text.substr(from), oneByte ? room : room / 2);
 }
 
 void writeText(RecordStream& out, std::u16string_view text, bool oneByte) {

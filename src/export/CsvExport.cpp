@@ -1,0 +1,202 @@
+#include "CsvExport.h"
+
+#include "FamilienTable.h"
+
+namespace quarnel {
+
+namespace {
+
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+bool takenForFormula(std::string_view value) {
+    return !value.empty() && std::string_view("=+-@\t\r").find(value.front()) != std::string_view::npos;
+}
+
+} // namespace
+
+// ---- CsvTable
+
+bool CsvTable::needsQuotes(std::string_view value) const {
+    for (char c : value)
+        if (quoted_[static_cast<unsigned char>(c)]) return true;
+    return false;
+}
+
+void CsvTable::appendField(std::string& line, std::string_view value) const {
+    bool guarded = takenForFormula(value);
+    bool quoted = needsQuotes(value);
+    if (quoted) line.push_back('"');
+    if (guarded) line.push_back('\'');
+    if (!quoted) {
+        line.append(value);
+        return;
+    }
+    for (std::size_t from = 0;;) {
+        std::size_t quote = value.find('"', from);
+        line.append(value.substr(from, quote - from));
+        if (quote == std::string_view::npos) break;
+        line.append("\"\"");
+        from = quote + 1;
+    }
+    line.push_back('"');
+}
+
+void CsvTable::header(std::span<const TableColumn> columns) {
+    std::string& line = writer_.line();
+    line.append(ByteOrderMark);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i > 0) line.push_back(separator_);
+        appendField(line, columns[i].label);
+    }
+    writer_.endLine();
+    headerWritten_ = true;
+}
+
+void CsvTable::row(std::span<const std::string_view> cells) {
+    std::string& line = writer_.line();
+    // One reservation for the row as it mostly is: no quotes, no guard.
+    std::size_t size = cells.size() + 2;
+    for (std::string_view cell : cells)
+        size += cell.size();
+    line.reserve(line.size() + size);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0) line.push_back(separator_);
+        appendField(line, cells[i]);
+    }
+    writer_.endLine();
+}
+
+std::int64_t CsvTable::rowsWritten() const {
+    std::int64_t lines = writer_.linesWritten();
+    return headerWritten_ && lines > 0 ? lines - 1 : lines;
+}
+
+// ---- CsvTarget
+
+namespace {
+
+// "familie.csv" → "familie-Familien.csv", as the text export names its
+// families' file.
+constexpr std::string_view FamiliesSuffix = "-Familien";
+
+} // namespace
+
+std::string siblingName(const std::string& path, std::string_view suffix) {
+    std::size_t slash = path.rfind('/');
+    std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return path + std::string(suffix);
+    return path.substr(0, dot) + std::string(suffix) + path.substr(dot);
+}
+
+CsvTarget::CsvTarget(std::string path, char separator)
+    : path_(std::move(path)), separator_(separator) {}
+
+CsvTarget::CsvTarget(ByteSink& sink, char separator) : callerSink_(&sink), separator_(separator) {}
+
+CsvTarget::~CsvTarget() {
+    abandon();
+}
+
+void CsvTarget::open(ExportSteps& steps) {
+    File file;
+    ByteSink* sink = callerSink_;
+    if (!sink) {
+        steps.run([&] { file.sink = std::make_unique<FileSink>(path_, FileSink::Mode::Create); });
+        sink = file.sink.get();
+    }
+    file.table = std::make_unique<CsvTable>(*sink, separator_);
+    files_.push_back(std::move(file));
+    if (writesFamilies() && !callerSink_)
+        families_ = &addTable(FamiliesSuffix, familien::tableColumns, steps);
+}
+
+std::string CsvTarget::companionFile() const {
+    return writesFamilies() && !callerSink_ ? siblingName(path_, FamiliesSuffix) : std::string();
+}
+
+void CsvTarget::writeFamily(const FamilyView& family, std::int64_t, ExportSteps& steps) {
+    if (families_) addRow(*families_, familien::cellsOf(family), steps);
+}
+
+std::int64_t CsvTarget::familiesKept() const {
+    return families_ ? families_->rowsWritten() : 0;
+}
+
+CsvTable& CsvTarget::addTable(std::string_view suffix, std::span<const TableColumn> columns,
+                              ExportSteps& steps) {
+    File file;
+    std::string path = siblingName(path_, suffix);
+    steps.run([&] { file.sink = std::make_unique<FileSink>(path, FileSink::Mode::Create); });
+    file.table = std::make_unique<CsvTable>(*file.sink, separator_);
+    file.table->header(columns);
+    files_.push_back(std::move(file));
+    CsvTable& table = *files_.back().table;
+    flushIfFull(table, steps);
+    return table;
+}
+
+void CsvTarget::begin(const FieldSelection& fields, ExportSteps& steps) {
+    CsvTable& persons = *files_.front().table;
+    persons.header(rows_.columnsFor(fields));
+    flushIfFull(persons, steps);
+}
+
+void CsvTarget::write(const RecordView& record, std::int32_t, const FieldSelection& fields,
+                      ExportSteps& steps) {
+    addRow(*files_.front().table, rows_.cellsOf(record, fields), steps);
+}
+
+void CsvTarget::addRow(CsvTable& table, std::span<const std::string_view> cells,
+                       ExportSteps& steps) {
+    table.row(cells);
+    flushIfFull(table, steps);
+}
+
+void CsvTarget::flushIfFull(CsvTable& table, ExportSteps& steps) {
+    if (table.writer().wantsFlush()) steps.run([&] { table.writer().flush(); });
+}
+
+void CsvTarget::finish(ExportSteps& steps) {
+    for (File& file : files_) {
+        steps.run([&] { file.table->writer().flush(); });
+        if (file.sink) steps.run([&] { file.sink->close(); });
+    }
+}
+
+void CsvTarget::abandon() noexcept {
+    for (File& file : files_) {
+        ByteSink* sink = file.sink ? file.sink.get() : callerSink_;
+        LineWriter& writer = file.table->writer();
+        try {
+            writer.flush();
+        } catch (...) {
+            // The device refuses the rest: the whole rows that reached it
+            // stay, the start of a row that did not get through goes.
+            try {
+                sink->cutBack(writer.tornBytes());
+            } catch (...) {
+            }
+        }
+        try {
+            if (file.sink) file.sink->close();
+        } catch (...) {
+        }
+    }
+}
+
+void CsvTarget::discardEmpty() noexcept {
+    for (File& file : files_)
+        if (file.sink) file.sink->revert();
+}
+
+std::int64_t CsvTarget::recordsKept() const {
+    return files_.empty() ? 0 : files_.front().table->rowsWritten();
+}
+
+void Export_Csv(ExportHost& host, const ExportPaths& paths) {
+    CsvTarget target(paths.ExportFilePath);
+    runExport(host, paths, target);
+}
+
+} // namespace quarnel
