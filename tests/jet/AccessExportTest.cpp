@@ -5,6 +5,7 @@
 #include "TempDir.h"
 #include "export/SqliteExport.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -509,7 +510,6 @@ TEST(AccessExport, TheParentsColumnsFollowTheSources) {
 // Familien beside Genealogie: every cell read back by mdb-reader and
 // mdbtools, the columns' AllowZeroLength by mdb-prop.
 TEST(AccessExport, TheFamiliesTableReadsBackWithBothReaders) {
-    GTEST_SKIP() << "waits for the Jet writer's second user table";
     AccessRun run;
     run.host.fields = familyBoxes();
     ASSERT_EQ(run.go(), RunOutcome::Completed);
@@ -536,7 +536,6 @@ TEST(AccessExport, TheFamiliesTableReadsBackWithBothReaders) {
 // A file with both tables has the engine's catalogue, with a row, its
 // permissions and its property blob for each.
 TEST(AccessExport, TheCatalogueOfBothTablesIsTheEngines) {
-    GTEST_SKIP() << "waits for the Jet writer's second user table";
     CatalogueCheck catalogue;
     if (!catalogue.available()) GTEST_SKIP() << "no " << catalogue.shared;
     AccessRun run;
@@ -566,6 +565,36 @@ TEST(AccessExport, GedExportWritesTheDatabaseAndNamesEveryCutValueOnStderr) {
               "ged-export: Datensatz 2, Spalte Beruf: auf 255 Zeichen gekürzt\n"
               "ged-export: Datensatz 3, Spalte Nachname: auf 255 Zeichen gekürzt\n");
     EXPECT_EQ(mdbExport(dir.file("lang.mdb"), "Genealogie").substr(0, 12), "DatensatzNr,");
+}
+
+// A value of Familien cut to 255 characters is named with its own table's
+// column (HeiratOrt, where Genealogie's column of the same place is GebOrt)
+// and its family's number, and both readers find the cut text.
+TEST(AccessExport, ACutValueOfFamilienIsNamedWithItsColumn) {
+    TempDir dir;
+    const std::string place(300, 'K');
+    writeFile(dir.file("lang.ged"),
+              gedOf({"0 @I1@ INDI", "1 NAME Anna /Schmidt/", "1 BIRT", "2 PLAC " + place,
+                     "0 @F1@ FAM", "1 HUSB @I1@", "0 @F2@ FAM", "1 WIFE @I1@", "1 MARR",
+                     "2 PLAC " + place}));
+    std::string command = std::string(GED_EXPORT) + " --format mdb --fields 1,2,3,12 " +
+                          dir.file("lang.ged") + " >" + dir.file("out") + " 2>" + dir.file("err") +
+                          " </dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << readFile(dir.file("err"));
+    EXPECT_EQ(readFile(dir.file("out")), "Ausgabedatei : 1 Datensätze exportiert, 2 Familien, 2 "
+                                         "Werte auf 255 Zeichen gekürzt\n");
+    // Families and individuals reach the file in the order the scan hands
+    // them on.
+    std::string err = readFile(dir.file("err"));
+    for (const char* line : {"ged-export: Datensatz 1, Spalte GebOrt: auf 255 Zeichen gekürzt\n",
+                             "ged-export: Datensatz 2, Spalte HeiratOrt: auf 255 Zeichen gekürzt\n"})
+        EXPECT_NE(err.find(line), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+    CommandResult read =
+        readersCompare(dir.file("lang.mdb"), "Familien",
+                       {{1L, "F1", "I1", "", "", "", "", ""},
+                        {2L, "F2", "", "I1", "", std::string(255, 'K'), "", ""}});
+    EXPECT_EQ(read.status, 0) << read.output;
 }
 
 // A person whose row would pass the engine's 4,060 bytes (eight values of 255
