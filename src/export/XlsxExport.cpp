@@ -81,6 +81,10 @@ void XlsxTarget::write(const RecordView& record, std::int32_t number,
 void XlsxTarget::finish(ExportSteps& steps) {
     for (Table* table : tables_)
         table->finish();
+    personsSaved_ = persons_ ? persons_->rows() : 0;
+    familiesSaved_ = families_ ? families_->rows() : 0;
+    persons_ = families_ = nullptr;
+    tables_.clear();
     // Written once: the library frees the workbook whatever the outcome, so a
     // failure here (a full disk) ends the run with the old file in place.
     book_->close();

@@ -49,10 +49,8 @@ public:
     void afterCompletion(ExportHost& host, ExportSteps& steps) override;
     std::string reportCutValues(ExportHost& host) const override { return cuts_.report(host); }
     void abandon() noexcept override;
-    std::int64_t recordsKept() const override { return saved_ ? persons_->rows() : 0; }
-    std::int64_t familiesKept() const override {
-        return saved_ && families_ ? families_->rows() : 0;
-    }
+    std::int64_t recordsKept() const override { return saved_ ? personsSaved_ : 0; }
+    std::int64_t familiesKept() const override { return saved_ ? familiesSaved_ : 0; }
 
     // A further table on sheets of its own, named by `naming` (the families),
     // after open(): its header row now, its rows through addRow. Every table
@@ -74,6 +72,10 @@ private:
     PersonRows rows_;
     std::vector<std::string_view> cut_; // the cells of one row as written
     CellCuts cuts_;
+    // The rows of each table, counted before the workbook (which owns the
+    // tables) goes.
+    std::int64_t personsSaved_ = 0;
+    std::int64_t familiesSaved_ = 0;
     bool saved_ = false;
 };
 
