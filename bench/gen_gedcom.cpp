@@ -62,6 +62,9 @@ int main(int argc, char** argv) {
         if (r % 3 != 0)
             std::printf("1 DEAT\n2 DATE ABT %d\n2 PLAC %s\n", year + 60, places[(r >> 18) % 10]);
         std::printf("1 OCCU Bäckermeister\n1 FAMS @F%ld@\n1 FAMC @F%ld@\n", (i + 1) / 2, i / 2 + 1);
+        // Some are adopted into a second family as well.
+        if (r % 7 == 0 && i / 2 + 2 <= n / 2)
+            std::printf("1 FAMC @F%ld@\n2 PEDI adopted\n", i / 2 + 2);
         if (r % 4 == 0 && shared)
             std::printf("1 NOTE @N%ld@\n", i);
         else if (r % 32 == 0)
@@ -76,9 +79,13 @@ int main(int argc, char** argv) {
             std::printf("1 SOUR Kirchenbuch %s, Taufen %d\n", places[(r >> 20) % 10], year);
         std::printf("1 CHAN\n2 DATE 1 JAN 2000\n");
     }
-    for (long f = 1; f <= n / 2; ++f)
+    for (long f = 1; f <= n / 2; ++f) {
         std::printf("0 @F%ld@ FAM\n1 HUSB @I%ld@\n1 WIFE @I%ld@\n1 MARR\n2 DATE 1 MAY 1800\n", f,
                     2 * f - 1, 2 * f);
+        // The children whose FAMC names this family.
+        for (long child = 2 * f - 2; child <= 2 * f - 1 && child <= n; ++child)
+            if (child >= 1) std::printf("1 CHIL @I%ld@\n", child);
+    }
     if (shared) {
         // The same numbers again, to know which individuals have a note.
         state = 42;

@@ -38,10 +38,16 @@ constexpr std::string_view usage =
     "             (Access 2000-2003), sqlite: SQLite-Datenbank mit derselben Tabelle,\n"
     "             xls: Excel-Arbeitsmappe (Excel 97-2003), xlsx: Excel-Arbeitsmappe\n"
     "             (Excel 2007 und neuer)\n"
-    "  --fields   die Felder 1 bis 10 wie im Fenster (Vorgabe 1,2,3,4,5,8):\n"
+    "  --fields   die Felder 1 bis 12 wie im Fenster (Vorgabe 1,2,3,4,5,8):\n"
     "             1 GED-Index, 2 Name + Vorname, 3 Geburtsdatum und -ort,\n"
     "             4 Taufdatum und -ort, 5 Todesdatum und -Ort, 6 Beruf, 7 Geschlecht,\n"
-    "             8 Familien-Index, 9 Anmerkungen, 10 Quellen (9 und 10 nicht bei xls);\n"
+    "             8 Familien-Index, 9 Anmerkungen, 10 Quellen (9 und 10 nicht bei xls),\n"
+    "             11 Eltern: die Spalten Eltern (die Familien, in denen die Person Kind\n"
+    "             ist), Vater und Mutter, 12 Familien: eine Zeile je Familie (Index,\n"
+    "             Mann, Frau, Heiratsdatum, Heiratsort, Scheidungsdatum, Kinder) in\n"
+    "             der Tabelle Familien (mdb, sqlite), dem Blatt Familien (xls, xlsx)\n"
+    "             oder der Datei DATEI-Familien.txt bzw. DATEI-Familien.csv neben\n"
+    "             der Ausgabedatei (txt, csv);\n"
     "             1 und 2 werden immer exportiert\n"
     "  --output   die Ausgabedatei (Vorgabe: der Name der GED-Datei mit der Endung\n"
     "             des Formats)\n"
@@ -92,7 +98,7 @@ FieldSelection parseFields(std::string_view list) {
         if (item.empty()) throw UsageError{"--fields: ein leerer Eintrag"};
         int box = 0;
         auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), box);
-        if (ec != std::errc() || end != item.data() + item.size() || box < 1 || box > 10)
+        if (ec != std::errc() || end != item.data() + item.size() || box < 1 || box > FieldSelection::BoxCount)
             throw UsageError{"Unbekanntes Feld: " + std::string(item)};
         fields.set(box);
         if (comma == std::string_view::npos) return fields;

@@ -1,5 +1,6 @@
 #include "export/AccessExport.h"
 
+#include "export/FamilienTable.h"
 #include "runtime/NumberFormat.h"
 
 namespace quarnel {
@@ -21,18 +22,25 @@ jet::Database AccessTarget::createDatabase(jet::Workspace& workspace) {
 void AccessTarget::dropUnready() noexcept {
     // Nothing is written: the file is dropped with its objects.
     recordset.reset();
+    familyRecordset.reset();
     database.reset();
 }
 
-void AccessTarget::afterUpdate(std::int32_t number) {
+void AccessTarget::afterUpdate() {
     std::int64_t total = database->cutCount();
     if (total == cutTotal) return;
-    // The database keeps the first cut values with their columns; the row
-    // just added holds the newest of them.
+    // The database keeps the first cut values with their tables and columns;
+    // the row just added holds the newest of them. A row's number in its
+    // table is its DatensatzNr, the individual's or the family's.
     for (const jet::CutText& cut : database->cutTexts(cuts.size()))
-        cuts.push_back(
-            {number, genealogie::columns[static_cast<std::size_t>(cut.column)].name, cut.limit});
+        cuts.push_back({cut.row, columnName(cut), cut.limit});
     cutTotal = total;
+}
+
+std::string_view AccessTarget::columnName(const jet::CutText& cut) {
+    const auto column = static_cast<std::size_t>(cut.column);
+    if (cut.table == FamilienTable) return familien::columns[column].name;
+    return genealogie::columns[column].name;
 }
 
 std::string AccessTarget::reportCutValues(ExportHost& host) const {
@@ -55,7 +63,7 @@ void AccessTarget::abandon() noexcept {
     try {
         closeDatabase();
     } catch (...) {
-        rowsKept = 0;
+        rowsKept = familyRowsKept = 0;
     }
     // A file that could not be put in place is dropped: the output stays as
     // it was, and nothing else is left in the folder.

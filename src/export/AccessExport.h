@@ -12,13 +12,14 @@ namespace quarnel {
 // A text value cut to 255 characters, the most a text column of the file
 // holds: the record it belongs to and its column.
 struct CutValue {
-    std::int32_t record;
+    std::int64_t record; // an individual's number, or a family's in Familien
     std::string_view column;
     std::size_t limit = 255; // the characters it was cut to
 };
 
-// The Access database: a Jet 4 file with the one table Genealogie and one row
-// per individual, added through the engine's table cursor. The file is written
+// The Access database: a Jet 4 file with the table Genealogie and one row per
+// individual (and Familien, one row per family, where the run writes
+// families), added through the engine's table cursors. The file is written
 // beside the output and put in its place at the end, also when the run ends
 // early (error 70 "Abbrechen", a fatal error, a full disk): the rows added
 // before stay, in a complete file. A run killed half-way leaves the old file
@@ -45,7 +46,8 @@ public:
 private:
     jet::Database createDatabase(jet::Workspace& workspace) override;
     void dropUnready() noexcept override;
-    void afterUpdate(std::int32_t number) override;
+    void afterUpdate() override;
+    static std::string_view columnName(const jet::CutText& cut);
 
     std::vector<CutValue> cuts;
     std::int64_t cutTotal = 0;

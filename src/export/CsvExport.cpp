@@ -1,5 +1,7 @@
 #include "CsvExport.h"
 
+#include "FamilienTable.h"
+
 namespace quarnel {
 
 namespace {
@@ -80,6 +82,14 @@ std::int64_t CsvTable::rowsWritten() const {
 
 // ---- CsvTarget
 
+namespace {
+
+// "familie.csv" → "familie-Familien.csv", as the text export names its
+// families' file.
+constexpr std::string_view FamiliesSuffix = "-Familien";
+
+} // namespace
+
 std::string siblingName(const std::string& path, std::string_view suffix) {
     std::size_t slash = path.rfind('/');
     std::size_t dot = path.rfind('.');
@@ -106,6 +116,20 @@ void CsvTarget::open(ExportSteps& steps) {
     }
     file.table = std::make_unique<CsvTable>(*sink, separator_);
     files_.push_back(std::move(file));
+    if (writesFamilies() && !callerSink_)
+        families_ = &addTable(FamiliesSuffix, familien::tableColumns, steps);
+}
+
+std::string CsvTarget::companionFile() const {
+    return writesFamilies() && !callerSink_ ? siblingName(path_, FamiliesSuffix) : std::string();
+}
+
+void CsvTarget::writeFamily(const FamilyView& family, std::int64_t, ExportSteps& steps) {
+    if (families_) addRow(*families_, familien::cellsOf(family), steps);
+}
+
+std::int64_t CsvTarget::familiesKept() const {
+    return families_ ? families_->rowsWritten() : 0;
 }
 
 CsvTable& CsvTarget::addTable(std::string_view suffix, std::span<const TableColumn> columns,

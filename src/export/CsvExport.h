@@ -74,10 +74,15 @@ public:
     void begin(const FieldSelection& fields, ExportSteps& steps) override;
     void write(const RecordView& record, std::int32_t number, const FieldSelection& fields,
                ExportSteps& steps) override;
+    // The families go to the file beside the output, "-Familien" before the
+    // extension, made with the output's and held as it is.
+    std::string companionFile() const override;
+    void writeFamily(const FamilyView& family, std::int64_t number, ExportSteps& steps) override;
     void finish(ExportSteps& steps) override;
     void abandon() noexcept override;
     void discardEmpty() noexcept override;
     std::int64_t recordsKept() const override;
+    std::int64_t familiesKept() const override;
 
     // A further table in a file of its own, `suffix` before the extension
     // ("familie.csv" → "familie-Familien.csv"), with its header row; its rows
@@ -98,6 +103,7 @@ private:
     char separator_;
     std::vector<File> files_; // the individuals' first
     PersonRows rows_;
+    CsvTable* families_ = nullptr;
 };
 
 // "familie.csv" with "-Familien": "familie-Familien.csv".

@@ -4,6 +4,7 @@
 #include "ExportHost.h"
 #include "ExportRun.h"
 #include "ExportTarget.h"
+#include "FamilienTable.h"
 
 #include <array>
 #include <cstdint>
@@ -16,7 +17,10 @@
 namespace quarnel {
 
 // The workbook export: a header row, one row per individual, one column per
-// selected field of boxes 1 to 8, every value as text. At the end the used
+// selected field of boxes 1 to 8 and 11, every value as text. With the
+// families' box, the sheet "Familien" after the individuals' sheets holds a
+// header row and one row per family (continued on "Familien2", … as the
+// individuals' sheets are), with the same finish. At the end the used
 // area gets Arial 8, fitted column widths and rows 12 points high, and becomes
 // the print area; the panes freeze at B2. The
 // workbook is then saved under ExportFilePath, and after the completion text
@@ -64,7 +68,13 @@ public:
         int sheet = static_cast<int>((number - 1) / perSheet) + 1;
         std::int32_t row = (number - 1) % perSheet + 2;
         if (sheet > static_cast<int>(sheets_.size())) {
-            AppExcel->workbooks(1).worksheets().add();
+            if (familySheets_.empty()) {
+                AppExcel->workbooks(1).worksheets().add();
+            } else {
+                // The families' sheets stay after the individuals'.
+                AppExcel->workbooks(1).worksheets().add(static_cast<std::size_t>(sheet));
+                AppExcel->workbooks(1).worksheets(sheet).setName("Tabelle" + std::to_string(sheet));
+            }
             writeHeader(sheet, fields);
         }
         // The sheet once per row, not once per cell: the workbook and the
@@ -72,7 +82,7 @@ public:
         auto worksheet = AppExcel->workbooks(1).worksheets(sheet);
         std::int16_t c = 0;
         for (int box = 1; box <= LastBox; ++box) {
-            if (!fields.has(box)) continue;
+            if (!inWorkbook(box) || !fields.has(box)) continue;
             for (std::size_t i = 0; i < fieldsOf(box).size(); ++i) {
                 std::string_view value = record.*fieldsOf(box)[i];
                 value = cuts_.cut(value, number, labels[box - 1][i]);
@@ -83,14 +93,34 @@ public:
         ++written_;
     }
 
+    void writeFamily(const FamilyView& family, std::int64_t number, ExportSteps&) override {
+        constexpr std::int32_t perSheet = RowsPerSheet - 1;
+        std::size_t k = static_cast<std::size_t>((number - 1) / perSheet);
+        auto row = static_cast<std::int32_t>((number - 1) % perSheet + 2);
+        if (k == familySheets_.size()) addFamilySheet();
+        auto worksheet = AppExcel->workbooks(1).worksheets(familySheet(k));
+        std::int16_t c = 0;
+        for (std::size_t i = familien::firstWritten; i < familien::columns.size(); ++i) {
+            std::string_view value =
+                cuts_.cut(family.*familien::columns[i].field, number, familien::columns[i].label);
+            worksheet.cells(row, ++c).setValue(value);
+        }
+        familySheets_[k] = {row, c};
+        ++familiesWritten_;
+    }
+
     // The finish of every sheet that has rows; with several sheets each is
     // activated for its turn, and the first is active at the end.
     void finish(ExportSteps& steps) override {
-        bool several = sheets_.size() > 1;
+        bool several = sheets_.size() + familySheets_.size() > 1;
         for (std::size_t i = 0; i < sheets_.size(); ++i) {
             int sheet = static_cast<int>(i) + 1;
             if (several) AppExcel->workbooks(1).worksheets(sheet).activate();
             finishSheet(sheet, sheets_[i]);
+        }
+        for (std::size_t k = 0; k < familySheets_.size(); ++k) {
+            AppExcel->workbooks(1).worksheets(familySheet(k)).activate();
+            finishSheet(familySheet(k), familySheets_[k]);
         }
         if (several) AppExcel->workbooks(1).worksheets(1).activate();
         // Saved before the completion text, so that the text never reports
@@ -118,19 +148,22 @@ public:
 
     // Rows reach the file only with the save.
     std::int64_t recordsKept() const override { return saved_ ? written_ : 0; }
+    std::int64_t familiesKept() const override { return saved_ ? familiesWritten_ : 0; }
 
     // The window's reference to the spreadsheet application.
     std::unique_ptr<App> AppExcel;
 
 private:
-    static constexpr int LastBox = 8; // boxes 9 and 10 are not part of a workbook
+    // Boxes 9 and 10 are not part of a workbook, 12 writes sheets of its own.
+    static constexpr int LastBox = FieldSelection::ParentsBox;
+    static bool inWorkbook(int box) { return box <= 8 || box == FieldSelection::ParentsBox; }
 
     struct SheetUse {
         std::int32_t lastRow = 0;
         std::int16_t lastColumn = 0;
     };
 
-    static constexpr std::array<std::array<std::string_view, 2>, LastBox> labels = {{
+    static constexpr std::array<std::array<std::string_view, 3>, LastBox> labels = {{
         {"Index", {}},
         {"Nachname", "Vorname"},
         {"Geburtsdatum", "Geburtsort"},
@@ -139,6 +172,9 @@ private:
         {"Beruf", {}},
         {"Geschlecht", {}},
         {"Family-Index", {}},
+        {},
+        {},
+        {"Eltern-Index", "Vater", "Mutter"},
     }};
 
     static bool isDateBox(int box) { return box >= 3 && box <= 5; }
@@ -155,20 +191,39 @@ private:
     void writeHeader(int sheet, const FieldSelection& fields) {
         std::int16_t c = 0;
         for (int box = 1; box <= LastBox; ++box) {
-            if (!fields.has(box)) continue;
+            if (!inWorkbook(box) || !fields.has(box)) continue;
             for (std::size_t i = 0; i < labels[box - 1].size(); ++i) {
                 std::string_view label = labels[box - 1][i];
                 if (label.empty()) continue;
-                ++c;
-                if (isDateBox(box) && i == 0) {
-                    std::string column = letter(c) + ":" + letter(c);
-                    AppExcel->columns(column).select();
-                    AppExcel->selection().setNumberFormat("@");
-                }
-                cells(sheet, 1, c).setValue(label);
+                writeLabel(sheet, ++c, label, isDateBox(box) && i == 0);
             }
         }
         sheets_.push_back({1, c});
+    }
+
+    void writeLabel(int sheet, std::int16_t c, std::string_view label, bool date) {
+        if (date) {
+            std::string column = letter(c) + ":" + letter(c);
+            AppExcel->columns(column).select();
+            AppExcel->selection().setNumberFormat("@");
+        }
+        cells(sheet, 1, c).setValue(label);
+    }
+
+    // The families' sheets follow the individuals': number k (from 0) is
+    // sheet familySheet(k).
+    int familySheet(std::size_t k) const { return static_cast<int>(sheets_.size() + k) + 1; }
+
+    void addFamilySheet() {
+        std::size_t k = familySheets_.size();
+        AppExcel->workbooks(1).worksheets().add();
+        std::string name(familien::TableName);
+        if (k > 0) name += std::to_string(k + 1);
+        AppExcel->workbooks(1).worksheets(familySheet(k)).setName(name);
+        std::int16_t c = 0;
+        for (std::size_t i = familien::firstWritten; i < familien::columns.size(); ++i)
+            writeLabel(familySheet(k), ++c, familien::columns[i].label, familien::columns[i].date);
+        familySheets_.push_back({1, c});
     }
 
     void finishSheet(int sheet, const SheetUse& use) {
@@ -189,7 +244,9 @@ private:
     std::string path_;
     Factory create_;
     std::vector<SheetUse> sheets_;
+    std::vector<SheetUse> familySheets_;
     std::int64_t written_ = 0;
+    std::int64_t familiesWritten_ = 0;
     CellCuts cuts_;
     bool saved_ = false;
 };

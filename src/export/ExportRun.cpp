@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,11 +40,22 @@ class TargetFeed : public RecordHandler {
 public:
     TargetFeed(ExportHost& host, ExportTarget& target, const std::string& output,
                ExportSteps& steps, ProgressText& progress)
-        : host_(host), target_(target), output_(output), steps_(steps), progress_(progress) {}
+        : host_(host), target_(target), output_(output), steps_(steps), progress_(progress) {
+        familyOutput_ = target.companionFile();
+        if (familyOutput_.empty()) familyOutput_ = output;
+    }
 
     void firstRecord() override {
-        const FieldSelection boxes = host_.checkedBoxes();
-        onOutput(output_, [&] { target_.begin(boxes, steps_); });
+        const FieldSelection fields = boxes();
+        onOutput(output_, [&] { target_.begin(fields, steps_); });
+    }
+
+    // A family goes to the file beside the output where the target writes
+    // one, and what fails there names that file.
+    void family(FamilyView& family) override {
+        if (host_.stopRequested()) throw RunCancelled();
+        const std::int64_t number = ++families_;
+        onOutput(familyOutput_, [&] { target_.writeFamily(family, number, steps_); });
     }
 
     // The last record has no progress text of its own; the one held back
@@ -54,24 +66,45 @@ public:
             progress_.flush();
         else
             progress_.record(number);
-        const FieldSelection boxes = host_.checkedBoxes();
-        onOutput(output_, [&] { target_.write(record, number, boxes, steps_); });
+        const FieldSelection fields = boxes();
+        onOutput(output_, [&] { target_.write(record, number, fields, steps_); });
     }
 
 private:
+    // The field boxes as they are now, the tree boxes as they were at the start.
+    FieldSelection boxes() {
+        FieldSelection fields = host_.checkedBoxes();
+        fields.set(FieldSelection::ParentsBox, target_.writesParents());
+        fields.set(FieldSelection::FamiliesBox, target_.writesFamilies());
+        return fields;
+    }
+
     ExportHost& host_;
     ExportTarget& target_;
     const std::string& output_;
+    std::string familyOutput_;
     ExportSteps& steps_;
     ProgressText& progress_;
+    std::int64_t families_ = 0;
 };
 
-std::string completionText(std::int64_t count) {
+std::string completionText(const ExportTarget& target, std::int64_t count) {
     std::string text(StatusPrefix);
     appendGrouped(text, count);
     text += " Datensätze exportiert";
+    if (target.writesFamilies()) {
+        text += ", ";
+        appendGrouped(text, target.familiesKept());
+        text += " Familien";
+    }
     return text;
 }
+
+// The output and the file beside it, held for the run.
+struct OutputLocks {
+    FileLock output;
+    FileLock companion;
+};
 
 std::string errorMessage(const ExportTarget& target, const RuntimeError& e) {
     return errorText(target.moduleText(), e);
@@ -80,17 +113,19 @@ std::string errorMessage(const ExportTarget& target, const RuntimeError& e) {
 // Whether the run exports notes or sources (boxes 9 and 10). Without them
 // their lines are read past, however long: a note of gigabytes in CONC lines
 // is not held for nothing.
-bool exportsTexts(ExportHost& host, const ExportTarget& target) {
-    FieldSelection boxes = host.checkedBoxes();
+bool exportsTexts(const ExportTarget& target) {
+    const FieldSelection& boxes = target.tables();
     return target.readsNotesAndSources() && (boxes.has(9) || boxes.has(10));
 }
 
 // The note and source records that pointers are resolved from, when notes
-// or sources are exported: a first pass over the file, paid for only then.
+// or sources are exported, and the family records parents are read from,
+// when they are: a first pass over the file, paid for only then.
 std::unique_ptr<SharedTexts> sharedTexts(LineReader& input, const std::string& path,
-                                         bool texts) {
-    if (!texts) return nullptr;
-    return SharedTexts::index(input.fd(), path, input.encoding());
+                                         bool texts, const ExportTarget& target) {
+    IndexedKinds kinds{texts, target.writesParents()};
+    if (!kinds.notesAndSources && !kinds.families) return nullptr;
+    return SharedTexts::index(input.fd(), path, input.encoding(), kinds);
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
@@ -119,20 +154,19 @@ bool sameNameIgnoringCase(const std::string& a, const std::string& b) {
 
 // Reading and writing one file at once would destroy it, or never end when
 // the run appends to what it reads.
-void refuseInputAsOutput(const ExportPaths& paths) {
-    if (sameFile(paths.ExportFilePath, paths.GEDFilePath) ||
-        sameNameIgnoringCase(paths.ExportFilePath, paths.GEDFilePath))
-        throw fileError(err::PathFileAccess, paths.ExportFilePath,
-                        "die Ausgabedatei ist die GED-Datei:");
+void refuseInputAsOutput(const std::string& output, const ExportPaths& paths) {
+    if (sameFile(output, paths.GEDFilePath) || sameNameIgnoringCase(output, paths.GEDFilePath))
+        throw fileError(err::PathFileAccess, output, "die Ausgabedatei ist die GED-Datei:");
 }
 
 // Reads the GED file through the scanner into the target.
 std::int32_t feedRecords(LineReader& input, const ExportPaths& paths, ExportHost& host,
                          ExportTarget& target, ExportSteps& steps, ProgressText& progress) {
-    const bool texts = exportsTexts(host, target);
-    std::unique_ptr<SharedTexts> shared = sharedTexts(input, paths.GEDFilePath, texts);
+    const bool texts = exportsTexts(target);
+    std::unique_ptr<SharedTexts> shared = sharedTexts(input, paths.GEDFilePath, texts, target);
     TargetFeed feed(host, target, paths.ExportFilePath, steps, progress);
-    return scanRecords(input, feed, texts, shared.get());
+    FamilyChoice families{target.writesParents(), target.writesFamilies()};
+    return scanRecords(input, feed, texts, shared.get(), defaultBlockSize, coreCount(), families);
 }
 
 // What a run that ends early leaves, for its message: a run without a row
@@ -152,7 +186,7 @@ std::string whatTheOutputHolds(const ExportTarget& target, bool existed, bool di
 void endEarly(ExportHost& host, ExportTarget& target, bool existed) {
     target.abandon();
     host.setEndEnabled(true);
-    host.setStatus(completionText(target.recordsKept()) +
+    host.setStatus(completionText(target, target.recordsKept()) +
                    whatTheOutputHolds(target, existed, false));
 }
 
@@ -160,7 +194,11 @@ void endEarly(ExportHost& host, ExportTarget& target, bool existed) {
 // over again, so that the user can correct the name.
 RunOutcome refuse(ExportHost& host, ExportTarget& target, const RuntimeError& e,
                   const std::string& output) {
-    host.messageBox(errorMessage(target, namingPath(e, output)), mb::Critical, ErrorTitle);
+    // An error about the file beside the output names that one already.
+    const std::string companion = target.companionFile();
+    const bool named = !companion.empty() && namesPath(e, companion);
+    host.messageBox(errorMessage(target, named ? e : namingPath(e, output)), mb::Critical,
+                    ErrorTitle);
     target.abandon();
     host.setExportEnabled(true);
     host.setEndEnabled(true);
@@ -195,11 +233,11 @@ RunOutcome fail(ExportHost& host, ExportTarget& target, ProgressText& progress,
 // Only a regular file is an existing output that may be replaced or added
 // to: a device, a FIFO or a socket would be removed by the replacement (as
 // root even /dev/null), or block the run.
-void refuseSpecialOutput(const ExportPaths& paths) {
+void refuseSpecialOutput(const std::string& output) {
     struct stat st {};
-    if (::stat(paths.ExportFilePath.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
+    if (::stat(output.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
         !S_ISDIR(st.st_mode))
-        throw fileError(err::PathFileAccess, paths.ExportFilePath,
+        throw fileError(err::PathFileAccess, output,
                         "die Ausgabedatei ist keine gewöhnliche Datei:");
 }
 
@@ -207,24 +245,31 @@ void refuseSpecialOutput(const ExportPaths& paths) {
 // file ("Abbrechen" after "Nein"): nothing is touched, and the name box is
 // ready for another name.
 bool prepareOutput(ExportHost& host, const ExportPaths& paths, ExportTarget& target,
-                   ExportSteps& steps, FileLock& lock, bool& existed) {
-    refuseInputAsOutput(paths);
-    refuseSpecialOutput(paths);
+                   ExportSteps& steps, OutputLocks& locks, bool& existed) {
+    const std::string companion = target.companionFile();
+    std::vector<std::string> outputs{paths.ExportFilePath};
+    if (!companion.empty()) outputs.push_back(companion);
+    for (const std::string& output : outputs) {
+        refuseInputAsOutput(output, paths);
+        refuseSpecialOutput(output);
+    }
     const std::string& output = paths.ExportFilePath;
     removeStaleTemporaries(output.substr(0, output.rfind('/') + 1));
     // Held before the question: another run's file is neither asked about
     // nor touched.
-    steps.run([&] { lock.hold(paths.ExportFilePath); });
-    existed = Exist_File(paths.ExportFilePath);
+    steps.run([&] { locks.output.hold(paths.ExportFilePath); });
+    if (!companion.empty()) steps.run([&] { locks.companion.hold(companion); });
+    // One question covers both files, and each answer is for both.
+    existed = Exist_File(paths.ExportFilePath) || (!companion.empty() && Exist_File(companion));
     if (existed) {
-        // "Nein" only leads to the warning; whether the file is continued or
-        // replaced is decided by its OK, and nothing is written before.
+        // "Nein" only leads to the warning; whether the files are continued
+        // or replaced is decided by its OK, and nothing is written before.
         const bool yes = host.messageBox(OverwriteQuestion, mb::YesNo, AppTitle) == mb::AnswerYes;
         if (!yes && host.keepFileWarning(target.keepFileWarning()) != mb::AnswerOK) {
             host.focusNameBox();
             return false;
         }
-        // The old file stays as it was until the new one holds a row.
+        // The old files stay as they were until the new ones hold a row.
         if (yes || !target.appendsAfterNo()) target.replaceExisting();
     }
     host.setExportEnabled(false);
@@ -261,16 +306,19 @@ RunOutcome runExport(ExportHost& host, const ExportPaths& paths, ExportTarget& t
     ExportSteps opening(host, &progress, ExportSteps::Retry::Never, target.moduleText());
     // The output, from the question on until the run ends; a file the target
     // makes is held as soon as it is there.
-    FileLock lock;
+    OutputLocks locks;
     // Whether the output was there before the run: what an early end leaves.
     bool existed = false;
     auto openTarget = [&] {
         onOutput(paths.ExportFilePath, [&] { target.open(opening); });
-        opening.run([&] { lock.hold(paths.ExportFilePath); });
+        opening.run([&] { locks.output.hold(paths.ExportFilePath); });
+        if (std::string companion = target.companionFile(); !companion.empty())
+            opening.run([&] { locks.companion.hold(companion); });
     };
     try {
         try {
-            if (!prepareOutput(host, paths, target, opening, lock, existed))
+            target.chooseTables(host.checkedBoxes());
+            if (!prepareOutput(host, paths, target, opening, locks, existed))
                 return RunOutcome::NotRun;
             // The database and the workbook are made before the GED file is
             // opened; the text file after it.
@@ -303,7 +351,7 @@ RunOutcome runExport(ExportHost& host, const ExportPaths& paths, ExportTarget& t
         }
         onOutput(paths.ExportFilePath, [&] { target.finish(steps); });
         host.setEndEnabled(true);
-        host.setStatus(completionText(count) + target.reportCutValues(host));
+        host.setStatus(completionText(target, count) + target.reportCutValues(host));
         target.afterCompletion(host, steps);
         return RunOutcome::Completed;
     } catch (const RunCancelled&) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ExportSteps.h"
+#include "ged/FamilyRecord.h"
 #include "ged/FieldSelection.h"
 #include "ged/GEDRecord.h"
 
@@ -48,6 +49,18 @@ public:
     // ends before its first row leaves it untouched). The text file is
     // appended to without it.
     virtual void replaceExisting() {}
+    // The second file a run writes beside the output (the text export's
+    // families), or nothing: the existing-file question, the lock and the
+    // answers apply to it as to the output.
+    virtual std::string companionFile() const { return {}; }
+
+    // The boxes as they were at the start of the run: the parents' and the
+    // families' box shape the tables and the reading of the file, and so
+    // count for the whole run. Set before open.
+    void chooseTables(const FieldSelection& fields) { tables_ = fields; }
+    const FieldSelection& tables() const { return tables_; }
+    bool writesParents() const { return tables_.has(FieldSelection::ParentsBox); }
+    bool writesFamilies() const { return tables_.has(FieldSelection::FamiliesBox); }
 
     virtual void open(ExportSteps& steps) = 0;
     // Start action, at the first record start (the header).
@@ -55,6 +68,9 @@ public:
     // Record action for record number `number`.
     virtual void write(const RecordView& record, std::int32_t number, const FieldSelection& fields,
                        ExportSteps& steps) = 0;
+    // Family action for family number `number` (from 1, in file order), when
+    // the run writes families; families and records come in any order.
+    virtual void writeFamily(const FamilyView& family, std::int64_t number, ExportSteps& steps) = 0;
     // End action after the last record: close or finish the target.
     virtual void finish(ExportSteps& steps) = 0;
     // After "Ende" is enabled and the completion text is shown: the
@@ -72,6 +88,11 @@ public:
     virtual void discardEmpty() noexcept { abandon(); }
     // Records that reached the target and stay there.
     virtual std::int64_t recordsKept() const = 0;
+    // The same for families.
+    virtual std::int64_t familiesKept() const = 0;
+
+private:
+    FieldSelection tables_;
 };
 
 } // namespace quarnel

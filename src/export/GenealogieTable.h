@@ -29,8 +29,10 @@ struct Column {
     bool trimmed;      // leading and trailing blanks removed first
 };
 
-// The table in column order, which is also box order.
-inline constexpr std::array<Column, 15> columns = {{
+// The table in column order, which is also box order. The columns of the
+// parents' box are part of the table only when that box is ticked at the
+// start of the run (hasColumn).
+inline constexpr std::array<Column, 18> columns = {{
     {"DatensatzNr", ColumnType::Long, 0, true, false, 0, nullptr, false},
     {"IndexNr", ColumnType::Text, 10, false, false, 1, &RecordView::IndexNr, false},
     {"Nachname", ColumnType::Text, 0, false, false, 2, &RecordView::Nachname, false},
@@ -46,7 +48,15 @@ inline constexpr std::array<Column, 15> columns = {{
     {"Family", ColumnType::Text, 10, false, true, 8, &RecordView::Family, false},
     {"Notiz", ColumnType::Memo, 0, false, true, 9, &RecordView::Notiz, true},
     {"Quelle", ColumnType::Memo, 0, false, true, 10, &RecordView::Quelle, true},
+    {"Eltern", ColumnType::Text, 10, false, true, 11, &RecordView::Eltern, false},
+    {"Vater", ColumnType::Text, 10, false, true, 11, &RecordView::Vater, false},
+    {"Mutter", ColumnType::Text, 10, false, true, 11, &RecordView::Mutter, false},
 }};
+
+// Whether a run whose tables were chosen with `fields` has the column.
+inline bool hasColumn(const Column& column, const FieldSelection& fields) {
+    return column.box != FieldSelection::ParentsBox || fields.has(FieldSelection::ParentsBox);
+}
 
 // What a record puts into one of the text columns.
 struct CellText {
@@ -65,22 +75,28 @@ inline CellText cellOf(const Column& column, const RecordView& record,
     return {true, false, value};
 }
 
-// The table definition through an engine's object interface: for each
-// column a fresh field object with Name, Type, Size where the table gives
-// one, then Attributes or AllowZeroLength, appended to the definition.
-template <class Database> dao::TableDef defineTable(const Database& db) {
+// A column's definition through the database objects: a fresh field object
+// with Name, Type, Size where the table gives one, then Attributes or
+// AllowZeroLength, appended to the definition. Any column table of this
+// shape (Genealogie, Familien) is defined by it.
+template <class AnyColumn> void appendField(dao::TableDef& table, const AnyColumn& column) {
+    dao::Field field;
+    field.Name = column.name;
+    field.Type = static_cast<dao::FieldType>(column.type);
+    if (column.size > 0) field.Size = column.size;
+    if (column.autoIncrement)
+        field.Attributes = dao::FieldAttribute::AutoIncrement;
+    else
+        field.AllowZeroLength = column.allowZeroLength;
+    table.Fields.Append(std::move(field));
+}
+
+// The table definition for a run whose tables were chosen with `fields`.
+template <class Database>
+dao::TableDef defineTable(const Database& db, const FieldSelection& fields) {
     dao::TableDef table = db.CreateTableDef(std::string(TableName));
-    for (const Column& column : columns) {
-        dao::Field field;
-        field.Name = column.name;
-        field.Type = static_cast<dao::FieldType>(column.type);
-        if (column.size > 0) field.Size = column.size;
-        if (column.autoIncrement)
-            field.Attributes = dao::FieldAttribute::AutoIncrement;
-        else
-            field.AllowZeroLength = column.allowZeroLength;
-        table.Fields.Append(std::move(field));
-    }
+    for (const Column& column : columns)
+        if (hasColumn(column, fields)) appendField(table, column);
     return table;
 }
 

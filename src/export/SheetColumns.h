@@ -27,7 +27,7 @@ struct PersonColumn {
     bool date;
 };
 
-inline constexpr std::array<PersonColumn, 14> personColumns = {{
+inline constexpr std::array<PersonColumn, 17> personColumns = {{
     {"Index", 1, &RecordView::IndexNr, false},
     {"Nachname", 2, &RecordView::Nachname, false},
     {"Vorname", 2, &RecordView::Vorname, false},
@@ -42,6 +42,9 @@ inline constexpr std::array<PersonColumn, 14> personColumns = {{
     {"Family-Index", 8, &RecordView::Family, false},
     {"Anmerkungen", 9, &RecordView::Notiz, false},
     {"Quellen", 10, &RecordView::Quelle, false},
+    {"Eltern-Index", 11, &RecordView::Eltern, false},
+    {"Vater", 11, &RecordView::Vater, false},
+    {"Mutter", 11, &RecordView::Mutter, false},
 }};
 
 // The columns of a selection and the cells of a record in them: what a

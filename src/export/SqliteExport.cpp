@@ -78,12 +78,12 @@ void SqliteTarget::abandon() noexcept {
             // Without a transaction SQLite has ended it after a failing disk,
             // or it never began: no row of the run is in the file either way.
             if (!database->inTransaction())
-                rowsKept = 0;
+                rowsKept = familyRowsKept = 0;
             else
                 database->CommitTrans();
         } catch (...) {
             // Close rolls the transaction back: none of its rows stay.
-            rowsKept = 0;
+            rowsKept = familyRowsKept = 0;
         }
         close();
     }
@@ -93,7 +93,7 @@ void SqliteTarget::abandon() noexcept {
     } catch (...) {
     }
     // A database that did not take the output's place goes; the old file stays.
-    if (!building.empty()) rowsKept = 0;
+    if (!building.empty()) rowsKept = familyRowsKept = 0;
     removeBuilding();
 }
 
@@ -109,6 +109,7 @@ void SqliteTarget::close() noexcept {
         closeDatabase();
     } catch (...) {
         recordset.reset();
+        familyRecordset.reset();
         database.reset();
     }
 }

@@ -1,5 +1,6 @@
 #include "TextExport.h"
 
+#include "FamilienTable.h"
 #include "runtime/FileSink.h"
 #include "runtime/LineWriter.h"
 
@@ -26,6 +27,8 @@ constexpr std::array<std::string_view, FieldSelection::BoxCount> headerLabels = 
     "Family#",
     "Anmerkungen#",
     "Quellen",
+    "Eltern#Vater#Mutter#",
+    "",
 };
 
 // Most fields are a few bytes long: copied inline, without a call, by two
@@ -113,34 +116,72 @@ void appendEscaped(std::string& line, std::string_view value) {
 
 std::string textHeader(const FieldSelection& fields) {
     std::string header;
-    for (int box = 1; box <= FieldSelection::BoxCount; ++box)
+    for (int box = 1; box <= FieldSelection::BoxCount; ++box) {
+        // "Quellen" has no "#" of its own, being the last label but where
+        // the parents' labels follow.
+        if (box == FieldSelection::ParentsBox && fields.has(box) && fields.has(box - 1))
+            header += '#';
         if (fields.has(box)) header += headerLabels[box - 1];
+    }
     return header;
+}
+
+std::string familiesHeader() {
+    std::string header;
+    for (std::size_t i = familien::firstWritten; i < familien::columns.size(); ++i)
+        header.append(familien::columns[i].label).push_back('#');
+    return header;
+}
+
+std::string familiesFileOf(const std::string& path) {
+    std::size_t name = path.rfind('/');
+    name = name == std::string::npos ? 0 : name + 1;
+    std::size_t dot = path.rfind('.');
+    // A leading dot starts a hidden file's name, not its extension.
+    if (dot == std::string::npos || dot <= name) dot = path.size();
+    return path.substr(0, dot) + "-Familien" + path.substr(dot);
 }
 
 TextTarget::TextTarget(std::string path) : path_(std::move(path)) {}
 
-TextTarget::TextTarget(ByteSink& sink) : sink_(&sink) {}
+TextTarget::TextTarget(ByteSink& sink, ByteSink* familySink) {
+    persons_.sink = &sink;
+    families_.sink = familySink;
+}
 
 TextTarget::~TextTarget() {
     abandon();
 }
 
-void TextTarget::open(ExportSteps& steps) {
-    if (!sink_ && replace_) {
-        steps.run([&] { replacement_ = std::make_unique<AtomicFile>(path_); });
-        sink_ = replacement_.get();
-    } else if (!sink_) {
-        steps.run([&] { ownSink_ = std::make_unique<FileSink>(path_, FileSink::Mode::Append); });
-        sink_ = ownSink_.get();
+std::string TextTarget::companionFile() const {
+    return writesFamilies() && !path_.empty() ? familiesFileOf(path_) : std::string();
+}
+
+void TextTarget::File::open(const std::string& path, bool replace, ExportSteps& steps) {
+    if (!sink && replace) {
+        steps.run([&] { replacement = std::make_unique<AtomicFile>(path); });
+        sink = replacement.get();
+    } else if (!sink) {
+        steps.run([&] { ownSink = std::make_unique<FileSink>(path, FileSink::Mode::Append); });
+        sink = ownSink.get();
     }
-    writer_ = std::make_unique<LineWriter>(*sink_);
+    writer = std::make_unique<LineWriter>(*sink);
+}
+
+void TextTarget::File::header(std::string_view text, ExportSteps& steps) {
+    writer->writeLine(text);
+    headerWritten = true;
+    flushIfFull(steps);
+}
+
+void TextTarget::open(ExportSteps& steps) {
+    persons_.open(path_, replace_, steps);
+    if (writesFamilies()) families_.open(companionFile(), replace_, steps);
 }
 
 void TextTarget::begin(const FieldSelection& fields, ExportSteps& steps) {
-    writer_->writeLine(textHeader(fields));
-    headerWritten_ = true;
-    flushIfFull(steps);
+    persons_.header(textHeader(fields), steps);
+    if (families_.writer) families_.header(familiesHeader(), steps);
 }
 
 const std::vector<RecordField>& TextTarget::fieldsFor(const FieldSelection& fields) {
@@ -162,7 +203,7 @@ void TextTarget::write(const RecordView& record, std::int32_t, const FieldSelect
     std::size_t size = list.size();
     for (RecordField field : list)
         size += (record.*field).size();
-    std::string& line = writer_->line();
+    std::string& line = persons_.writer->line();
     std::size_t at = line.size();
     // With room for the line end: a line of a long note is not moved to a
     // buffer twice its size for the last two bytes.
@@ -182,62 +223,94 @@ void TextTarget::write(const RecordView& record, std::int32_t, const FieldSelect
             line.push_back('#');
         }
     }
-    writer_->endLine();
-    flushIfFull(steps);
+    persons_.writer->endLine();
+    persons_.flushIfFull(steps);
 }
 
-void TextTarget::flushIfFull(ExportSteps& steps) {
-    if (writer_->wantsFlush()) steps.run([&] { writer_->flush(); });
+// Families are few beside the individuals: written plainly.
+void TextTarget::writeFamily(const FamilyView& family, std::int64_t, ExportSteps& steps) {
+    std::string& line = families_.writer->line();
+    for (std::size_t i = familien::firstWritten; i < familien::columns.size(); ++i) {
+        appendEscaped(line, family.*familien::columns[i].field);
+        line.push_back('#');
+    }
+    families_.writer->endLine();
+    families_.flushIfFull(steps);
+}
+
+void TextTarget::File::flushIfFull(ExportSteps& steps) {
+    if (writer->wantsFlush()) steps.run([&] { writer->flush(); });
+}
+
+void TextTarget::File::finish(ExportSteps& steps) {
+    if (!writer) return;
+    steps.run([&] { writer->flush(); });
+    if (ownSink) steps.run([&] { ownSink->close(); });
+    if (replacement) steps.run([&] {
+        replacement->commit();
+        replacement.reset();
+    });
+    closed = true;
 }
 
 void TextTarget::finish(ExportSteps& steps) {
-    steps.run([&] { writer_->flush(); });
-    if (ownSink_) steps.run([&] { ownSink_->close(); });
-    if (replacement_) steps.run([&] { putInPlace(); });
-    closed_ = true;
+    persons_.finish(steps);
+    families_.finish(steps);
 }
 
-void TextTarget::putInPlace() {
-    replacement_->commit();
-    replacement_.reset();
-}
-
-void TextTarget::abandon() noexcept {
-    if (closed_) return;
+void TextTarget::File::flushWhatItCan() noexcept {
+    if (closed) return;
     try {
-        if (writer_) writer_->flush();
+        if (writer) writer->flush();
     } catch (...) {
         // The device refuses the rest; the whole lines that reached it stay,
         // the start of a line that did not get through goes again.
         try {
-            sink_->cutBack(writer_->tornBytes());
+            sink->cutBack(writer->tornBytes());
         } catch (...) {
         }
     }
-    // Without a line of an individual the file stays as it was: no header
-    // added to it, none made.
-    if (recordsKept() == 0) return discardEmpty();
+}
+
+void TextTarget::File::close() noexcept {
+    if (closed) return;
     try {
-        if (ownSink_) ownSink_->close();
-        if (replacement_) putInPlace();
+        if (ownSink) ownSink->close();
+        if (replacement) replacement->commit();
     } catch (...) {
         // The old file stays as it was, and the lines go with the new one.
-        dropped_ = replacement_ != nullptr;
+        dropped = replacement != nullptr;
     }
-    replacement_.reset();
-    closed_ = true;
+    replacement.reset();
+    closed = true;
+}
+
+void TextTarget::abandon() noexcept {
+    persons_.flushWhatItCan();
+    families_.flushWhatItCan();
+    // Without a line of an individual both files stay as they were: no
+    // header added to them, none made.
+    if (persons_.linesKept() == 0) return discardEmpty();
+    persons_.close();
+    families_.close();
+}
+
+void TextTarget::File::discardEmpty() noexcept {
+    if (closed) return;
+    if (ownSink) ownSink->revert();
+    replacement.reset();
+    closed = true;
 }
 
 void TextTarget::discardEmpty() noexcept {
-    if (ownSink_) ownSink_->revert();
-    replacement_.reset();
-    closed_ = true;
+    persons_.discardEmpty();
+    families_.discardEmpty();
 }
 
-std::int64_t TextTarget::recordsKept() const {
-    if (!writer_ || dropped_) return 0;
-    std::int64_t lines = writer_->linesWritten();
-    return headerWritten_ && lines > 0 ? lines - 1 : lines;
+std::int64_t TextTarget::File::linesKept() const {
+    if (!writer || dropped) return 0;
+    std::int64_t lines = writer->linesWritten();
+    return headerWritten && lines > 0 ? lines - 1 : lines;
 }
 
 void Export_Text(ExportHost& host, const ExportPaths& paths) {

@@ -1,6 +1,7 @@
 #include "XlsxExport.h"
 
 #include "ExportHost.h"
+#include "FamilienTable.h"
 
 #include <cstdlib>
 
@@ -14,6 +15,13 @@ namespace {
 std::string temporaryFolder() {
     const char* folder = std::getenv("TMPDIR");
     return folder && *folder ? folder : "";
+}
+
+// "Familien", "Familien2", …: the families' sheets, named as the .xls
+// export names them.
+std::string familySheetName(int n) {
+    std::string name(familien::TableName);
+    return n > 1 ? name + std::to_string(n) : name;
 }
 
 } // namespace
@@ -51,7 +59,17 @@ void XlsxTarget::addRow(Table& table, std::span<const std::string_view> cells,
 }
 
 void XlsxTarget::begin(const FieldSelection& fields, ExportSteps&) {
-    persons_ = &addTable(spreadsheet::xlsx::tabelleName, rows_.columnsFor(fields));
+    if (!persons_) persons_ = &addTable(spreadsheet::xlsx::tabelleName, rows_.columnsFor(fields));
+}
+
+void XlsxTarget::writeFamily(const FamilyView& family, std::int64_t number, ExportSteps& steps) {
+    if (!families_) {
+        // A family before the first individual: the individuals' sheet is
+        // made first all the same, with the boxes of the start.
+        begin(tables(), steps);
+        families_ = &addTable(familySheetName, familien::tableColumns);
+    }
+    addRow(*families_, familien::cellsOf(family), familien::tableColumns, number);
 }
 
 void XlsxTarget::write(const RecordView& record, std::int32_t number,
@@ -63,6 +81,10 @@ void XlsxTarget::write(const RecordView& record, std::int32_t number,
 void XlsxTarget::finish(ExportSteps& steps) {
     for (Table* table : tables_)
         table->finish();
+    personsSaved_ = persons_ ? persons_->rows() : 0;
+    familiesSaved_ = families_ ? families_->rows() : 0;
+    persons_ = families_ = nullptr;
+    tables_.clear();
     // Written once: the library frees the workbook whatever the outcome, so a
     // failure here (a full disk) ends the run with the old file in place.
     book_->close();

@@ -41,12 +41,15 @@ public:
     void begin(const FieldSelection& fields, ExportSteps& steps) override;
     void write(const RecordView& record, std::int32_t number, const FieldSelection& fields,
                ExportSteps& steps) override;
+    // The families on sheets "Familien" of their own, after the individuals'.
+    void writeFamily(const FamilyView& family, std::int64_t number, ExportSteps& steps) override;
     void finish(ExportSteps& steps) override;
     // Asks "Excel-Datei jetzt öffnen ?" and shows the file on a Yes.
     void afterCompletion(ExportHost& host, ExportSteps& steps) override;
     std::string reportCutValues(ExportHost& host) const override { return cuts_.report(host); }
     void abandon() noexcept override;
-    std::int64_t recordsKept() const override { return saved_ ? persons_->rows() : 0; }
+    std::int64_t recordsKept() const override { return saved_ ? personsSaved_ : 0; }
+    std::int64_t familiesKept() const override { return saved_ ? familiesSaved_ : 0; }
 
     // A further table on sheets of its own, named by `naming` (the families),
     // after open(): its header row now, its rows through addRow. Every table
@@ -63,10 +66,15 @@ private:
     std::unique_ptr<AtomicFile> file_;
     std::unique_ptr<spreadsheet::xlsx::XlsxWorkbook> book_;
     Table* persons_ = nullptr;
+    Table* families_ = nullptr;
     std::vector<Table*> tables_;
     PersonRows rows_;
     std::vector<std::string_view> cut_; // the cells of one row as written
     CellCuts cuts_;
+    // The rows of each table, counted before the workbook (which owns the
+    // tables) goes.
+    std::int64_t personsSaved_ = 0;
+    std::int64_t familiesSaved_ = 0;
     bool saved_ = false;
 };
 

@@ -33,8 +33,9 @@ void FieldSelection::set(int box, bool selected) {
 
 std::span<const RecordField> fieldsOf(int box) {
     // First field and field count of each box.
-    static constexpr std::array<std::pair<int, int>, 10> boxes = {{
+    static constexpr std::array<std::pair<int, int>, 12> boxes = {{
         {0, 1}, {1, 2}, {3, 2}, {5, 2}, {7, 2}, {9, 1}, {10, 1}, {11, 1}, {12, 1}, {13, 1},
+        {14, 3}, {17, 0},
     }};
     if (box < 1 || box > FieldSelection::BoxCount) return {};
     auto [first, count] = boxes[box - 1];

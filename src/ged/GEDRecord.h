@@ -6,7 +6,7 @@
 
 namespace quarnel {
 
-// An individual: fourteen text fields (UTF-8), named like the columns of the
+// An individual: seventeen text fields (UTF-8), named like the columns of the
 // database table, all empty when a record starts.
 template <class Text> struct BasicRecord {
     Text IndexNr;    // cross-reference id without the @ signs, e.g. I12
@@ -23,6 +23,9 @@ template <class Text> struct BasicRecord {
     Text Family;     // id of the family in which the individual is a spouse
     Text Notiz;      // note text with its continuations
     Text Quelle;     // source text with its continuations
+    Text Eltern;     // ids of the families in which the individual is a child
+    Text Vater;      // husband of the parents' family (see RecordScanner)
+    Text Mutter;     // wife of the parents' family
 
     bool operator==(const BasicRecord&) const = default;
 };
@@ -36,12 +39,13 @@ using RecordView = BasicRecord<std::string_view>;
 
 // Every field, in the order above.
 template <class Text>
-inline constexpr std::array<Text BasicRecord<Text>::*, 14> everyField = {
+inline constexpr std::array<Text BasicRecord<Text>::*, 17> everyField = {
     &BasicRecord<Text>::IndexNr,  &BasicRecord<Text>::Nachname,   &BasicRecord<Text>::Vorname,
     &BasicRecord<Text>::GebDatum, &BasicRecord<Text>::GebOrt,     &BasicRecord<Text>::TaufDatum,
     &BasicRecord<Text>::TaufOrt,  &BasicRecord<Text>::TodDatum,   &BasicRecord<Text>::TodOrt,
     &BasicRecord<Text>::Beruf,    &BasicRecord<Text>::Geschlecht, &BasicRecord<Text>::Family,
-    &BasicRecord<Text>::Notiz,    &BasicRecord<Text>::Quelle,
+    &BasicRecord<Text>::Notiz,    &BasicRecord<Text>::Quelle,     &BasicRecord<Text>::Eltern,
+    &BasicRecord<Text>::Vater,    &BasicRecord<Text>::Mutter,
 };
 
 GEDRecord copyOf(const RecordView& record);

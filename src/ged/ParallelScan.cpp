@@ -23,6 +23,7 @@ struct Slot {
     std::vector<char> text;
     std::size_t length = 0;
     std::vector<RecordView> records; // views of `text` and of `texts`
+    std::vector<FamilyView> families; // the same
     TextArena texts;                 // the records' texts not in the block as they stand
     std::size_t count = 0;
     std::size_t lines = 0; // lines of the block
@@ -33,9 +34,13 @@ struct Slot {
 // Collects a block's records into its slot.
 class SlotCollector : public RecordHandler {
 public:
-    explicit SlotCollector(Slot& slot) : slot_(slot) { slot_.count = 0; }
+    explicit SlotCollector(Slot& slot) : slot_(slot) {
+        slot_.count = 0;
+        slot_.families.clear();
+    }
     void firstRecord() override {}
     void record(RecordView&, std::int32_t, bool) override { ++slot_.count; }
+    void family(FamilyView& family) override { slot_.families.push_back(family); }
     // The scanner builds each record in its place in the slot.
     RecordView* recordToFill() override {
         if (slot_.count == slot_.records.size()) slot_.records.emplace_back();
@@ -60,7 +65,7 @@ public:
             detach();
             return;
         }
-        if (count_ == 0) out_.firstRecord();
+        begin();
         handHeld(false);
         for (std::size_t i = 0; i + 1 < count; ++i) {
             countOne();
@@ -84,10 +89,16 @@ public:
     // which is known to be the last or not: no copy of it is kept, which
     // for a record with a long note would be a second one in memory.
     void pass(RecordView& record, bool last) {
-        if (count_ == 0) out_.firstRecord();
+        begin();
         handHeld(false);
         countOne();
         out_.record(record, count_, last);
+    }
+
+    // A family, whose views stay valid while it is handed on.
+    void family(FamilyView& family) {
+        begin();
+        out_.family(family);
     }
 
     std::int32_t finish() {
@@ -96,6 +107,12 @@ public:
     }
 
 private:
+    void begin() {
+        if (begun_) return;
+        begun_ = true;
+        out_.firstRecord();
+    }
+
     void handHeld(bool last) {
         if (!holding_) return;
         holding_ = false;
@@ -112,6 +129,7 @@ private:
     RecordView held_;
     bool holding_ = false;
     bool detached_ = false; // held_ is a view of heldCopy_
+    bool begun_ = false;
     std::int32_t count_ = 0; // records handed on or held
 };
 
@@ -124,6 +142,7 @@ public:
     void record(RecordView& record, std::int32_t, bool last) override {
         numbering_.pass(record, last);
     }
+    void family(FamilyView& family) override { numbering_.family(family); }
 
 private:
     Numbering& numbering_;
@@ -133,13 +152,15 @@ private:
 struct ScanOptions {
     bool withNotesAndSources;
     const SharedTexts* shared;
+    FamilyChoice families;
 };
 
 void scanBlock(Slot& slot, const TextDecoder& decoder, const ScanOptions& options) {
     try {
         SlotCollector collector(slot);
         slot.texts.clear();
-        RecordScanner scanner(collector, options.withNotesAndSources, &slot.texts, options.shared);
+        RecordScanner scanner(collector, options.withNotesAndSources, &slot.texts, options.shared,
+                              options.families);
         BlockLines lines({slot.text.data(), slot.length}, decoder);
         scanner.lines(lines);
         scanner.finish();
@@ -237,6 +258,7 @@ private:
         ahead_ -= s.length;
         if (s.error) std::rethrow_exception(std::exchange(s.error, nullptr));
         numbering_.take(s.records.data(), s.count);
+        for (FamilyView& family : s.families) numbering_.family(family);
         input_.countLines(s.lines);
     }
 
@@ -284,9 +306,10 @@ private:
 unsigned coreCount() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 std::int32_t scanRecords(LineReader& input, RecordHandler& handler, bool withNotesAndSources,
-                         const SharedTexts* shared, std::size_t blockSize, unsigned workers) {
+                         const SharedTexts* shared, std::size_t blockSize, unsigned workers,
+                         FamilyChoice families) {
     Numbering numbering(handler);
-    const ScanOptions options{withNotesAndSources, shared};
+    const ScanOptions options{withNotesAndSources, shared, families};
     bool whole;
     {
         BlockPipeline pipeline(input, numbering, options, blockSize, workers);
@@ -299,7 +322,7 @@ std::int32_t scanRecords(LineReader& input, RecordHandler& handler, bool withNot
     }
     if (!whole) {
         Forward forward(numbering);
-        RecordScanner scanner(forward, withNotesAndSources, nullptr, shared);
+        RecordScanner scanner(forward, withNotesAndSources, nullptr, shared, families);
         // A long line that changes nothing is read past, not held.
         input.skipUnneeded([&scanner](std::string_view head) { return scanner.needsWhole(head); });
         std::string_view line;

@@ -23,11 +23,13 @@ class SharedTexts;
 // `blockSize` is the size blocks are cut at (tests use small ones);
 // `workers` the number of threads that scan them, one per core unless told
 // otherwise. With none (or when no thread can be started), this thread scans.
-// `shared`: where pointers to note and source records are resolved from.
+// `shared`: where pointers to note and source records are resolved from;
+// `families`: what of the family tree the scanners gather (RecordScanner).
 inline constexpr std::size_t defaultBlockSize = 128 << 10;
 unsigned coreCount();
 std::int32_t scanRecords(LineReader& input, RecordHandler& handler, bool withNotesAndSources,
                          const SharedTexts* shared = nullptr,
-                         std::size_t blockSize = defaultBlockSize, unsigned workers = coreCount());
+                         std::size_t blockSize = defaultBlockSize, unsigned workers = coreCount(),
+                         FamilyChoice families = {});
 
 } // namespace quarnel

@@ -61,6 +61,26 @@ bool isIndividual(const GedLine& g) {
     return g.isLevel('0') && g.key == tagKey("INDI") && g.tag.size() == 4;
 }
 
+bool isFamily(const GedLine& g) {
+    return g.isLevel('0') && g.key == tagKey("FAM") && g.tag.size() == 3;
+}
+
+// A pedigree of "birth" in any case and with blanks around it, as files
+// write it; every other one (adopted, foster, sealed) is not.
+bool isBirth(std::string_view value) {
+    std::string_view v = TrimBlanksAndTabs(value);
+    constexpr std::string_view birth = "birth";
+    if (v.size() != birth.size()) return false;
+    for (std::size_t i = 0; i < v.size(); ++i)
+        if ((v[i] | 0x20) != birth[i]) return false;
+    return true;
+}
+
+// The first of the "; "-separated entries of `list`.
+std::string_view firstListed(std::string_view list) {
+    return list.substr(0, list.find("; "));
+}
+
 // The level of a line as a number; levels beyond any file's count alike.
 unsigned levelOf(const GedLine& g) {
     unsigned level = 0;
@@ -72,9 +92,9 @@ unsigned levelOf(const GedLine& g) {
 } // namespace
 
 RecordScanner::RecordScanner(RecordHandler& handler, bool withNotesAndSources, TextArena* texts,
-                             const SharedTexts* shared)
+                             const SharedTexts* shared, FamilyChoice families)
     : handler_(handler), withNotesAndSources_(withNotesAndSources),
-      texts_(texts ? texts : &ownTexts_), shared_(shared) {}
+      texts_(texts ? texts : &ownTexts_), shared_(shared), families_(families) {}
 
 bool RecordScanner::IsRecordStart(std::string_view line) { return isIndividual(parseGedLine(line)); }
 
@@ -138,12 +158,14 @@ void RecordScanner::line(std::string_view line) { take(line); }
 
 // A value as the record can keep it: the view itself when it lies in the
 // block, else a copy (a line the decoder changed, a line fed on its own).
-std::string_view RecordScanner::kept(std::string_view value) {
+std::string_view RecordScanner::kept(std::string_view value) { return kept(value, *texts_); }
+
+std::string_view RecordScanner::kept(std::string_view value, TextArena& texts) {
     if (value.empty()) return {};
     auto at = reinterpret_cast<std::uintptr_t>(value.data());
     auto from = reinterpret_cast<std::uintptr_t>(block_.data());
     if (at >= from && at + value.size() <= from + block_.size()) return value;
-    return texts_->keep(value);
+    return texts.keep(value);
 }
 
 void RecordScanner::take(std::string_view line) {
@@ -151,8 +173,9 @@ void RecordScanner::take(std::string_view line) {
         if (applyCommonLine(line)) return;
     } else if (!inIndividual_ && line.size() >= 2 && line[0] >= '1' && line[0] <= '9' &&
                line[1] == ' ') {
-        // A line of level 1 to 9 outside an individual (a family's
-        // members, a source's text) changes nothing.
+        // A line of level 1 to 9 outside an individual (a source's text,
+        // a family's members unless families are asked for) changes nothing.
+        if (inFamily_) familyLine(line);
         return;
     }
     if (std::string_view id = commonIndividualId(line); !id.empty()) return beginRecord(id);
@@ -185,7 +208,7 @@ bool RecordScanner::applyCommonLine(std::string_view line) {
             case packedLine("NAME"): clearContext(); name(value); return true;
             case packedLine("OCCU"): clearContext(); occupation(value); return true;
             case packedLine("FAMS"): clearContext(); family(value); return true;
-            case packedLine("FAMC"): clearContext(); return true;
+            case packedLine("FAMC"): clearContext(); childOf(value); return true;
             case packedLine("NOTE"): clearContext(); note(value); return true;
             case packedLine("SOUR"): clearContext(); source(value); return true;
             }
@@ -237,6 +260,8 @@ bool RecordScanner::usesLevelOne(const GedLine& g) const {
     case tagKey("OCCU"):
     case tagKey("FAMS"):
         return true;
+    case tagKey("FAMC"):
+        return families_.parents;
     case tagKey("NOTE"):
     case tagKey("SOUR"):
     case tagKey("SNOT"):
@@ -260,6 +285,8 @@ bool RecordScanner::usesLevelTwo(const GedLine& g) const {
     case tagKey("GIVN"):
     case tagKey("SURN"):
         return InName;
+    case tagKey("PEDI"):
+        return InChildLink;
     case tagKey("SOUR"):
         return withNotesAndSources_;
     }
@@ -279,8 +306,11 @@ void RecordScanner::apply(const GedLine& g) {
         inIndividual_ = commonLines_ = false;
         deepCitation_ = 0;
         clearContext();
+        if (inFamily_) endFamily();
+        if (families_.families && isFamily(g)) beginFamily(TakeRecordId(g.xref));
         return;
     }
+    if (inFamily_) return applyFamily(g);
     if (!inIndividual_ || g.level.empty()) return;
     if (deepCitation_ && inCitation(g)) return;
     if (g.isLevel('1')) applyLevelOne(g);
@@ -323,6 +353,7 @@ void RecordScanner::citation(std::string_view value, unsigned level) {
 void RecordScanner::BeginRecord(std::string_view line) { beginRecord(TakeRecordId(line)); }
 
 void RecordScanner::beginRecord(std::string_view id) {
+    if (inFamily_) endFamily();
     if (RecordCount_ == 0) {
         handler_.firstRecord();
         RecordCount_ = 1;
@@ -338,12 +369,14 @@ void RecordScanner::beginRecord(std::string_view id) {
     if (texts_ == &ownTexts_) ownTexts_.clear();
     *record_ = RecordView{};
     record_->IndexNr = kept(id);
+    birthFamily_ = {};
     inIndividual_ = commonLines_ = true;
     deepCitation_ = 0;
     noteFrom_ = sourceFrom_ = 0;
 }
 
 void RecordScanner::finish() {
+    if (inFamily_) endFamily();
     if (RecordCount_ >= 1) handOn(RecordCount_, true);
 }
 
@@ -351,6 +384,7 @@ void RecordScanner::handOn(std::int32_t number, bool last) {
     finishPieces();
     record_->Notiz = TrimBlanksAndTabs(record_->Notiz);
     record_->Quelle = TrimBlanksAndTabs(record_->Quelle);
+    if (families_.parents && shared_) parents();
     handler_.record(*record_, number, last);
 }
 
@@ -365,6 +399,7 @@ void RecordScanner::finishPieces() {
 
 void RecordScanner::clearContext() {
     InName = InCitation = InBirth = InChristening = InDeath = InNote = InSource = false;
+    InChildLink = InMarriage = InDivorce = false;
 }
 
 void RecordScanner::applyLevelOne(const GedLine& g) {
@@ -376,6 +411,7 @@ void RecordScanner::applyLevelOne(const GedLine& g) {
     case tagKey("DEAT"): InDeath = true; return;
     case tagKey("OCCU"): occupation(g.value); return;
     case tagKey("FAMS"): family(g.value); return;
+    case tagKey("FAMC"): childOf(g.value); return;
     case tagKey("NOTE"): note(g.value); return;
     case tagKey("SOUR"): source(g.value); return;
     case tagKey("SNOT"):
@@ -397,6 +433,7 @@ void RecordScanner::applyLevelTwo(const GedLine& g) {
     case tagKey("GIVN"): givenName(g.value); return;
     case tagKey("SURN"): surname(g.value); return;
     case tagKey("SOUR"): citation(g.value, 2); return;
+    case tagKey("PEDI"): pedigree(g.value); return;
     }
 }
 
@@ -453,6 +490,84 @@ void RecordScanner::addAnother(std::string_view& field, std::string_view value) 
 }
 
 void RecordScanner::sex(std::string_view value) { record_->Geschlecht = sexOf(value); }
+
+// The first family link is taken for the parents' family until its PEDI,
+// should one follow, says the child is not the couple's by birth.
+void RecordScanner::childOf(std::string_view value) {
+    if (!families_.parents) return;
+    std::string_view id = TakeRecordId(value);
+    if (id.empty() || id == voidId) return;
+    addDistinct(record_->Eltern, id);
+    if (!birthFamily_.empty()) return;
+    birthFamily_ = kept(id);
+    InChildLink = true;
+}
+
+void RecordScanner::pedigree(std::string_view value) {
+    if (InChildLink && !isBirth(value)) birthFamily_ = {};
+}
+
+// Vater and Mutter from the family record, which mostly stands after the
+// individual: read through the index. A family the file lacks gives none.
+void RecordScanner::parents() {
+    std::string_view id = !birthFamily_.empty() ? birthFamily_ : firstListed(record_->Eltern);
+    if (id.empty()) return;
+    shared_->parentsOf(id, *texts_, record_->Vater, record_->Mutter);
+}
+
+void RecordScanner::beginFamily(std::string_view id) {
+    if (texts_ == &ownTexts_) ownFamilyTexts_.clear();
+    family_ = FamilyView{};
+    family_.IndexNr = kept(id, familyTexts());
+    inFamily_ = true;
+}
+
+void RecordScanner::familyLine(std::string_view line) { applyFamily(parseGedLine(line)); }
+
+void RecordScanner::applyFamily(const GedLine& g) {
+    if (g.isLevel('1')) {
+        clearContext();
+        switch (g.key) {
+        case tagKey("HUSB"): spouse(family_.Mann, g.value); return;
+        case tagKey("WIFE"): spouse(family_.Frau, g.value); return;
+        case tagKey("MARR"): InMarriage = true; return;
+        case tagKey("DIV"): InDivorce = g.tag.size() == 3; return;
+        case tagKey("CHIL"): {
+            std::string_view id = TakeRecordId(g.value);
+            if (id.empty() || id == voidId) return;
+            TextArena& texts = familyTexts();
+            if (family_.Kinder.empty()) family_.Kinder = kept(id, texts);
+            else if (!listed(family_.Kinder, id)) family_.Kinder = texts.append(family_.Kinder, "; ", id);
+            return;
+        }
+        }
+        return;
+    }
+    if (!g.isLevel('2')) return;
+    if (g.key == tagKey("DATE")) {
+        std::string_view* field = InMarriage ? &family_.HeiratDatum
+                                  : InDivorce ? &family_.ScheidDatum
+                                              : nullptr;
+        if (!field || !field->empty()) return;
+        normaliseDate(g.value, dateScratch_);
+        *field = familyTexts().keep(dateScratch_);
+    } else if (g.key == tagKey("PLAC") && InMarriage && family_.HeiratOrt.empty()) {
+        family_.HeiratOrt = kept(TrimBlanksAndTabs(unescapedValue(g.value)), familyTexts());
+    }
+}
+
+// The first husband or wife counts; @VOID@ stands for none.
+void RecordScanner::spouse(std::string_view& field, std::string_view value) {
+    if (!field.empty()) return;
+    std::string_view id = TakeRecordId(value);
+    if (id != voidId) field = kept(id, familyTexts());
+}
+
+void RecordScanner::endFamily() {
+    inFamily_ = false;
+    clearContext();
+    handler_.family(family_);
+}
 
 // A note or a citation: a piece of Notiz or Quelle, after the earlier ones
 // and "; ". The piece before is finished first. `stored`: the text lies

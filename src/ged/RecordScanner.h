@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FamilyRecord.h"
 #include "GEDRecord.h"
 #include "GedLine.h"
 #include "runtime/TextArena.h"
@@ -16,7 +17,8 @@ class SharedTexts;
 class RecordHandler {
 public:
     virtual ~RecordHandler() = default;
-    // At the first individual, before any record is handed on.
+    // At the first individual (or family, where families are handed on),
+    // before any of them is handed on.
     virtual void firstRecord() = 0;
     // A finished record, numbered from 1. `last` is true for the record that
     // was still pending at the end of the input. Its views stay valid until
@@ -27,6 +29,19 @@ public:
     // Where the scanner builds the next record: a handler that keeps
     // records returns its own place for each; nullptr means the scanner's.
     virtual RecordView* recordToFill() { return nullptr; }
+    // A finished family record, in file order, where the scanner was asked
+    // for them; its views stay valid as a record's do.
+    virtual void family(FamilyView& /*family*/) {}
+};
+
+// What the scanner gathers of the family tree, beyond an individual's own
+// fields; nothing unless asked, so that an export without it pays nothing.
+struct FamilyChoice {
+    // Eltern of each individual, and Vater and Mutter where the scanner is
+    // given an index of the family records (SharedTexts).
+    bool parents = false;
+    // Each family record handed on (RecordHandler::family).
+    bool families = false;
 };
 
 // Turns GEDCOM lines into one record per individual.
@@ -56,9 +71,20 @@ public:
 //            without text and @VOID@ give nothing
 //   n SOUR   at any level below 1 (under a NAME, an event, a note…): a
 //            citation like 1 SOUR, with its n+1 CONC, CONT and PAGE
+//   1 FAMC   (asked for parents) Eltern = the family ids, each once, joined by
+//            "; "; the parents' family is the first FAMC whose 2 PEDI is
+//            "birth" or absent, else the first FAMC: its 1 HUSB and 1 WIFE,
+//            read through the index, are Vater and Mutter
 // Each note and each citation is one piece of its field: an empty one adds
 // nothing, one written as HTML is taken as text (see HtmlText), and in
 // Quelle a citation given before (with the same page) is not repeated.
+// A family (asked for families) starts at a level-0 line whose tag is FAM:
+//   1 HUSB, 1 WIFE   Mann, Frau = the first one's id
+//   1 CHIL   Kinder = every child's id, each once, joined by "; "
+//   1 MARR, 1 DIV    open the marriage or divorce; their 2 DATE (normalised)
+//            and the marriage's 2 PLAC fill what an earlier one left empty
+// A pointer to a record the file lacks stays as written (its id); @VOID@
+// gives nothing.
 // Every level-1 line closes the event, name, note or source before it; other
 // lines of level 3 and deeper, and unknown tags, change nothing. Leading and
 // trailing blanks and tabs of a value do not count. Tags are compared
@@ -73,8 +99,11 @@ public:
     // each record's until the next record starts. `shared`: the note and
     // source records pointers are resolved from; without it they stay as
     // written.
+    // `families`: what of the family tree is gathered; Vater and Mutter are
+    // read from `shared`, which then indexes the family records too.
     explicit RecordScanner(RecordHandler& handler, bool withNotesAndSources = true,
-                           TextArena* texts = nullptr, const SharedTexts* shared = nullptr);
+                           TextArena* texts = nullptr, const SharedTexts* shared = nullptr,
+                           FamilyChoice families = {});
 
     // Feeds one line (without its line end): a record start runs
     // BeginRecord, any other line ApplyLine.
@@ -117,6 +146,15 @@ private:
     void occupation(std::string_view value);
     void family(std::string_view value);
     void sex(std::string_view value);
+    void childOf(std::string_view value);
+    [[gnu::noinline]] void pedigree(std::string_view value);
+    void parents();
+    void beginFamily(std::string_view id);
+    [[gnu::noinline]] void familyLine(std::string_view line);
+    void applyFamily(const GedLine& g);
+    void spouse(std::string_view& field, std::string_view value);
+    void endFamily();
+    TextArena& familyTexts() { return texts_ == &ownTexts_ ? ownFamilyTexts_ : *texts_; }
     void note(std::string_view value);
     void source(std::string_view value);
     // Lines most individuals do not have are kept out of the line loop.
@@ -140,6 +178,7 @@ private:
     void continuation(std::string_view value, bool newLine);
     void clearContext();
     std::string_view kept(std::string_view value);
+    std::string_view kept(std::string_view value, TextArena& texts);
 
     RecordHandler& handler_;
     bool withNotesAndSources_;
@@ -148,10 +187,16 @@ private:
     TextArena ownTexts_;
     TextArena* texts_;
     const SharedTexts* shared_;
+    FamilyChoice families_;
+    FamilyView family_;
+    TextArena ownFamilyTexts_; // a family's, when the scanner keeps its texts itself
+    // The first FAMC of the individual whose PEDI is birth or absent, so far.
+    std::string_view birthFamily_;
     std::string_view block_; // the block lines() reads: its values need no copy
     std::string dateScratch_;
     std::int32_t RecordCount_ = 0;
     bool inIndividual_ = false;
+    bool inFamily_ = false;
     // Lines may take the short way of applyCommonLine: in an individual,
     // outside a citation deeper than level 1.
     bool commonLines_ = false;
@@ -174,6 +219,9 @@ private:
     bool InDeath = false;
     bool InNote = false;
     bool InSource = false;
+    bool InChildLink = false; // the FAMC that is birthFamily_, whose PEDI may follow
+    bool InMarriage = false;
+    bool InDivorce = false;
 };
 
 } // namespace quarnel

@@ -85,7 +85,8 @@ struct Found {
 // `atFirstLine(p)` tells whether byte p, where the bytes give nothing before
 // it, is the start of the file's first line.
 template <class Bytes, class FirstLine>
-bool recordLineAt(const Bytes& s, std::ptrdiff_t u, FirstLine atFirstLine, Found& f) {
+bool recordLineAt(const Bytes& s, std::ptrdiff_t u, FirstLine atFirstLine,
+                  SharedTexts::Kinds kinds, Found& f) {
     constexpr std::ptrdiff_t w = Bytes::width;
     std::ptrdiff_t q = u - w;
     if (!isBlank(s.at(q))) return false;
@@ -118,10 +119,12 @@ bool recordLineAt(const Bytes& s, std::ptrdiff_t u, FirstLine atFirstLine, Found
     int after = s.at(p);
     if (after != -1 && !isBlank(after) && after != '\n' && after != '\r') return false;
     std::string_view t(tag, n);
-    if (t == "NOTE" || t == "SNOTE")
+    if (kinds.notesAndSources && (t == "NOTE" || t == "SNOTE"))
         f.kind = SharedTexts::Kind::Note;
-    else if (t == "SOUR")
+    else if (kinds.notesAndSources && t == "SOUR")
         f.kind = SharedTexts::Kind::Source;
+    else if (kinds.families && t == "FAM")
+        f.kind = SharedTexts::Kind::Family;
     else
         return false;
     f.id.clear();
@@ -207,6 +210,24 @@ void noteText(LinesFrom& lines, std::string_view own, std::string& text) {
     }
 }
 
+// The ids of a family's first 1 HUSB and 1 WIFE, one line each: a line end
+// stands in no id.
+void familyText(LinesFrom& lines, std::string& text) {
+    std::optional<std::string_view> husband, wife;
+    std::string kept[2];
+    std::string_view line;
+    while (lines.next(line)) {
+        GedLine g = parseGedLine(line);
+        if (g.isLevel('0')) break;
+        if (!g.isLevel('1')) continue;
+        int which = isTag(g, tagKey("HUSB")) ? 0 : isTag(g, tagKey("WIFE")) ? 1 : -1;
+        if (which < 0 || !kept[which].empty()) continue;
+        std::string_view id = TakeRecordId(g.value);
+        if (id != voidId) kept[which] = id;
+    }
+    text = kept[0] + "\n" + kept[1];
+}
+
 // A line that numbers a record for a program or a database (1 REFN, 1 RIN,
 // 1 UID, 1 _UID, 1 EXID, 1 AFN): no text of it.
 bool isIdentifier(const GedLine& g) {
@@ -277,8 +298,8 @@ struct SharedTexts::ThreadState {
     std::uint64_t uses = 0;
 };
 
-SharedTexts::SharedTexts(int fd, std::string path, const EncodingChoice& encoding)
-    : fd_(fd), path_(std::move(path)), encoding_(encoding), instance_(++instances) {}
+SharedTexts::SharedTexts(int fd, std::string path, const EncodingChoice& encoding, Kinds kinds)
+    : fd_(fd), path_(std::move(path)), encoding_(encoding), kinds_(kinds), instance_(++instances) {}
 
 SharedTexts::ThreadState& SharedTexts::threadState() const {
     thread_local ThreadState state;
@@ -295,12 +316,12 @@ SharedTexts::~SharedTexts() {
 }
 
 std::unique_ptr<SharedTexts> SharedTexts::index(int input, const std::string& path,
-                                                const EncodingChoice& encoding) {
+                                                const EncodingChoice& encoding, Kinds kinds) {
     struct stat st {};
     if (::fstat(input, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
     int fd = ::fcntl(input, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) throw errorFromErrno(errno, path);
-    std::unique_ptr<SharedTexts> texts(new SharedTexts(fd, path, encoding));
+    std::unique_ptr<SharedTexts> texts(new SharedTexts(fd, path, encoding, kinds));
     try {
         texts->scan();
         texts->buildTable();
@@ -381,7 +402,7 @@ void SharedTexts::scanPart(std::uint64_t begin, std::uint64_t end, Part& part) c
         const bool last = eof || base + to >= end;
         Bytes bytes{buf.data(), static_cast<std::ptrdiff_t>(have)};
         auto take = [&](std::ptrdiff_t u) {
-            if (recordLineAt(bytes, u, atFirstLine, found))
+            if (recordLineAt(bytes, u, atFirstLine, kinds_, found))
                 part.add(idInUtf8(found.id, width), base + found.lineStart, found.kind);
         };
         if constexpr (width == 1) {
@@ -490,6 +511,10 @@ bool SharedTexts::readText(ThreadState& state, const Record& r, std::string& tex
         throw LineReader::changedWhileRead();
     // Taken by noteText and sourceText before they read the next line.
     std::string_view own = first.value;
+    if (r.kind == Kind::Family) {
+        familyText(lines, text);
+        return true;
+    }
     if (r.kind == Kind::Note)
         noteText(lines, own, text);
     else
@@ -499,7 +524,21 @@ bool SharedTexts::readText(ThreadState& state, const Record& r, std::string& tex
 }
 
 SharedTexts::Resolved SharedTexts::resolve(std::string_view id, TextArena& texts,
-                                       std::string_view& text) const {
+                                           std::string_view& text) const {
+    return textOf(id, false, texts, text);
+}
+
+void SharedTexts::parentsOf(std::string_view id, TextArena& texts, std::string_view& husband,
+                            std::string_view& wife) const {
+    std::string_view text;
+    if (textOf(id, true, texts, text) != Resolved::Text) return;
+    std::size_t end = text.find('\n');
+    husband = text.substr(0, end);
+    wife = text.substr(end + 1);
+}
+
+SharedTexts::Resolved SharedTexts::textOf(std::string_view id, bool family, TextArena& texts,
+                                          std::string_view& text) const {
     ThreadState& state = threadState();
     // Most files cite their notes in the order the note records stand (a
     // note for each individual), so the record after the last one found is
@@ -519,6 +558,9 @@ SharedTexts::Resolved SharedTexts::resolve(std::string_view id, TextArena& texts
             index = static_cast<std::uint32_t>(r - records_.data()) + 1;
         }
     }
+    // A note pointer to a family, or a family link to a note, finds no
+    // record of its kind.
+    if ((r->kind == Kind::Family) != family) return Resolved::NoRecord;
     if (r->kind == Kind::Note) state.next = static_cast<std::size_t>(r - records_.data()) + 1;
     ThreadState::Cached& slot =
         state.cache[static_cast<std::size_t>(r - records_.data()) % cacheSlots];

@@ -32,20 +32,31 @@ namespace quarnel {
 //                       has no text
 // A value that starts with "@@" stands for one "@". The text is trimmed.
 //
+// Asked for, the family records are indexed as well (0 @F1@ FAM), so that an
+// individual's parents can be read from the family it is a child of: of a
+// family only its first 1 HUSB and 1 WIFE are read, when asked for.
+//
 // Safe to use from several threads at once. Read errors raise RuntimeError
 // 57; a file cut short since it was indexed, or rewritten so that a record
 // is not where it stood (its id is not the one asked for), 62; each naming
 // the file.
+// The kinds of record an index of SharedTexts holds.
+struct IndexedKinds {
+    bool notesAndSources = true;
+    bool families = false;
+};
+
 class SharedTexts {
 public:
+    using Kinds = IndexedKinds;
+
     // Indexes the open file `fd` (the export's own: the file is not opened
     // again by name, which could give another file; `path` names it in the
-    // errors), read at offsets through
-    // a duplicate of the descriptor. Only a regular file can be read a second
-    // time: for anything else (a pipe, a FIFO, a device) there is no index
-    // and nullptr comes back.
+    // errors), read at offsets through a duplicate of the descriptor. Only a
+    // regular file can be read a second time: for anything else (a pipe, a
+    // FIFO, a device) there is no index and nullptr comes back.
     static std::unique_ptr<SharedTexts> index(int fd, const std::string& path,
-                                              const EncodingChoice& encoding);
+                                              const EncodingChoice& encoding, Kinds kinds = {});
     ~SharedTexts();
     SharedTexts(const SharedTexts&) = delete;
     SharedTexts& operator=(const SharedTexts&) = delete;
@@ -55,10 +66,16 @@ public:
     // signs), placed in `texts` when there is one.
     Resolved resolve(std::string_view id, TextArena& texts, std::string_view& text) const;
 
-    // Number of note and source records found.
+    // The ids of the first husband and wife of the family record with id
+    // `id`, placed in `texts`; both stay as they are when the file has no
+    // such family, each where the family names none (or @VOID@).
+    void parentsOf(std::string_view id, TextArena& texts, std::string_view& husband,
+                   std::string_view& wife) const;
+
+    // Number of records found.
     std::size_t size() const { return records_.size(); }
 
-    enum class Kind : std::uint8_t { Note, Source };
+    enum class Kind : std::uint8_t { Note, Source, Family };
 
 private:
     struct Record {
@@ -75,7 +92,10 @@ private:
         void add(std::string_view id, std::uint64_t offset, Kind kind);
     };
 
-    SharedTexts(int fd, std::string path, const EncodingChoice& encoding);
+    SharedTexts(int fd, std::string path, const EncodingChoice& encoding, Kinds kinds);
+    // The text of the record with id `id` when it is of the kind asked for.
+    Resolved textOf(std::string_view id, bool family, TextArena& texts,
+                    std::string_view& text) const;
     void scan();
     template <class Bytes> void scanHalves(std::uint64_t size);
     template <class Bytes> void scanPart(std::uint64_t begin, std::uint64_t end, Part& part) const;
@@ -91,6 +111,7 @@ private:
     int fd_;
     std::string path_; // named by every error
     EncodingChoice encoding_;
+    Kinds kinds_;
     std::string ids_;
     std::vector<Record> records_;
     // Open addressing by a hash of the id: index + 1 into records_, 0 free.

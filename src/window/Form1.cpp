@@ -91,7 +91,8 @@ struct CheckDesign {
     bool enabled; // on load
 };
 
-// GEDCheck(1) to GEDCheck(12); 11 and 12 have no caption and are never read.
+// GEDCheck(1) to GEDCheck(12); 11 and 12 are the parents' columns and the
+// families' table.
 constexpr std::array<CheckDesign, 12> CheckDesigns{{
     {"GED-Index", false, 1, true, false},
     {"Name + Vorname", false, 2, true, false},
@@ -103,8 +104,8 @@ constexpr std::array<CheckDesign, 12> CheckDesigns{{
     {"Familien-Index", true, 2, true, true},
     {"Anmerkungen", true, 3, false, false},
     {"Quellen", true, 4, false, false},
-    {"", true, 5, false, false},
-    {"", true, 6, false, false},
+    {"Eltern", true, 5, false, true},
+    {"Familien", true, 6, false, true},
 }};
 
 constexpr std::array<int, 12> CheckTabOrder{1, 5, 4, 6, 3, 2, 12, 11, 10, 9, 8, 7};
@@ -495,7 +496,7 @@ void Form1::focusNameBox() {
 }
 
 bool Form1::isChecked(int box) {
-    return box >= 1 && box <= 10 && checks_[box - 1]->isChecked();
+    return box >= 1 && box <= FieldSelection::BoxCount && checks_[box - 1]->isChecked();
 }
 
 int Form1::messageBox(std::string_view text, int buttons, std::string_view title) {

@@ -94,7 +94,7 @@ TEST(GedExport, RunTimeErrorExitsWithOne) {
 TEST(GedExport, BadArgumentsExitWithTwoAndTheUsage) {
     TempDir dir;
     for (const char* args :
-         {"", "--format ods x.ged", "--fields 1,11 x.ged", "--output", "--bunt x.ged",
+         {"", "--format ods x.ged", "--fields 1,13 x.ged", "--output", "--bunt x.ged",
           "a.ged b.ged", "--fields '' x.ged", "--fields 1, x.ged", "--fields ,1 x.ged",
           "--fields 1,,2 x.ged", "--output '' x.ged", "/dev/stdin"}) {
         Result r = gedExport(dir, args);
@@ -460,6 +460,41 @@ TEST(GedExport, AReplacedFileKeepsItsPermissions) {
             EXPECT_EQ(st.st_mode & 07777, mode) << format;
             std::filesystem::remove(output);
         }
+}
+
+// Without boxes 11 and 12 every format writes what it wrote before there
+// were family boxes: the files in tests/fixtures/defaults were written then.
+TEST(GedExport, DefaultRunsWriteTheBytesTheyAlwaysWrote) {
+    const std::string fixtures = std::string(QUARNEL_SOURCE_DIR) + "/tests/fixtures/";
+    struct Case {
+        const char* name;    // of the files in fixtures/defaults
+        const char* input;   // below the project
+        const char* options; // the boxes
+    };
+    for (const auto& [name, input, options] : {
+             Case{"familie", "samples/familie.ged", ""},
+             Case{"alle", "samples/familie.ged", "--fields 1,2,3,4,5,6,7,8,9,10"},
+             Case{"geteilt-alle", "tests/fixtures/shared_notes_and_sources.ged",
+                  "--fields 1,2,3,4,5,6,7,8,9,10"},
+         }) {
+        for (std::string format : {"txt", "mdb", "sqlite", "xls"}) {
+            SCOPED_TRACE(std::string(name) + "." + format);
+            TempDir dir;
+            std::string output = dir.file(std::string(name) + "." + format);
+            Result r = gedExport(dir, "--yes --format " + format + " " + options + " --output " +
+                                          output + " " + QUARNEL_SOURCE_DIR + "/" + input);
+            EXPECT_EQ(r.status, 0) << r.err;
+            std::string written = readFile(output);
+            std::string before = readFile(fixtures + "defaults/" + name + "." + format);
+            if (format == "mdb" && written.size() == before.size()) {
+                // The user table's DateCreate and DateUpdate: the time of the run.
+                constexpr std::size_t dates = 72976;
+                ASSERT_GT(written.size(), dates + 16);
+                written.replace(dates, 16, before, dates, 16);
+            }
+            EXPECT_TRUE(written == before) << "the file differs from the one written before";
+        }
+    }
 }
 
 // An existing output and each answer ged-export can be given: --yes replaces

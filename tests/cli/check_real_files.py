@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Exports each real GEDCOM file of a folder with all ten boxes and checks
+"""Exports each real GEDCOM file of a folder with all twelve boxes and checks
 the records against the file itself, read here with a small reader of its own:
 
 - no Notiz or Quelle holds a pointer to a note or source record of the file
@@ -8,17 +8,27 @@ the records against the file itself, read here with a small reader of its own:
   that gives one;
 - every FAMS of an individual is in its Family column, in file order;
 - a cited source's page follows its title;
+- every line has the same number of # (one after each of the 17 fields);
+- every FAMC of an individual is in its Eltern column, in file order, and
+  Vater and Mutter are the first HUSB and WIFE of its parents' family (the
+  first FAMC whose PEDI is birth or absent, else the first FAMC);
+- the families' file has one line per FAM record, in file order, with its
+  id, first HUSB and WIFE, every CHIL once, and the place of its first MARR
+  (a later one filling what it left empty), a date where a MARR has one;
 - every source an individual cites at any level (a pointer to a record with
   a text, or a text of its own with its continuations) is in its Quelle;
 - no HTML tag that genealogy programs write is left in Notiz or Quelle;
 - every date cell sorts: no month with its year, full date or short year
   is left where a date begins (other calendars and years before Christ
-  aside);
-- every line has the same number of # (one after each of the 14 fields).
+  aside).
+
+It also counts the individuals whose FAMC names a family that does not list
+them as CHIL, and the CHIL whose individual has no FAMC to that family.
 
 Usage: check_real_files.py GED_EXPORT FOLDER. Exits 77 (skipped) when the
 folder is missing.
 """
+import collections
 import html
 import os
 import re
@@ -163,17 +173,111 @@ def first_name(lines):
     return None
 
 
-def check(ged_export, path, tmp):
+def target_id(value):
+    """The id a pointer names, as the export takes it; None for none."""
+    m = re.match(r"[^@]*@([^@]*)@", value)
+    fam = (m.group(1) if m else "").strip()
+    return None if fam in ("VOID", "") else fam
+
+
+def distinct(ids):
+    out = []
+    for i in ids:
+        if i is not None and i not in out:
+            out.append(i)
+    return out
+
+
+def first(below, tag):
+    for lvl, t, v in below:
+        if lvl == 1 and t == tag and target_id(v):
+            return target_id(v)
+    return ""
+
+
+def parents_family(below):
+    """The FAMC whose PEDI is birth or absent, else the first FAMC."""
+    links = []  # (family, pedigree)
+    current = None
+    for lvl, tag, value in below:
+        if lvl == 1:
+            current = None
+            if tag == "FAMC" and target_id(value):
+                current = [target_id(value), None]
+                links.append(current)
+        elif lvl == 2 and tag == "PEDI" and current is not None and current[1] is None:
+            current[1] = value.strip().lower()
+    for fam, pedigree in links:
+        if pedigree in (None, "birth"):
+            return fam
+    return links[0][0] if links else None
+
+
+def marriage(below):
+    """Whether a MARR has a date, and the place the export takes."""
+    dated, place, inside = False, "", False
+    for lvl, tag, value in below:
+        if lvl == 1:
+            inside = tag == "MARR"
+        elif lvl == 2 and inside and tag == "DATE" and value.strip():
+            dated = True
+        elif lvl == 2 and inside and tag == "PLAC" and not place:
+            place = value.strip()
+            place = place[1:] if place.startswith("@@") else place
+    return dated, place.replace("#", "\uff03")
+
+
+def check_families(families, out, counts):
+    with open(out, encoding="utf-8", newline="") as f:
+        rows = f.read().split("\r\n")
+    faults = []
+    if rows[0] != "Index#Mann#Frau#Heiratsdatum#Heiratsort#Scheidungsdatum#Kinder#":
+        faults.append(f"families' header {rows[0]!r}")
+    rows = rows[1:-1]
+    if len(rows) != len(families):
+        return faults + [f"{len(rows)} family lines for {len(families)} families"]
+    for (xref, _, _, below), row in zip(families, rows):
+        cols = row.split("#")
+        if len(cols) != 8 or cols[-1] != "":
+            faults.append(f"{xref}: {row.count('#')} # in {row!r}")
+            continue
+        fam, husband, wife, date, place, _, children = cols[:7]
+        kids = distinct(target_id(v) for lvl, t, v in below if lvl == 1 and t == "CHIL")
+        expected = (xref.strip("@").strip(), first(below, "HUSB"), first(below, "WIFE"),
+                    "; ".join(kids))
+        if (fam, husband, wife, children) != expected:
+            faults.append(f"{xref}: {(fam, husband, wife, children)!r} instead of {expected!r}")
+        dated, marr_place = marriage(below)
+        if place != marr_place or dated != bool(date):
+            faults.append(f"{xref}: marriage {date!r}, {place!r} instead of {marr_place!r}"
+                          f"{' with a date' if dated else ''}")
+    counts["families"] += len(families)
+    counts["children"] += sum(row.split("#")[6].count("; ") + 1 for row in rows
+                              if row.split("#")[6])
+    return faults
+
+
+def check(ged_export, path, tmp, counts):
     out = os.path.join(tmp, "out.txt")
-    if os.path.exists(out):
-        os.unlink(out)
-    run = subprocess.run([ged_export, "--yes", "--fields", "1,2,3,4,5,6,7,8,9,10", "--output", out,
-                          path], capture_output=True, text=True)
+    families_out = os.path.join(tmp, "out-Familien.txt")
+    for old in (out, families_out):
+        if os.path.exists(old):
+            os.unlink(old)
+    run = subprocess.run([ged_export, "--yes", "--fields", "1,2,3,4,5,6,7,8,9,10,11,12",
+                          "--output", out, path], capture_output=True, text=True)
     if run.returncode != 0:
         return [f"exit {run.returncode}: {run.stderr.strip()}"]
     with open(out, encoding="utf-8", newline="") as f:
         lines = f.read().split("\r\n")[1:-1]
     recs = records(path)
+    families = [r for r in recs if r[0] and r[1] == "FAM"]
+    spouses = {}
+    listed = {}  # family -> its children
+    for xref, _, _, below in families:
+        fam = xref.strip("@").strip()
+        spouses.setdefault(fam, (first(below, "HUSB"), first(below, "WIFE")))
+        listed.setdefault(fam, set()).update(
+            target_id(v) for lvl, t, v in below if lvl == 1 and t == "CHIL")
     texts = {xref: record_text(tag, value, below) for xref, tag, value, below in recs
              if xref and tag in ("NOTE", "SNOTE", "SOUR")}
     texts = {xref: text for xref, text in texts.items() if text}
@@ -183,10 +287,23 @@ def check(ged_export, path, tmp):
         return [f"{len(lines)} lines for {len(people)} individuals"]
     for (xref, _, _, below), line in zip(people, lines):
         cols = line.split("#")
-        if len(cols) != 15 or cols[-1] != "":
+        if len(cols) != 18 or cols[-1] != "":
             faults.append(f"{xref}: {line.count('#')} # in {line!r}")
             continue
         surname, given, family, note, source = cols[1], cols[2], cols[11], cols[12], cols[13]
+        eltern, vater, mutter = cols[14], cols[15], cols[16]
+        links = distinct(target_id(v) for lvl, t, v in below if lvl == 1 and t == "FAMC")
+        if eltern != "; ".join(links):
+            faults.append(f"{xref}: Eltern {eltern!r} instead of {links!r}")
+        parents = spouses.get(parents_family(below), ("", ""))
+        if (vater, mutter) != parents:
+            faults.append(f"{xref}: Vater, Mutter {(vater, mutter)!r} instead of {parents!r}")
+        me = xref.strip("@").strip()
+        counts["persons with FAMC"] += bool(links)
+        counts["FAMC"] += len(links)
+        counts["FAMC without CHIL"] += sum(1 for f in links if f in listed and me not in listed[f])
+        counts["FAMC to no family"] += sum(1 for f in links if f not in listed)
+        counts["persons with parents"] += bool(vater or mutter)
         for field, name in ((note, "Notiz"), (source, "Quelle")):
             for pointer in re.findall(r"@[^@ ]+@", field):
                 if pointer in texts:
@@ -216,7 +333,14 @@ def check(ged_export, path, tmp):
             elif lvl == 2 and tag == "PAGE" and citing and value.strip():
                 if ", " + value.strip().replace("#", "\uff03") not in source:
                     faults.append(f"{xref}: page {value.strip()!r} missing from {source!r}")
-    return faults
+    links_of = {}
+    for xref, _, _, below in people:
+        me = xref.strip("@").strip()
+        links_of[me] = {target_id(v) for lvl, t, v in below if lvl == 1 and t == "FAMC"}
+    counts["CHIL without FAMC"] += sum(
+        1 for fam, kids in listed.items() for kid in kids
+        if kid is not None and kid in links_of and fam not in links_of[kid])
+    return faults + check_families(families, families_out, counts)
 
 
 def main():
@@ -226,14 +350,18 @@ def main():
         return 77
     files = sorted(f for f in os.listdir(folder) if f.endswith(".ged"))
     failed = False
+    counts = collections.Counter()
     with tempfile.TemporaryDirectory() as tmp:
         for name in files:
-            faults = check(ged_export, os.path.join(folder, name), tmp)
+            faults = check(ged_export, os.path.join(folder, name), tmp, counts)
             print(f"{name}: {'ok' if not faults else len(faults)}")
             for fault in faults:
                 print("  " + fault)
             failed = failed or bool(faults)
     print(f"{len(files)} files checked")
+    for key in ("persons with FAMC", "FAMC", "persons with parents", "FAMC without CHIL",
+                "FAMC to no family", "CHIL without FAMC", "families", "children"):
+        print(f"{key}: {counts[key]}")
     return 1 if failed else 0
 
 

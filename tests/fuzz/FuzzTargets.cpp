@@ -503,7 +503,8 @@ void accessExport(Input data) {
         }
         const GEDRecord& record = records.list[n++];
         if (sqlite3_column_int(rows, 0) != static_cast<int>(n)) problem = "DatensatzNr is off";
-        for (std::size_t i = 0; i < recordFields.size() && problem.empty(); ++i) {
+        // The parents' columns are not part of this table.
+        for (std::size_t i = 0; i < boxOf.size() && problem.empty(); ++i) {
             int column = static_cast<int>(i) + 1;
             std::string_view value = record.*recordFields[i];
             if (i >= 12) value = text::Trim(value); // notes and sources

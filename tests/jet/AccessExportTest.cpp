@@ -5,6 +5,7 @@
 #include "TempDir.h"
 #include "export/SqliteExport.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -416,23 +417,43 @@ TEST(AccessExport, AKilledRunLeavesTheOldFileOrNothingAndNoStrayFile) {
     }
 }
 
+namespace {
+
+// The catalogue of a database against the engine's own, by catalog_diff;
+// skipped where ../shared/jet4 is not there.
+struct CatalogueCheck {
+    std::string shared =
+        std::filesystem::path(QUARNEL_SOURCE_DIR).parent_path().string() + "/shared/jet4";
+    std::string reference = shared + "/reference/emptyJet4.mdb";
+    TempDir tools;
+    std::string verify = tools.file("verify");
+
+    bool available() const {
+        return std::filesystem::exists(reference) &&
+               std::filesystem::exists(shared + "/verify/catalog.mjs");
+    }
+    CommandResult diff(const std::string& path) {
+        // catalog_diff runs verify/catalog.mjs beside a node_modules with mdb-reader.
+        if (!std::filesystem::exists(verify)) {
+            std::filesystem::create_directory(verify);
+            std::filesystem::copy_file(shared + "/verify/catalog.mjs", verify + "/catalog.mjs");
+            std::filesystem::create_directory_symlink(std::string(QUARNEL_SOURCE_DIR) +
+                                                          "/tests/jet/reader/node_modules",
+                                                      verify + "/node_modules");
+        }
+        return runCommand("JETPROBE_VERIFY=" + shellQuoted(verify) + " /usr/bin/python3 " +
+                          shellQuoted(shared + "/catalog_diff.py") + " " + shellQuoted(reference) +
+                          " " + shellQuoted(path));
+    }
+};
+
+} // namespace
+
 // The engine's own catalogue, as in the empty database the engine itself
 // makes, plus the table Genealogie: with no individual and with the sample.
 TEST(AccessExport, TheCatalogueIsTheEnginesWithAndWithoutRows) {
-    const std::string shared =
-        std::filesystem::path(QUARNEL_SOURCE_DIR).parent_path().string() + "/shared/jet4";
-    const std::string reference = shared + "/reference/emptyJet4.mdb";
-    if (!std::filesystem::exists(reference) ||
-        !std::filesystem::exists(shared + "/verify/catalog.mjs"))
-        GTEST_SKIP() << "no " << shared;
-    TempDir tools;
-    // catalog_diff runs verify/catalog.mjs beside a node_modules with mdb-reader.
-    const std::string verify = tools.file("verify");
-    std::filesystem::create_directory(verify);
-    std::filesystem::copy_file(shared + "/verify/catalog.mjs", verify + "/catalog.mjs");
-    std::filesystem::create_directory_symlink(std::string(QUARNEL_SOURCE_DIR) +
-                                                  "/tests/jet/reader/node_modules",
-                                              verify + "/node_modules");
+    CatalogueCheck catalogue;
+    if (!catalogue.available()) GTEST_SKIP() << "no " << catalogue.shared;
     for (bool rows : {false, true}) {
         AccessRun run;
         if (rows) {
@@ -446,13 +467,84 @@ TEST(AccessExport, TheCatalogueIsTheEnginesWithAndWithoutRows) {
             target.finish(steps);
             run.kept = 0;
         }
-        CommandResult diff =
-            runCommand("JETPROBE_VERIFY=" + shellQuoted(verify) + " /usr/bin/python3 " +
-                       shellQuoted(shared + "/catalog_diff.py") + " " + shellQuoted(reference) +
-                       " " + shellQuoted(run.paths.ExportFilePath));
+        CommandResult diff = catalogue.diff(run.paths.ExportFilePath);
         EXPECT_EQ(diff.status, 0) << run.kept << " rows\n" << diff.output;
         EXPECT_NE(diff.output.find("Genealogie"), std::string::npos) << diff.output;
     }
+}
+
+namespace {
+
+FieldSelection familyBoxes() {
+    FieldSelection fields;
+    for (int box : {1, 2, 8, 11, 12}) fields.set(box);
+    return fields;
+}
+
+} // namespace
+
+// The parents' columns after Quelle, read back by both readers.
+TEST(AccessExport, TheParentsColumnsFollowTheSources) {
+    AccessRun run;
+    run.host.fields = familyBoxes();
+    run.host.fields.set(12, false);
+    ASSERT_EQ(run.go(), RunOutcome::Completed);
+    auto person = [](long n, Cell id, Cell name, Cell given, Cell family, Cell parents, Cell father,
+                     Cell mother) {
+        std::vector<Cell> cells = row(n, {id, name, given});
+        cells[12] = family;
+        cells.insert(cells.end(), {parents, father, mother});
+        return cells;
+    };
+    CommandResult read = run.read({
+        person(1, "I1", "Müller", "Johann Georg", "F1", "", "", ""),
+        person(2, "I2", "Schäfer", "Anna Maria", "F1", "", "", ""),
+        person(3, "I3", "Müller", "Friedrich", "F2", "F1", "I1", "I2"),
+        person(4, "I4", "Groß", "Elisabeth", "F2", "", "", ""),
+        person(5, "I5", "Müller", "Käthe", "", "F2", "I3", "I4"),
+    });
+    EXPECT_EQ(read.status, 0) << read.output;
+    EXPECT_EQ(run.host.lastStatus(), "Ausgabedatei : 5 Datensätze exportiert");
+}
+
+// Familien beside Genealogie: every cell read back by mdb-reader and
+// mdbtools, the columns' AllowZeroLength by mdb-prop.
+TEST(AccessExport, TheFamiliesTableReadsBackWithBothReaders) {
+    AccessRun run;
+    run.host.fields = familyBoxes();
+    ASSERT_EQ(run.go(), RunOutcome::Completed);
+    CommandResult read = readersCompare(
+        run.paths.ExportFilePath, "Familien",
+        {{1L, "F1", "I1", "I2", "1875-05-08", "Köln", "", "I3"},
+         {2L, "F2", "I3", "I4", "1904-06-02", "Hamburg", "", "I5"}});
+    EXPECT_EQ(read.status, 0) << read.output;
+    EXPECT_EQ(mdbSql(run.paths.ExportFilePath, "SELECT Kinder FROM Familien WHERE DatensatzNr = 2"),
+              "I5");
+    std::string props =
+        commandOutput("/usr/bin/mdb-prop " + shellQuoted(run.paths.ExportFilePath) + " Familien");
+    for (std::string_view column :
+         {"IndexNr", "Mann", "Frau", "HeiratDatum", "HeiratOrt", "ScheidDatum", "Kinder"}) {
+        std::string allowed = column == "IndexNr" ? "no" : "yes";
+        std::string expected =
+            "name: " + std::string(column) + "\n\tAllowZeroLength: " + allowed + "\n";
+        EXPECT_NE(props.find(expected), std::string::npos) << expected << props;
+    }
+    EXPECT_EQ(run.host.lastStatus(), "Ausgabedatei : 5 Datensätze exportiert, 2 Familien");
+    EXPECT_EQ(namesIn(run.dir.path()), std::vector<std::string>{"familie.mdb"});
+}
+
+// A file with both tables has the engine's catalogue, with a row, its
+// permissions and its property blob for each.
+TEST(AccessExport, TheCatalogueOfBothTablesIsTheEngines) {
+    CatalogueCheck catalogue;
+    if (!catalogue.available()) GTEST_SKIP() << "no " << catalogue.shared;
+    AccessRun run;
+    run.host.fields = familyBoxes();
+    ASSERT_EQ(run.go(), RunOutcome::Completed);
+    CommandResult diff = catalogue.diff(run.paths.ExportFilePath);
+    EXPECT_EQ(diff.status, 0) << diff.output;
+    EXPECT_NE(diff.output.find("Genealogie"), std::string::npos) << diff.output;
+    EXPECT_NE(diff.output.find("Familien"), std::string::npos) << diff.output;
 }
 
 #ifdef GED_EXPORT
@@ -473,6 +565,36 @@ TEST(AccessExport, GedExportWritesTheDatabaseAndNamesEveryCutValueOnStderr) {
               "ged-export: Datensatz 2, Spalte Beruf: auf 255 Zeichen gekürzt\n"
               "ged-export: Datensatz 3, Spalte Nachname: auf 255 Zeichen gekürzt\n");
     EXPECT_EQ(mdbExport(dir.file("lang.mdb"), "Genealogie").substr(0, 12), "DatensatzNr,");
+}
+
+// A value of Familien cut to 255 characters is named with its own table's
+// column (HeiratOrt, where Genealogie's column of the same place is GebOrt)
+// and its family's number, and both readers find the cut text.
+TEST(AccessExport, ACutValueOfFamilienIsNamedWithItsColumn) {
+    TempDir dir;
+    const std::string place(300, 'K');
+    writeFile(dir.file("lang.ged"),
+              gedOf({"0 @I1@ INDI", "1 NAME Anna /Schmidt/", "1 BIRT", "2 PLAC " + place,
+                     "0 @F1@ FAM", "1 HUSB @I1@", "0 @F2@ FAM", "1 WIFE @I1@", "1 MARR",
+                     "2 PLAC " + place}));
+    std::string command = std::string(GED_EXPORT) + " --format mdb --fields 1,2,3,12 " +
+                          dir.file("lang.ged") + " >" + dir.file("out") + " 2>" + dir.file("err") +
+                          " </dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << readFile(dir.file("err"));
+    EXPECT_EQ(readFile(dir.file("out")), "Ausgabedatei : 1 Datensätze exportiert, 2 Familien, 2 "
+                                         "Werte auf 255 Zeichen gekürzt\n");
+    // Families and individuals reach the file in the order the scan hands
+    // them on.
+    std::string err = readFile(dir.file("err"));
+    for (const char* line : {"ged-export: Datensatz 1, Spalte GebOrt: auf 255 Zeichen gekürzt\n",
+                             "ged-export: Datensatz 2, Spalte HeiratOrt: auf 255 Zeichen gekürzt\n"})
+        EXPECT_NE(err.find(line), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+    CommandResult read =
+        readersCompare(dir.file("lang.mdb"), "Familien",
+                       {{1L, "F1", "I1", "", "", "", "", ""},
+                        {2L, "F2", "", "I1", "", std::string(255, 'K'), "", ""}});
+    EXPECT_EQ(read.status, 0) << read.output;
 }
 
 // A person whose row would pass the engine's 4,060 bytes (eight values of 255

@@ -12,6 +12,8 @@
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,9 +67,11 @@ std::string manyIndividuals(const TempDir& dir, int count, const std::string& li
     return ged;
 }
 
+// Every box of an individual's own fields (1 to 10): the family tree's
+// boxes have tests of their own.
 FieldSelection allBoxes() {
     FieldSelection fields;
-    for (int box = 1; box <= FieldSelection::BoxCount; ++box)
+    for (int box = 1; box < FieldSelection::ParentsBox; ++box)
         fields.set(box);
     return fields;
 }
@@ -528,6 +532,154 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"FalscherTrenner", "--format csv --separator x", 2,
                     "ged-export: Unbekannter Trenner: x"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+
+// ---- the family tree: box 11's columns and box 12's table
+
+FieldSelection familyBoxes() {
+    FieldSelection fields;
+    for (int box : {1, 2, 8, 11, 12})
+        fields.set(box);
+    return fields;
+}
+
+const Rows SamplePersonsWithParents = {
+    {"Index", "Nachname", "Vorname", "Family-Index", "Eltern-Index", "Vater", "Mutter"},
+    {"I1", "Müller", "Johann Georg", "F1", "", "", ""},
+    {"I2", "Schäfer", "Anna Maria", "F1", "", "", ""},
+    {"I3", "Müller", "Friedrich", "F2", "F1", "I1", "I2"},
+    {"I4", "Groß", "Elisabeth", "F2", "", "", ""},
+    {"I5", "Müller", "Käthe", "", "F2", "I3", "I4"},
+};
+
+const Rows SampleFamilies = {
+    {"Index", "Mann", "Frau", "Heiratsdatum", "Heiratsort", "Scheidungsdatum", "Kinder"},
+    {"F1", "I1", "I2", "1875-05-08", "Köln", "", "I3"},
+    {"F2", "I3", "I4", "1904-06-02", "Hamburg", "", "I5"},
+};
+
+// The part of the reader's answer from the sheet `name` on.
+std::string sheetNamed(const std::string& book, const std::string& name) {
+    std::size_t at = book.find("{\"name\": " + json(name));
+    return at == std::string::npos ? "(no sheet " + name + ")" : book.substr(at);
+}
+
+// Eltern-Index, Vater and Mutter after the individuals' fields, and the sheet
+// Familien after Tabelle1, its dates in text format, read back by openpyxl.
+TEST(XlsxExport, TheParentsColumnsAndTheSheetFamilien) {
+    SheetRun run("familie.xlsx");
+    run.host.fields = familyBoxes();
+    ASSERT_EQ(run.xlsx(Sample), RunOutcome::Completed);
+    EXPECT_EQ(run.host.lastStatus(), "Ausgabedatei : 5 Datensätze exportiert, 2 Familien");
+    std::string book = readSheets("xlsx " + shellWord(run.out));
+    std::string persons = sheetNamed(book, "Tabelle1");
+    std::string families = sheetNamed(book, "Familien");
+    EXPECT_EQ(member(persons, "rows"), json(SamplePersonsWithParents));
+    EXPECT_EQ(member(families, "rows"), json(SampleFamilies));
+    EXPECT_EQ(member(families, "textColumns"), "[3, 5]");
+    EXPECT_EQ(member(families, "printArea"), "[\"$A$1:$G$3\"]");
+    EXPECT_LT(book.find("\"Tabelle1\""), book.find("\"Familien\""));
+    EXPECT_EQ(member(book, "active"), "\"Tabelle1\"");
+}
+
+// The same columns in CSV, and the families in the file beside it with
+// "-Familien" before the extension, read back by Python's csv module.
+TEST(CsvExport, TheParentsColumnsAndTheFileFamilien) {
+    SheetRun run("familie.csv");
+    run.host.fields = familyBoxes();
+    ASSERT_EQ(run.csv(Sample), RunOutcome::Completed);
+    EXPECT_EQ(run.host.lastStatus(), "Ausgabedatei : 5 Datensätze exportiert, 2 Familien");
+    std::string persons = readSheets("csv " + shellWord(run.out) + " ';'");
+    std::string families = readSheets("csv " + shellWord(run.dir.file("familie-Familien.csv")) + " ';'");
+    EXPECT_EQ(member(persons, "rows"), json(SamplePersonsWithParents));
+    EXPECT_EQ(member(families, "rows"), json(SampleFamilies));
+    EXPECT_EQ(member(families, "bom"), "true");
+    EXPECT_EQ(member(families, "crlf"), "true");
+    EXPECT_EQ(namesIn(run.dir.path()),
+              (std::vector<std::string>{"familie-Familien.csv", "familie.csv"}));
+}
+
+// One question covers both CSV files: "Ja", and "Nein" with the warning's
+// OK, replace both; "Abbrechen" leaves both as they are.
+TEST(CsvExport, TheExistingFileQuestionCoversBothFiles) {
+    struct Case {
+        const char* name;
+        bool personsThere;
+        std::vector<int> answers;
+        RunOutcome outcome;
+    };
+    const std::vector<int> yes{mb::AnswerYes};
+    const std::vector<int> noOk{mb::AnswerNo, mb::AnswerOK};
+    const std::vector<int> noCancel{mb::AnswerNo, mb::AnswerCancel};
+    for (const auto& c : {
+             Case{"both there, Ja", true, yes, RunOutcome::Completed},
+             Case{"only the families' file there, Ja", false, yes, RunOutcome::Completed},
+             Case{"both there, Nein, OK", true, noOk, RunOutcome::Completed},
+             Case{"only the families' file there, Nein, OK", false, noOk, RunOutcome::Completed},
+             Case{"both there, Nein, Abbrechen", true, noCancel, RunOutcome::NotRun},
+             Case{"only the families' file there, Nein, Abbrechen", false, noCancel,
+                  RunOutcome::NotRun},
+         }) {
+        SCOPED_TRACE(c.name);
+        SheetRun run("familie.csv");
+        run.host.fields = familyBoxes();
+        const std::string familiesFile = run.dir.file("familie-Familien.csv");
+        const std::string old = "alt\r\n";
+        if (c.personsThere) writeFile(run.out, old);
+        writeFile(familiesFile, old);
+        run.host.answers.assign(c.answers.begin(), c.answers.end());
+        EXPECT_EQ(run.csv(Sample), c.outcome);
+        ASSERT_GE(run.host.messages.size(), 1u);
+        EXPECT_EQ(run.host.messages[0].text, "Existierende Datei überschreiben ?");
+        if (c.outcome == RunOutcome::NotRun) {
+            EXPECT_EQ(readFile(familiesFile), old);
+            EXPECT_EQ(std::filesystem::exists(run.out), c.personsThere);
+            if (c.personsThere) EXPECT_EQ(readFile(run.out), old);
+            continue;
+        }
+        EXPECT_EQ(member(readSheets("csv " + shellWord(familiesFile) + " ';'"), "rows"),
+                  json(SampleFamilies));
+        EXPECT_EQ(member(readSheets("csv " + shellWord(run.out) + " ';'"), "rows"),
+                  json(SamplePersonsWithParents));
+    }
+}
+
+// The families' file held by another run is not asked about nor touched,
+// nor is the output.
+TEST(CsvExport, AHeldFamiliesFileChangesNothing) {
+    SheetRun run("familie.csv");
+    run.host.fields = familyBoxes();
+    const std::string familiesFile = run.dir.file("familie-Familien.csv");
+    writeFile(familiesFile, "the other run's");
+    writeFile(run.out, "old");
+    int held = ::open(familiesFile.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    RunOutcome outcome = run.csv(Sample);
+    ::close(held);
+    EXPECT_NE(outcome, RunOutcome::Completed);
+    bool stillOpen = false;
+    for (const ShownMessage& m : run.host.messages) {
+        EXPECT_EQ(m.text.find("überschreiben"), std::string::npos) << "asked about a held file";
+        stillOpen = stillOpen || m.text.find("noch geöffnet") != std::string::npos;
+    }
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(readFile(familiesFile), "the other run's");
+    EXPECT_EQ(readFile(run.out), "old");
+}
+
+// Families without any individual leave neither file, nor a workbook.
+TEST(SheetExports, FamiliesWithoutIndividualsLeaveNoFile) {
+    for (const char* name : {"nur.csv", "nur.xlsx"}) {
+        SCOPED_TRACE(name);
+        SheetRun run(name);
+        run.host.fields = familyBoxes();
+        const std::string ged = run.dir.file("nur.ged");
+        writeFile(ged, "0 HEAD\n0 @F1@ FAM\n1 HUSB @I1@\n0 TRLR\n");
+        RunOutcome outcome = std::string(name).ends_with(".csv") ? run.csv(ged) : run.xlsx(ged);
+        EXPECT_EQ(outcome, RunOutcome::NoIndividuals);
+        EXPECT_EQ(namesIn(run.dir.path()), std::vector<std::string>{"nur.ged"});
+    }
+}
 
 } // namespace
 } // namespace quarnel::test

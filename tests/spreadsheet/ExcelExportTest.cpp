@@ -16,6 +16,8 @@ const std::vector<std::string> DefaultHeader = {
     "Index",     "Nachname", "Vorname",    "Geburtsdatum", "Geburtsort",
     "Taufdatum", "Taufort",  "Todesdatum", "Todesort",     "Family-Index"};
 const std::vector<int> DefaultTextColumns = {3, 5, 7}; // D, F and H
+const std::vector<std::string> FamiliesHeader = {
+    "Index", "Mann", "Frau", "Heiratsdatum", "Heiratsort", "Scheidungsdatum", "Kinder"};
 
 // The three individuals of ThreeIndividuals with the default selection.
 const std::vector<std::vector<std::string>> DefaultRows = {
@@ -202,6 +204,57 @@ TEST_F(ExcelExport, MoreIndividualsThanRowsContinueOnASecondSheet) {
     ASSERT_EQ(first.rows.size(), 65536u);
     EXPECT_TRUE(workbookMatches(xls, {{first, second}, 0, true}));
     EXPECT_EQ(host.lastStatus(), "Ausgabedatei : 65.555 Datensätze exportiert");
+}
+
+// With the family boxes: the parents' columns after Family-Index, and the
+// sheet "Familien" after the individuals' sheet, its dates formatted as text.
+TEST_F(ExcelExport, TheFamilyTreeOnASheetOfItsOwn) {
+    host.fields = FieldSelection{};
+    for (int box : {1, 2, 8, 11, 12}) host.fields.set(box);
+    writeFile(ged, readFile(std::string(QUARNEL_SOURCE_DIR) + "/samples/familie.ged"));
+    auto target = excelTarget(host, xls);
+    ASSERT_EQ(runExport(host, {ged, xls}, *target), RunOutcome::Completed);
+    ExpectedSheet persons{"Tabelle1",
+                          {{"Index", "Nachname", "Vorname", "Family-Index", "Eltern-Index", "Vater",
+                            "Mutter"},
+                           {"I1", "Müller", "Johann Georg", "F1", "", "", ""},
+                           {"I2", "Schäfer", "Anna Maria", "F1", "", "", ""},
+                           {"I3", "Müller", "Friedrich", "F2", "F1", "I1", "I2"},
+                           {"I4", "Groß", "Elisabeth", "F2", "", "", ""},
+                           {"I5", "Müller", "Käthe", "", "F2", "I3", "I4"}},
+                          {}};
+    ExpectedSheet families{"Familien",
+                           {FamiliesHeader,
+                            {"F1", "I1", "I2", "1875-05-08", "Köln", "", "I3"},
+                            {"F2", "I3", "I4", "1904-06-02", "Hamburg", "", "I5"}},
+                           {3, 5}};
+    EXPECT_TRUE(workbookMatches(xls, {{persons, families}, 0}));
+    EXPECT_EQ(host.lastStatus(), "Ausgabedatei : 5 Datensätze exportiert, 2 Familien");
+}
+
+// A family among the first individuals opens its sheet before the
+// individuals need a second one: that one still comes before "Familien".
+TEST_F(ExcelExport, TheFamiliesSheetStaysAfterTheIndividualsContinued) {
+    constexpr int count = 65535 + 5;
+    std::string text = "0 HEAD\n";
+    for (int n = 1; n <= count; ++n) {
+        text += individual(n);
+        if (n == 3) text += "0 @F1@ FAM\n1 HUSB @I1@\n1 MARR\n2 DATE 1 MAR 1900\n";
+    }
+    text += "0 @F2@ FAM\n1 CHIL @I2@\n1 CHIL @I3@\n0 TRLR\n";
+    host.fields.set(12);
+    ASSERT_EQ(run(text), RunOutcome::Completed);
+    ExpectedSheet first{"Tabelle1", {DefaultHeader}, DefaultTextColumns};
+    ExpectedSheet second{"Tabelle2", {DefaultHeader}, DefaultTextColumns};
+    for (int n = 1; n <= count; ++n)
+        (n <= 65535 ? first : second).rows.push_back(individualRow(n));
+    ExpectedSheet families{"Familien",
+                           {FamiliesHeader,
+                            {"F1", "I1", "", "1900-03-01", "", "", ""},
+                            {"F2", "", "", "", "", "", "I2; I3"}},
+                           {3, 5}};
+    EXPECT_TRUE(workbookMatches(xls, {{first, second, families}, 0, true}));
+    EXPECT_EQ(host.lastStatus(), "Ausgabedatei : 65.540 Datensätze exportiert, 2 Familien");
 }
 
 // A folder that turns unwritable after the start is error 70 at the save,

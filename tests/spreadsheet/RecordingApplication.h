@@ -67,10 +67,14 @@ struct RecordedWorksheet : RecordedHandle {
     }
     RecordedPageSetup pageSetup() const { return {{log, path + ".PageSetup"}}; }
     void activate() const { add(".Activate"); }
+    void setName(std::string_view name) const { add(".Name = " + quoted(name)); }
 };
 
 struct RecordedWorksheets : RecordedHandle {
     void add() const { RecordedHandle::add(".Add"); }
+    void add(std::size_t before) const {
+        RecordedHandle::add(".Add Before:=Worksheets(" + std::to_string(before) + ")");
+    }
 };
 
 struct RecordedWorkbook : RecordedHandle {

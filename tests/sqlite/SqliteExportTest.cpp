@@ -396,3 +396,58 @@ TEST(SqliteExport, GedExportWritesTheSampleDatabaseNextToItsInput) {
         "1|I1\n2|I2\n3|I3\n4|I4\n5|I5\n");
 }
 #endif
+
+// With the family boxes: the parents' columns after Quelle, and the second
+// table Familien in the same database, through the same objects.
+TEST(SqliteExport, TheFamilyTreeInASecondTable) {
+    SqliteRun run;
+    run.host.fields = boxes({1, 2, 8, 11, 12});
+    EXPECT_EQ(run.go(), RunOutcome::Completed);
+    EXPECT_EQ(run.query("SELECT DatensatzNr, IndexNr, Family, Notiz, Eltern, Vater, Mutter "
+                        "FROM Genealogie;"),
+              "1|I1|F1|NULL|||\n"
+              "2|I2|F1|NULL|||\n"
+              "3|I3|F2|NULL|F1|I1|I2\n"
+              "4|I4|F2|NULL|||\n"
+              "5|I5||NULL|F2|I3|I4\n");
+    EXPECT_EQ(run.query("SELECT * FROM Familien;"),
+              "1|F1|I1|I2|1875-05-08|Köln||I3\n"
+              "2|F2|I3|I4|1904-06-02|Hamburg||I5\n");
+    EXPECT_EQ(run.query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;"),
+              "Familien\nGenealogie\n");
+    EXPECT_EQ(run.query("SELECT name, type, \"notnull\" FROM pragma_table_info('Familien');"),
+              run.query("SELECT 'DatensatzNr', type, \"notnull\" FROM pragma_table_info('Genealogie') "
+                        "WHERE name = 'DatensatzNr' UNION ALL "
+                        "SELECT 'IndexNr', type, \"notnull\" FROM pragma_table_info('Genealogie') "
+                        "WHERE name = 'IndexNr' UNION ALL "
+                        "SELECT 'Mann', type, \"notnull\" FROM pragma_table_info('Genealogie') "
+                        "WHERE name = 'Family' UNION ALL "
+                        "SELECT 'Frau', type, \"notnull\" FROM pragma_table_info('Genealogie') "
+                        "WHERE name = 'Family' UNION ALL "
+                        "SELECT 'HeiratDatum', type, \"notnull\" FROM pragma_table_info('Genealogie') "
+                        "WHERE name = 'GebDatum' UNION ALL "
+                        "SELECT 'HeiratOrt', type, \"notnull\" FROM pragma_table_info('Genealogie') "
+                        "WHERE name = 'GebOrt' UNION ALL "
+                        "SELECT 'ScheidDatum', type, \"notnull\" FROM pragma_table_info('Genealogie') "
+                        "WHERE name = 'TodDatum' UNION ALL "
+                        "SELECT 'Kinder', type, \"notnull\" FROM pragma_table_info('Genealogie') "
+                        "WHERE name = 'Notiz';"));
+    EXPECT_EQ(run.host.lastStatus(), "Ausgabedatei : 5 Datensätze exportiert, 2 Familien");
+}
+
+// Families in any order beside the individuals, an empty id NULL as in
+// Genealogie, and no parents' columns without their box.
+TEST(SqliteExport, FamiliesBeforeAndAfterTheirMembers) {
+    SqliteRun run(gedOf({"0 @F1@ FAM", "1 HUSB @I1@", "1 CHIL @I2@", "1 CHIL @I3@", "1 DIV",
+                         "2 DATE 1 JAN 1900", "0 @I1@ INDI", "0 @I2@ INDI", "1 FAMC @F1@",
+                         "0 @ FAM", "1 WIFE @I9@", "0 @I3@ INDI", "0 @F2@ FAM", "1 MARR",
+                         "2 PLAC Bonn"}));
+    run.host.fields = boxes({1, 2, 12});
+    EXPECT_EQ(run.go(), RunOutcome::Completed);
+    EXPECT_EQ(run.query("SELECT * FROM Familien;"),
+              "1|F1|I1||||1900-01-01|I2; I3\n"
+              "2|NULL||I9||||\n"
+              "3|F2||||Bonn||\n");
+    EXPECT_EQ(run.query("SELECT count(*) FROM pragma_table_info('Genealogie');"), "15\n");
+    EXPECT_EQ(run.host.lastStatus(), "Ausgabedatei : 3 Datensätze exportiert, 3 Familien");
+}

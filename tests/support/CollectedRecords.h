@@ -17,6 +17,7 @@ struct CollectedRecords : RecordHandler {
     std::vector<GEDRecord> records;
     std::vector<std::int32_t> numbers;
     std::vector<bool> lasts;
+    std::vector<GEDFamily> families;
 
     void firstRecord() override {
         ++starts;
@@ -27,6 +28,7 @@ struct CollectedRecords : RecordHandler {
         numbers.push_back(number);
         lasts.push_back(last);
     }
+    void family(FamilyView& f) override { families.push_back(copyOf(f)); }
 };
 
 } // namespace quarnel::test

@@ -41,6 +41,7 @@ private slots:
     void openingDirectoryMovesListsAndWorkPath();
     void exportThroughWidgets_data();
     void exportThroughWidgets();
+    void familyBoxesThroughWidgets();
 
 private:
     void clickFile(const QString& name);
@@ -331,6 +332,40 @@ void HandlersTest::exportThroughWidgets() {
         QVERIFY2(rows[0].startsWith("1|I1|") && rows[0].contains("|Bäckermeister|"),
                  qPrintable(rows[0]));
     }
+}
+
+// The default text export is the file it always was; ticking "Eltern" and
+// "Familien" adds the parents' columns and the families' file beside it.
+void HandlersTest::familyBoxesThroughWidgets() {
+    clickOption(2);
+    clickFile("muster.ged");
+    QTest::mouseClick(form_->GEDButton(1), Qt::LeftButton);
+    QCOMPARE(form_->GEDLabel(1)->text(), QString("Ausgabedatei : 5 Datensätze exportiert"));
+    QFile before(QUARNEL_SAMPLES_DIR "/../tests/fixtures/defaults/familie.txt");
+    QFile written(data("muster.txt"));
+    QVERIFY(before.open(QIODevice::ReadOnly) && written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), before.readAll());
+    written.close();
+    QVERIFY(!QFileInfo::exists(data("muster-Familien.txt")));
+
+    for (int box : {11, 12}) {
+        QCheckBox* check = form_->GEDCheck(box);
+        QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(4, check->height() / 2));
+        QVERIFY(check->isChecked());
+    }
+    messages_.answer = mb::AnswerYes; // "Existierende Datei überschreiben ?"
+    clickFile("muster.ged");
+    QTest::mouseClick(form_->GEDButton(1), Qt::LeftButton);
+    QCOMPARE(form_->GEDLabel(1)->text(),
+             QString("Ausgabedatei : 5 Datensätze exportiert, 2 Familien"));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(written.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 6);
+    QVERIFY(lines[0].endsWith("#Family#Eltern#Vater#Mutter#"));
+    QVERIFY(lines[3].endsWith("#F2#F1#I1#I2#"));
+    QFile families(data("muster-Familien.txt"));
+    QVERIFY(families.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(families.readAll()).count("\r\n"), 3);
 }
 
 QTEST_MAIN(HandlersTest)

@@ -150,9 +150,9 @@ void LayoutTest::captions_data() {
     QTest::newRow("GEDCheck(10)") << "GEDCheck(10)"
                                   << "Quellen";
     QTest::newRow("GEDCheck(11)") << "GEDCheck(11)"
-                                  << "";
+                                  << "Eltern";
     QTest::newRow("GEDCheck(12)") << "GEDCheck(12)"
-                                  << "";
+                                  << "Familien";
 }
 
 // The captions exactly, so none carries an access key either.
@@ -302,8 +302,8 @@ void LayoutTest::checkBoxStates_data() {
     QTest::newRow("8 Familien-Index") << 8 << true << true;
     QTest::newRow("9 Anmerkungen") << 9 << false << false;
     QTest::newRow("10 Quellen") << 10 << false << false;
-    QTest::newRow("11 without caption") << 11 << false << false;
-    QTest::newRow("12 without caption") << 12 << false << false;
+    QTest::newRow("11 Eltern") << 11 << false << true;
+    QTest::newRow("12 Familien") << 12 << false << true;
 }
 
 void LayoutTest::checkBoxStates() {
@@ -312,7 +312,7 @@ void LayoutTest::checkBoxStates() {
     QFETCH(bool, enabled);
     QCOMPARE(form_->GEDCheck(box)->isChecked(), checked);
     QCOMPARE(form_->GEDCheck(box)->isEnabled(), enabled);
-    if (box <= 10) QCOMPARE(form_->isChecked(box), checked);
+    QCOMPARE(form_->isChecked(box), checked);
 }
 
 void LayoutTest::initialStates() {

@@ -20,11 +20,20 @@ Range Worksheet::range(std::string_view reference) const {
     return Range(*book_, index_, *area);
 }
 
-Worksheet Worksheets::add() const {
+void Worksheet::setName(std::string_view name) const {
+    if (name.empty() || name.size() > 31) throw applicationError();
+    book_->sheets[index_].name = std::string(name);
+}
+
+Worksheet Worksheets::add() const { return add(book_->sheets.size() + 1); }
+
+Worksheet Worksheets::add(std::size_t before) const {
+    if (before < 1 || before > book_->sheets.size() + 1) throw applicationError();
     biff8::SheetData sheet;
     sheet.name = "Tabelle" + std::to_string(book_->sheets.size() + 1);
-    book_->sheets.push_back(std::move(sheet));
-    book_->activeSheet = book_->sheets.size() - 1;
+    book_->sheets.insert(book_->sheets.begin() + static_cast<std::ptrdiff_t>(before - 1),
+                         std::move(sheet));
+    book_->activeSheet = before - 1;
     return Worksheet(*book_, book_->activeSheet);
 }
 

@@ -16,6 +16,9 @@ public:
     Worksheet(biff8::WorkbookData& book, std::size_t index) : book_(&book), index_(index) {}
 
     const std::string& name() const { return book_->sheets[index_].name; }
+    // Worksheet.Name = …: the tab's name, 1 to 31 characters (else error
+    // 1004, as the file format holds no longer one).
+    void setName(std::string_view name) const;
 
     // The cell at row and column, both from 1 (row up to 65,536, column up to
     // 256, else error 1004).
@@ -41,6 +44,9 @@ public:
     // A new sheet after the last one, named "Tabelle" + its number, which
     // becomes the active sheet.
     Worksheet add() const;
+    // Worksheets.Add Before:=Worksheets(before): the new sheet stands before
+    // sheet `before` (from 1); named and active as above.
+    Worksheet add(std::size_t before) const;
     std::size_t count() const { return book_->sheets.size(); }
 
 private:
