@@ -111,7 +111,7 @@ void CsvTarget::open(ExportSteps& steps) {
     File file;
     ByteSink* sink = callerSink_;
     if (!sink) {
-        steps.run([&] { file.sink = std::make_unique<FileSink>(path_, FileSink::Mode::Create); });
+        steps.run([&] { file.sink = std::make_unique<AtomicFile>(path_); });
         sink = file.sink.get();
     }
     file.table = std::make_unique<CsvTable>(*sink, separator_);
@@ -136,7 +136,7 @@ CsvTable& CsvTarget::addTable(std::string_view suffix, std::span<const TableColu
                               ExportSteps& steps) {
     File file;
     std::string path = siblingName(path_, suffix);
-    steps.run([&] { file.sink = std::make_unique<FileSink>(path, FileSink::Mode::Create); });
+    steps.run([&] { file.sink = std::make_unique<AtomicFile>(path); });
     file.table = std::make_unique<CsvTable>(*file.sink, separator_);
     file.table->header(columns);
     files_.push_back(std::move(file));
@@ -169,11 +169,15 @@ void CsvTarget::flushIfFull(CsvTable& table, ExportSteps& steps) {
 void CsvTarget::finish(ExportSteps& steps) {
     for (File& file : files_) {
         steps.run([&] { file.table->writer().flush(); });
-        if (file.sink) steps.run([&] { file.sink->close(); });
+        // In the output's place; a folder that refuses the name is offered
+        // again with the file kept.
+        if (file.sink) steps.run([&] { file.sink->commit(); });
     }
+    placed_ = true;
 }
 
 void CsvTarget::abandon() noexcept {
+    if (placed_) return;
     for (File& file : files_) {
         ByteSink* sink = file.sink ? file.sink.get() : callerSink_;
         LineWriter& writer = file.table->writer();
@@ -187,16 +191,24 @@ void CsvTarget::abandon() noexcept {
             } catch (...) {
             }
         }
+    }
+    // Without a row of an individual every old file stays as it was.
+    if (recordsKept() == 0) return discardEmpty();
+    for (File& file : files_) {
         try {
-            if (file.sink) file.sink->close();
+            if (file.sink) file.sink->commit();
         } catch (...) {
+            // The old file stays as it was, and the rows go with the new one.
         }
     }
+    placed_ = true;
 }
 
 void CsvTarget::discardEmpty() noexcept {
+    // The files of the run go without taking an old one's place.
     for (File& file : files_)
-        if (file.sink) file.sink->revert();
+        file.sink.reset();
+    placed_ = true;
 }
 
 std::int64_t CsvTarget::recordsKept() const {

@@ -2,7 +2,7 @@
 
 #include "ExportRun.h"
 #include "SheetColumns.h"
-#include "runtime/FileSink.h"
+#include "runtime/AtomicFile.h"
 #include "runtime/LineWriter.h"
 
 #include <array>
@@ -52,10 +52,11 @@ private:
 
 // The CSV export: the individuals as one CSV file; a further table (the
 // families) goes to a file of its own beside it, named with "-Familien" (or
-// its own suffix) before the extension. An existing file is replaced after
-// the Yes to the overwrite question; a No keeps it and nothing is written.
-// As the text file, the rows go to the file as they come: a run that ends
-// early keeps its whole rows, and a full disk leaves no torn row.
+// its own suffix) before the extension. Each is written as a file of its own
+// beside the output and takes the output's place at the end, or when the run
+// ends early once it holds a row of an individual: until then an existing
+// file stays as it was. A run that ends early keeps its whole rows, and a
+// full disk leaves no torn row.
 class CsvTarget : public ExportTarget {
 public:
     static constexpr char DefaultSeparator = ';';
@@ -93,7 +94,7 @@ public:
 
 private:
     struct File {
-        std::unique_ptr<FileSink> sink; // none: the caller's sink
+        std::unique_ptr<AtomicFile> sink; // none: the caller's sink
         std::unique_ptr<CsvTable> table;
     };
     void flushIfFull(CsvTable& table, ExportSteps& steps);
@@ -104,6 +105,7 @@ private:
     std::vector<File> files_; // the individuals' first
     PersonRows rows_;
     CsvTable* families_ = nullptr;
+    bool placed_ = false; // finished, or dropped: nothing more to place
 };
 
 // "familie.csv" with "-Familien": "familie-Familien.csv".

@@ -681,5 +681,35 @@ TEST(SheetExports, FamiliesWithoutIndividualsLeaveNoFile) {
     }
 }
 
+// After "Ja" the old files stay as they were until the run holds a row: a
+// missing GED file and one without individuals leave them; a run with rows
+// replaces both, and nothing else of the run is left in the folder.
+TEST(CsvExport, TheOldFilesStayUntilTheFirstRow) {
+    struct Case {
+        const char* name;
+        const char* ged; // nullptr: no GED file
+        bool replaced;
+    };
+    for (const Case& c : {Case{"missing GED file", nullptr, false},
+                          Case{"no individuals", "0 HEAD\n0 TRLR\n", false},
+                          Case{"rows", "", true}}) {
+        SCOPED_TRACE(c.name);
+        SheetRun run("alt.csv");
+        run.host.fields = familyBoxes();
+        const std::string families = run.dir.file("alt-Familien.csv");
+        writeFile(run.out, "alt\r\n");
+        writeFile(families, "alt\r\n");
+        std::string ged = run.dir.file("familie.ged");
+        if (c.ged) writeFile(ged, *c.ged ? std::string(c.ged) : readFile(Sample));
+        run.host.answers = {mb::AnswerYes};
+        run.csv(ged);
+        EXPECT_EQ(readFile(run.out) == "alt\r\n", !c.replaced);
+        EXPECT_EQ(readFile(families) == "alt\r\n", !c.replaced);
+        std::vector<std::string> names = namesIn(run.dir.path());
+        std::erase(names, "familie.ged");
+        EXPECT_EQ(names, (std::vector<std::string>{"alt-Familien.csv", "alt.csv"}));
+    }
+}
+
 } // namespace
 } // namespace quarnel::test
