@@ -199,6 +199,7 @@ void CsvTarget::abandon() noexcept {
             if (file.sink) file.sink->commit();
         } catch (...) {
             // The old file stays as it was, and the rows go with the new one.
+            dropped_ = dropped_ || &file == &files_.front();
         }
     }
     placed_ = true;
@@ -212,7 +213,7 @@ void CsvTarget::discardEmpty() noexcept {
 }
 
 std::int64_t CsvTarget::recordsKept() const {
-    return files_.empty() ? 0 : files_.front().table->rowsWritten();
+    return files_.empty() || dropped_ ? 0 : files_.front().table->rowsWritten();
 }
 
 void Export_Csv(ExportHost& host, const ExportPaths& paths) {

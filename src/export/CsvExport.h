@@ -105,7 +105,8 @@ private:
     std::vector<File> files_; // the individuals' first
     PersonRows rows_;
     CsvTable* families_ = nullptr;
-    bool placed_ = false; // finished, or dropped: nothing more to place
+    bool placed_ = false;  // finished, or dropped: nothing more to place
+    bool dropped_ = false; // the individuals' file could not take the old one's place
 };
 
 // "familie.csv" with "-Familien": "familie-Familien.csv".
