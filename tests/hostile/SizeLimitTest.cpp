@@ -253,6 +253,7 @@ TEST(Hostile, AStreamOfShortLinesIsReadInConstantMemory) {
 
 struct ChildExport {
     int exitCode = -1;
+    std::string status;   // the completion text
     std::string messages; // what the run showed, one a line
     long peakKib = 0;
 };
@@ -287,6 +288,7 @@ ChildExport exportInChild(const std::string& path, const std::string& boxes) {
     run.messages = readFile(err);
     std::vector<std::string> lines = splitLines(readFile(out));
     if (lines.size() != 2) throw std::runtime_error("no status and peak");
+    run.status = lines[0];
     run.peakKib = std::stol(lines[1]);
     return run;
 }
@@ -384,6 +386,50 @@ TEST(Hostile, ATextNobodyExportsIsNotHeld) {
         EXPECT_EQ(longer.exitCode, 0) << longer.messages;
         EXPECT_LE(longer.peakKib, shorter.peakKib + 4 * kib);
         std::printf("Spitzenspeicher %s: 20 MB %ld KiB, 60 MB %ld KiB\n", name, shorter.peakKib,
+                    longer.peakKib);
+    }
+}
+
+// A note or source of CONC lines longer than a line may be is held up to
+// that length and cut there, between two characters, and counted: the
+// person's other fields are still exported, and the run's memory does not
+// grow with the text (100 MB against 200 MB, a ratio in one run).
+TEST(Hostile, ATextLongerThanALineIsCutAndCounted) {
+    const std::pair<const char*, const char*> texts[] = {{"Notiz", "1 NOTE Anfangs\n"},
+                                                         {"Quelle", "1 SOUR Anfangs\n"}};
+    for (const auto& [name, start] : texts) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        auto fileOf = [&](std::size_t megabytesLong) {
+            std::string path = dir.file("conc" + std::to_string(megabytesLong) + ".ged");
+            std::ofstream out(path, std::ios::binary);
+            out << "0 HEAD\n0 @I1@ INDI\n1 NAME Anna /Alt/\n1 BIRT\n2 DATE 1900\n" << start;
+            // Two-byte letters after the seven of "Anfangs": the limit falls
+            // inside one of them.
+            std::string letters;
+            for (int i = 0; i < 500; ++i)
+                letters += "ä";
+            const std::string line = "2 CONC " + letters + "\n";
+            for (std::size_t i = 0; i < megabytesLong * 1000; ++i)
+                out << line;
+            out << "0 @I2@ INDI\n1 NAME Bernd /Bau/\n0 TRLR\n";
+            return path;
+        };
+        ChildExport shorter = exportInChild(fileOf(100), "1,2,3,9,10");
+        ChildExport longer = exportInChild(fileOf(200), "1,2,3,9,10");
+        for (const ChildExport* run : {&shorter, &longer}) {
+            EXPECT_EQ(run->exitCode, 0) << run->messages;
+            EXPECT_EQ(run->status, "Ausgabedatei : 2 Datensätze exportiert, 1 Wert auf 64 MiB gekürzt");
+            // 7 letters and the two-byte ones that fit whole into 64 MiB.
+            const std::size_t kept = 7 + (LineReader::maxLineLength - 7) / 2;
+            EXPECT_EQ(run->messages, std::string(name) + " 1 gekürzt " + std::to_string(kept) + "\n");
+        }
+        EXPECT_LE(longer.peakKib, shorter.peakKib + 4 * kib);
+        // The text held as it grows, and the line written: a few times the
+        // limit, whatever the input.
+        EXPECT_LE(static_cast<double>(longer.peakKib * kib),
+                  (sanitized ? 4.0 : 3.5) * static_cast<double>(LineReader::maxLineLength));
+        std::printf("Spitzenspeicher %s: 100 MB %ld KiB, 200 MB %ld KiB\n", name, shorter.peakKib,
                     longer.peakKib);
     }
 }
