@@ -358,6 +358,20 @@ TEST(Hostile, ALongNoteTakesTwiceItsSize) {
                 small.peakKib, note.peakKib, ratio);
 }
 
+// A GED file of two individuals, the first with `context` and then lines
+// `line` of a thousand bytes, as programs write them: each is short, only
+// their sum is `megabytesLong` MB.
+std::string fileWithConcLines(const TempDir& dir, const std::string& context,
+                              const std::string& line, std::size_t megabytesLong) {
+    std::string path = dir.file("conc" + std::to_string(megabytesLong) + ".ged");
+    std::ofstream out(path, std::ios::binary);
+    out << "0 HEAD\n0 @I1@ INDI\n1 NAME Anna /Alt/\n" << context;
+    for (std::size_t i = 0; i < megabytesLong * 1000; ++i)
+        out << line << '\n';
+    out << "0 @I2@ INDI\n1 NAME Bernd /Bau/\n0 TRLR\n";
+    return path;
+}
+
 // A note or source of many CONC lines that no box exports is read past: the
 // run's memory does not grow with it (20 MB against 60 MB, a ratio in one run).
 TEST(Hostile, ATextNobodyExportsIsNotHeld) {
@@ -366,19 +380,10 @@ TEST(Hostile, ATextNobodyExportsIsNotHeld) {
     for (const auto& [name, start] : texts) {
         SCOPED_TRACE(name);
         TempDir dir;
+        const std::string level = std::string(start).find("SOUR") != std::string::npos ? "3" : "2";
         auto fileOf = [&](std::size_t megabytesLong) {
-            std::string path = dir.file("conc" + std::to_string(megabytesLong) + ".ged");
-            std::ofstream out(path, std::ios::binary);
-            out << "0 HEAD\n0 @I1@ INDI\n1 NAME Anna /Alt/\n" << start;
-            const std::string level =
-                std::string(start).find("SOUR") != std::string::npos ? "3" : "2";
-            // Lines of a thousand letters, as programs write them: each is
-            // short, only their sum is long.
-            const std::string line = level + " CONC " + std::string(1000, 'w') + "\n";
-            for (std::size_t i = 0; i < megabytesLong * 1000; ++i)
-                out << line;
-            out << "0 @I2@ INDI\n1 NAME Bernd /Bau/\n0 TRLR\n";
-            return path;
+            return fileWithConcLines(dir, start, level + " CONC " + std::string(1000, 'w'),
+                                     megabytesLong);
         };
         ChildExport shorter = exportInChild(fileOf(20), "1,2");
         ChildExport longer = exportInChild(fileOf(60), "1,2");
@@ -400,20 +405,14 @@ TEST(Hostile, ATextLongerThanALineIsCutAndCounted) {
     for (const auto& [name, start] : texts) {
         SCOPED_TRACE(name);
         TempDir dir;
+        // Two-byte letters after the seven of "Anfangs": the limit falls
+        // inside one of them.
+        std::string line = "2 CONC ";
+        for (int i = 0; i < 500; ++i)
+            line += "ä";
         auto fileOf = [&](std::size_t megabytesLong) {
-            std::string path = dir.file("conc" + std::to_string(megabytesLong) + ".ged");
-            std::ofstream out(path, std::ios::binary);
-            out << "0 HEAD\n0 @I1@ INDI\n1 NAME Anna /Alt/\n1 BIRT\n2 DATE 1900\n" << start;
-            // Two-byte letters after the seven of "Anfangs": the limit falls
-            // inside one of them.
-            std::string letters;
-            for (int i = 0; i < 500; ++i)
-                letters += "ä";
-            const std::string line = "2 CONC " + letters + "\n";
-            for (std::size_t i = 0; i < megabytesLong * 1000; ++i)
-                out << line;
-            out << "0 @I2@ INDI\n1 NAME Bernd /Bau/\n0 TRLR\n";
-            return path;
+            return fileWithConcLines(dir, std::string("1 BIRT\n2 DATE 1900\n") + start, line,
+                                     megabytesLong);
         };
         ChildExport shorter = exportInChild(fileOf(100), "1,2,3,9,10");
         ChildExport longer = exportInChild(fileOf(200), "1,2,3,9,10");
