@@ -1,6 +1,7 @@
 #include "ExportRun.h"
 
 #include "ProgressText.h"
+#include "TextCuts.h"
 #include "ged/ParallelScan.h"
 #include "ged/SharedTexts.h"
 #include "runtime/AtomicFile.h"
@@ -39,8 +40,9 @@ template <class Step> void onOutput(const std::string& path, Step&& step) {
 class TargetFeed : public RecordHandler {
 public:
     TargetFeed(ExportHost& host, ExportTarget& target, const std::string& output,
-               ExportSteps& steps, ProgressText& progress)
-        : host_(host), target_(target), output_(output), steps_(steps), progress_(progress) {
+               ExportSteps& steps, ProgressText& progress, TextCuts& cuts)
+        : host_(host), target_(target), output_(output), steps_(steps), progress_(progress),
+          cuts_(cuts) {
         familyOutput_ = target.companionFile();
         if (familyOutput_.empty()) familyOutput_ = output;
     }
@@ -68,6 +70,7 @@ public:
             progress_.record(number);
         const FieldSelection fields = boxes();
         onOutput(output_, [&] { target_.write(record, number, fields, steps_); });
+        cuts_.note(record, number, fields);
     }
 
 private:
@@ -85,6 +88,7 @@ private:
     std::string familyOutput_;
     ExportSteps& steps_;
     ProgressText& progress_;
+    TextCuts& cuts_;
     std::int64_t families_ = 0;
 };
 
@@ -161,10 +165,11 @@ void refuseInputAsOutput(const std::string& output, const ExportPaths& paths) {
 
 // Reads the GED file through the scanner into the target.
 std::int32_t feedRecords(LineReader& input, const ExportPaths& paths, ExportHost& host,
-                         ExportTarget& target, ExportSteps& steps, ProgressText& progress) {
+                         ExportTarget& target, ExportSteps& steps, ProgressText& progress,
+                         TextCuts& cuts) {
     const bool texts = exportsTexts(target);
     std::unique_ptr<SharedTexts> shared = sharedTexts(input, paths.GEDFilePath, texts, target);
-    TargetFeed feed(host, target, paths.ExportFilePath, steps, progress);
+    TargetFeed feed(host, target, paths.ExportFilePath, steps, progress, cuts);
     FamilyChoice families{target.writesParents(), target.writesFamilies()};
     return scanRecords(input, feed, texts, shared.get(), defaultBlockSize, coreCount(), families);
 }
@@ -340,7 +345,8 @@ RunOutcome runExport(ExportHost& host, const ExportPaths& paths, ExportTarget& t
                 return refuse(host, target, e, paths.ExportFilePath);
             }
         }
-        std::int32_t count = feedRecords(*input, paths, host, target, steps, progress);
+        TextCuts cuts;
+        std::int32_t count = feedRecords(*input, paths, host, target, steps, progress, cuts);
         if (count == 0) {
             // Not GEDCOM, empty, or only other records: an empty output would
             // look like a successful export.
@@ -351,7 +357,8 @@ RunOutcome runExport(ExportHost& host, const ExportPaths& paths, ExportTarget& t
         }
         onOutput(paths.ExportFilePath, [&] { target.finish(steps); });
         host.setEndEnabled(true);
-        host.setStatus(completionText(target, count) + target.reportCutValues(host));
+        host.setStatus(completionText(target, count) + target.reportCutValues(host) +
+                       cuts.report(host));
         target.afterCompletion(host, steps);
         return RunOutcome::Completed;
     } catch (const RunCancelled&) {

@@ -9,6 +9,8 @@ GEDRecord copyOf(const RecordView& record) {
     GEDRecord copy;
     for (std::size_t i = 0; i < everyField<std::string>.size(); ++i)
         copy.*everyField<std::string>[i] = record.*everyField<std::string_view>[i];
+    copy.NotizCut = record.NotizCut;
+    copy.QuelleCut = record.QuelleCut;
     return copy;
 }
 
@@ -16,6 +18,8 @@ RecordView viewOf(const GEDRecord& record) {
     RecordView view;
     for (std::size_t i = 0; i < everyField<std::string>.size(); ++i)
         view.*everyField<std::string_view>[i] = record.*everyField<std::string>[i];
+    view.NotizCut = record.NotizCut;
+    view.QuelleCut = record.QuelleCut;
     return view;
 }
 

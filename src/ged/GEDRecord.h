@@ -26,6 +26,10 @@ template <class Text> struct BasicRecord {
     Text Eltern;     // ids of the families in which the individual is a child
     Text Vater;      // husband of the parents' family (see RecordScanner)
     Text Mutter;     // wife of the parents' family
+    // Notiz or Quelle was longer than a text is held (RecordScanner::
+    // maxTextLength) and holds only its start.
+    bool NotizCut = false;
+    bool QuelleCut = false;
 
     bool operator==(const BasicRecord&) const = default;
 };

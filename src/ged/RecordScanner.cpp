@@ -4,9 +4,12 @@
 #include "HtmlText.h"
 #include "SharedTexts.h"
 #include "runtime/BlockLines.h"
+#include "runtime/LineReader.h"
 #include "runtime/RuntimeError.h"
 #include "runtime/Text.h"
+#include "runtime/Unicode.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace quarnel {
@@ -578,15 +581,21 @@ void RecordScanner::beginPiece(std::string_view& field, std::size_t& from, bool 
     if (field.empty()) {
         from = 0;
         field = stored ? text : kept(text);
+        // A record's text read by pointer may come a byte longer than held.
+        if (field.size() > maxTextLength) growCut(field, {}, {});
     } else {
         from = field.size() + 2;
-        field = texts_->append(field, "; ", text);
+        grow(field, "; ", text);
+        // A piece a cut leaves nothing of starts at the text's end.
+        from = std::min(from, field.size());
     }
 }
 
 // A piece with all its continuations: written as HTML, it becomes text;
 // empty, it goes with its "; "; in Quelle, a citation given before goes.
 void RecordScanner::closePiece(std::string_view& field, std::size_t from, bool distinct) {
+    // A piece cut off whole leaves a cut text as it stands.
+    if (from >= field.size() && from > 0 && cutOf(field)) return;
     std::string_view piece = field.substr(from);
     bool plain = mayHoldMarkup(piece) && htmlToText(piece, plainScratch_);
     if (plain) piece = plainScratch_;
@@ -646,7 +655,7 @@ void RecordScanner::citedPage(std::string_view value) {
     std::string_view v = TrimBlanksAndTabs(value);
     if (v.empty()) return;
     std::string_view& field = record_->Quelle;
-    field = texts_->append(field, field.size() == sourceFrom_ ? "" : ", ", v);
+    grow(field, field.size() == sourceFrom_ ? "" : ", ", v);
 }
 
 void RecordScanner::date(std::string_view value) {
@@ -676,7 +685,37 @@ void RecordScanner::continuation(std::string_view value, bool newLine) {
 
 // CONC appends its value as it stands, CONT a blank and its value.
 void RecordScanner::continueText(std::string_view& field, std::string_view value, bool newLine) {
-    field = texts_->append(field, newLine ? " " : "", newLine ? unescapedValue(value) : value);
+    grow(field, newLine ? " " : "", newLine ? unescapedValue(value) : value);
+}
+
+static_assert(RecordScanner::maxTextLength == LineReader::maxLineLength,
+              "a text is held as long as a line");
+
+// Notiz or Quelle followed by `a` and `b`, up to maxTextLength.
+void RecordScanner::grow(std::string_view& field, std::string_view a, std::string_view b) {
+    if (field.size() + a.size() + b.size() <= maxTextLength) [[likely]]
+        field = texts_->append(field, a, b);
+    else
+        growCut(field, a, b);
+}
+
+// The start of the longer text, up to a character's end: a byte more is
+// placed than is kept, to tell whether the cut falls inside a character.
+// Once cut, a text takes nothing more, so that its end stays where it was
+// cut rather than gain a later line's first letters.
+void RecordScanner::growCut(std::string_view& field, std::string_view a, std::string_view b) {
+    bool& cut = cutOf(field);
+    if (cut) return;
+    cut = true;
+    const std::size_t room = maxTextLength + 1 - std::min(field.size(), maxTextLength);
+    a = a.substr(0, room);
+    b = b.substr(0, room - a.size());
+    std::string_view whole = field.size() > maxTextLength ? field : texts_->append(field, a, b);
+    field = whole.substr(0, utf8PrefixOfBytes(whole, maxTextLength));
+}
+
+bool& RecordScanner::cutOf(const std::string_view& field) {
+    return &field == &record_->Notiz ? record_->NotizCut : record_->QuelleCut;
 }
 
 } // namespace quarnel

@@ -128,6 +128,10 @@ public:
     // needed.
     bool needsWhole(std::string_view head) const;
 
+    // Notiz and Quelle are held up to the length of the longest line:
+    // beyond it a text is cut, and the record says so (NotizCut, QuelleCut).
+    static constexpr std::size_t maxTextLength = 64u << 20;
+
     std::int32_t RecordCount() const { return RecordCount_; }
     const RecordView& pending() const { return *record_; }
 
@@ -173,6 +177,10 @@ private:
     bool inCitation(const GedLine& g);
     void finishPieces();
     void continueText(std::string_view& field, std::string_view value, bool newLine);
+    void grow(std::string_view& field, std::string_view a, std::string_view b = {});
+    [[gnu::noinline]] void growCut(std::string_view& field, std::string_view a,
+                                   std::string_view b);
+    bool& cutOf(const std::string_view& field);
     void date(std::string_view value);
     void place(std::string_view value);
     void continuation(std::string_view value, bool newLine);

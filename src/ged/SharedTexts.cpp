@@ -188,22 +188,33 @@ bool isTag(const GedLine& g, std::uint32_t key) {
     return g.key == key && g.tag.size() == 4;
 }
 
+// A record's text is held as long as a line, and a byte more: the scanner
+// that takes it then knows that it was cut, and cuts it between characters.
+constexpr std::size_t heldText = LineReader::maxLineLength + 1;
+
+void appendHeld(std::string& text, std::string_view more) {
+    text.append(more.substr(0, heldText - std::min(text.size(), heldText)));
+}
+
 // Appends the value of a CONC (as it stands) or CONT (after a blank) line;
 // false for any other line.
 bool continued(std::string& text, const GedLine& g) {
-    if (isTag(g, tagKey("CONC")))
-        text.append(g.value);
-    else if (isTag(g, tagKey("CONT")))
-        text.append(" ").append(unescapedValue(g.value));
-    else
+    if (isTag(g, tagKey("CONC"))) {
+        appendHeld(text, g.value);
+    } else if (isTag(g, tagKey("CONT"))) {
+        appendHeld(text, " ");
+        appendHeld(text, unescapedValue(g.value));
+    } else {
         return false;
+    }
     return true;
 }
 
 void noteText(LinesFrom& lines, std::string_view own, std::string& text) {
     text.assign(unescapedValue(own));
     std::string_view line;
-    while (lines.next(line)) {
+    // The rest of a note held as far as it may be is not read.
+    while (text.size() < heldText && lines.next(line)) {
         if (isLevelZeroLine(line)) break;
         GedLine g = parseGedLine(line);
         if (g.isLevel('1')) continued(text, g);

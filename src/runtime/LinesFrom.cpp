@@ -28,6 +28,13 @@ LinesFrom::LinesFrom(int fd, std::uint64_t fileSize, std::uint64_t offset,
     if (isUtf16(encoding)) utf16_.emplace(encoding == InputEncoding::Utf16Be);
 }
 
+namespace {
+
+// The longest line with its line end.
+constexpr std::size_t heldBytes = LineReader::maxLineLength + 2;
+
+} // namespace
+
 bool LinesFrom::next(std::string_view& line) {
     for (;;) {
         // A long line arrives in many reads: the search goes on where the
@@ -85,7 +92,10 @@ void LinesFrom::more() {
     std::size_t got = head_.size();
     if (head_.empty()) {
         // A record longer than its head: reads that grow.
-        got = readAt(fd_, piece_.data(), readSize_, offset_, fileSize_);
+        // Never more than the longest line and its CR LF: what is read
+        // has no line end before it yet, else next() would not ask for more.
+        const std::size_t room = heldBytes - std::min(text_.size(), heldBytes - 1);
+        got = readAt(fd_, piece_.data(), std::min(readSize_, room), offset_, fileSize_);
         piece = piece_.data();
         readSize_ = std::min(2 * readSize_, piece_.size());
     }
@@ -119,7 +129,7 @@ void LinesFrom::more() {
 void LinesFrom::roomFor(std::size_t more) {
     std::size_t need = text_.size() + more;
     if (need <= text_.capacity()) return;
-    constexpr std::size_t most = LineReader::maxLineLength + (256 << 10);
+    constexpr std::size_t most = heldBytes;
     // Near the limit, straight to it: each step holds the line twice.
     std::size_t grown = 2 * text_.capacity();
     if (grown + grown / 2 >= LineReader::maxLineLength) grown = most;

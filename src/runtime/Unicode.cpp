@@ -180,6 +180,14 @@ std::size_t cutUnits(std::u16string_view units, std::size_t maxUnits) {
     return n;
 }
 
+std::size_t utf8PrefixOfBytes(std::string_view utf8, std::size_t bytes) {
+    if (utf8.size() <= bytes) return utf8.size();
+    // The first byte left out must start a character.
+    while (bytes > 0 && (static_cast<unsigned char>(utf8[bytes]) & 0xC0) == 0x80)
+        --bytes;
+    return bytes;
+}
+
 std::size_t utf8PrefixOfUnits(std::string_view utf8, std::size_t units) {
     // Never more units than bytes: a text short enough in bytes is whole.
     if (utf8.size() <= units) return utf8.size();

@@ -77,4 +77,8 @@ std::size_t cutUnits(std::u16string_view units, std::size_t maxUnits);
 // most `units` units: a cut there splits neither a character nor a pair.
 std::size_t utf8PrefixOfUnits(std::string_view utf8, std::size_t units);
 
+// The length in bytes of the longest start of utf8 of at most `bytes` bytes
+// that ends between characters.
+std::size_t utf8PrefixOfBytes(std::string_view utf8, std::size_t bytes);
+
 } // namespace quarnel

@@ -253,6 +253,7 @@ TEST(Hostile, AStreamOfShortLinesIsReadInConstantMemory) {
 
 struct ChildExport {
     int exitCode = -1;
+    std::string status;   // the completion text
     std::string messages; // what the run showed, one a line
     long peakKib = 0;
 };
@@ -287,6 +288,7 @@ ChildExport exportInChild(const std::string& path, const std::string& boxes) {
     run.messages = readFile(err);
     std::vector<std::string> lines = splitLines(readFile(out));
     if (lines.size() != 2) throw std::runtime_error("no status and peak");
+    run.status = lines[0];
     run.peakKib = std::stol(lines[1]);
     return run;
 }
@@ -356,6 +358,20 @@ TEST(Hostile, ALongNoteTakesTwiceItsSize) {
                 small.peakKib, note.peakKib, ratio);
 }
 
+// A GED file of two individuals, the first with `context` and then lines
+// `line` of a thousand bytes, as programs write them: each is short, only
+// their sum is `megabytesLong` MB.
+std::string fileWithConcLines(const TempDir& dir, const std::string& context,
+                              const std::string& line, std::size_t megabytesLong) {
+    std::string path = dir.file("conc" + std::to_string(megabytesLong) + ".ged");
+    std::ofstream out(path, std::ios::binary);
+    out << "0 HEAD\n0 @I1@ INDI\n1 NAME Anna /Alt/\n" << context;
+    for (std::size_t i = 0; i < megabytesLong * 1000; ++i)
+        out << line << '\n';
+    out << "0 @I2@ INDI\n1 NAME Bernd /Bau/\n0 TRLR\n";
+    return path;
+}
+
 // A note or source of many CONC lines that no box exports is read past: the
 // run's memory does not grow with it (20 MB against 60 MB, a ratio in one run).
 TEST(Hostile, ATextNobodyExportsIsNotHeld) {
@@ -364,19 +380,10 @@ TEST(Hostile, ATextNobodyExportsIsNotHeld) {
     for (const auto& [name, start] : texts) {
         SCOPED_TRACE(name);
         TempDir dir;
+        const std::string level = std::string(start).find("SOUR") != std::string::npos ? "3" : "2";
         auto fileOf = [&](std::size_t megabytesLong) {
-            std::string path = dir.file("conc" + std::to_string(megabytesLong) + ".ged");
-            std::ofstream out(path, std::ios::binary);
-            out << "0 HEAD\n0 @I1@ INDI\n1 NAME Anna /Alt/\n" << start;
-            const std::string level =
-                std::string(start).find("SOUR") != std::string::npos ? "3" : "2";
-            // Lines of a thousand letters, as programs write them: each is
-            // short, only their sum is long.
-            const std::string line = level + " CONC " + std::string(1000, 'w') + "\n";
-            for (std::size_t i = 0; i < megabytesLong * 1000; ++i)
-                out << line;
-            out << "0 @I2@ INDI\n1 NAME Bernd /Bau/\n0 TRLR\n";
-            return path;
+            return fileWithConcLines(dir, start, level + " CONC " + std::string(1000, 'w'),
+                                     megabytesLong);
         };
         ChildExport shorter = exportInChild(fileOf(20), "1,2");
         ChildExport longer = exportInChild(fileOf(60), "1,2");
@@ -384,6 +391,44 @@ TEST(Hostile, ATextNobodyExportsIsNotHeld) {
         EXPECT_EQ(longer.exitCode, 0) << longer.messages;
         EXPECT_LE(longer.peakKib, shorter.peakKib + 4 * kib);
         std::printf("Spitzenspeicher %s: 20 MB %ld KiB, 60 MB %ld KiB\n", name, shorter.peakKib,
+                    longer.peakKib);
+    }
+}
+
+// A note or source of CONC lines longer than a line may be is held up to
+// that length and cut there, between two characters, and counted: the
+// person's other fields are still exported, and the run's memory does not
+// grow with the text (100 MB against 200 MB, a ratio in one run).
+TEST(Hostile, ATextLongerThanALineIsCutAndCounted) {
+    const std::pair<const char*, const char*> texts[] = {{"Notiz", "1 NOTE Anfangs\n"},
+                                                         {"Quelle", "1 SOUR Anfangs\n"}};
+    for (const auto& [name, start] : texts) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        // Two-byte letters after the seven of "Anfangs": the limit falls
+        // inside one of them.
+        std::string line = "2 CONC ";
+        for (int i = 0; i < 500; ++i)
+            line += "ä";
+        auto fileOf = [&](std::size_t megabytesLong) {
+            return fileWithConcLines(dir, std::string("1 BIRT\n2 DATE 1900\n") + start, line,
+                                     megabytesLong);
+        };
+        ChildExport shorter = exportInChild(fileOf(100), "1,2,3,9,10");
+        ChildExport longer = exportInChild(fileOf(200), "1,2,3,9,10");
+        for (const ChildExport* run : {&shorter, &longer}) {
+            EXPECT_EQ(run->exitCode, 0) << run->messages;
+            EXPECT_EQ(run->status, "Ausgabedatei : 2 Datensätze exportiert, 1 Wert auf 64 MiB gekürzt");
+            // 7 letters and the two-byte ones that fit whole into 64 MiB.
+            const std::size_t kept = 7 + (LineReader::maxLineLength - 7) / 2;
+            EXPECT_EQ(run->messages, std::string(name) + " 1 gekürzt " + std::to_string(kept) + "\n");
+        }
+        EXPECT_LE(longer.peakKib, shorter.peakKib + 4 * kib);
+        // The text held as it grows, and the line written: a few times the
+        // limit, whatever the input.
+        EXPECT_LE(static_cast<double>(longer.peakKib * kib),
+                  (sanitized ? 4.0 : 3.5) * static_cast<double>(LineReader::maxLineLength));
+        std::printf("Spitzenspeicher %s: 100 MB %ld KiB, 200 MB %ld KiB\n", name, shorter.peakKib,
                     longer.peakKib);
     }
 }
