@@ -99,7 +99,7 @@ std::string completionText(const ExportTarget& target, std::int64_t count) {
     if (target.writesFamilies()) {
         text += ", ";
         appendGrouped(text, target.familiesKept());
-        text += " Familien";
+        text += target.familiesKept() == 1 ? " Familie" : " Familien";
     }
     return text;
 }

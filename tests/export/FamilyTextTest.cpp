@@ -79,6 +79,20 @@ TEST(FamilyText, ParentsColumnsAndFamiliesFile) {
     EXPECT_EQ(run.host.lastStatus(), "Ausgabedatei : 5 Datensätze exportiert, 2 Familien");
 }
 
+// The families are counted as the individuals are, "1 Familie" for one.
+TEST(FamilyText, TheCompletionTextCountsTheFamilies) {
+    for (const auto& [ged, status] :
+         {std::pair{"0 @I1@ INDI\n1 NAME A /B/\n0 @F1@ FAM\n1 HUSB @I1@\n",
+                    "Ausgabedatei : 1 Datensätze exportiert, 1 Familie"},
+          std::pair{"0 @I1@ INDI\n1 NAME A /B/\n", "Ausgabedatei : 1 Datensätze exportiert, 0 Familien"}}) {
+        FamilyRun run(boxes({1, 2, 12}));
+        run.paths.GEDFilePath = run.dir.file("f.ged");
+        writeFile(run.paths.GEDFilePath, std::string("0 HEAD\n") + ged + "0 TRLR\n");
+        EXPECT_EQ(run.go(), RunOutcome::Completed);
+        EXPECT_EQ(run.host.lastStatus(), status);
+    }
+}
+
 // "Quellen" gets the "#" it lacks as the last label once labels follow it.
 TEST(FamilyText, SourcesBeforeTheParentsKeepTheColumnsApart) {
     FamilyRun run(boxes({1, 2, 10, 11}));
