@@ -178,20 +178,9 @@ void CsvTarget::finish(ExportSteps& steps) {
 
 void CsvTarget::abandon() noexcept {
     if (placed_) return;
-    for (File& file : files_) {
-        ByteSink* sink = file.sink ? file.sink.get() : callerSink_;
-        LineWriter& writer = file.table->writer();
-        try {
-            writer.flush();
-        } catch (...) {
-            // The device refuses the rest: the whole rows that reached it
-            // stay, the start of a row that did not get through goes.
-            try {
-                sink->cutBack(writer.tornBytes());
-            } catch (...) {
-            }
-        }
-    }
+    // The whole rows that reached the device stay.
+    for (File& file : files_)
+        file.table->writer().flushWholeLines();
     // Without a row of an individual every old file stays as it was.
     if (recordsKept() == 0) return discardEmpty();
     for (File& file : files_) {

@@ -259,17 +259,7 @@ void TextTarget::finish(ExportSteps& steps) {
 }
 
 void TextTarget::File::flushWhatItCan() noexcept {
-    if (closed) return;
-    try {
-        if (writer) writer->flush();
-    } catch (...) {
-        // The device refuses the rest; the whole lines that reached it stay,
-        // the start of a line that did not get through goes again.
-        try {
-            sink->cutBack(writer->tornBytes());
-        } catch (...) {
-        }
-    }
+    if (!closed && writer) writer->flushWholeLines();
 }
 
 void TextTarget::File::close() noexcept {

@@ -4,6 +4,17 @@
 
 namespace quarnel {
 
+void LineWriter::flushWholeLines() noexcept {
+    try {
+        flush();
+    } catch (...) {
+        try {
+            sink_.cutBack(torn_);
+        } catch (...) {
+        }
+    }
+}
+
 void LineWriter::flush() {
     std::size_t done = 0;
     try {

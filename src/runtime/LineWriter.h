@@ -32,6 +32,11 @@ public:
     // Hands the buffer to the sink. On failure the unwritten rest stays
     // buffered and the error is raised.
     void flush();
+    // For a run that ends early: hands the buffer to the sink as far as the
+    // sink takes it; where it refuses the rest, the start of a line that got
+    // through in part is cut off again, so that the whole lines stay. Never
+    // throws.
+    void flushWholeLines() noexcept;
 
     // Lines that reached the sink completely.
     std::int64_t linesWritten() const { return linesWritten_; }
