@@ -16,6 +16,11 @@ std::string temporaryFolder() {
     return folder && *folder ? folder : "/tmp";
 }
 
+// The error names the folder as what it is: the user did not choose it.
+RuntimeError inFolder(const RuntimeError& e, const std::string& folder) {
+    return fileError(e.number(), folder, "temporärer Ordner");
+}
+
 } // namespace
 
 ScratchFile::ScratchFile() : folder_(temporaryFolder()) {
@@ -25,7 +30,7 @@ ScratchFile::ScratchFile() : folder_(temporaryFolder()) {
     // remove it again.
     std::string name = folder_ + "/.quarnel-XXXXXX";
     fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd_ < 0) throw errorFromErrno(errno, folder_);
+    if (fd_ < 0) throw inFolder(errorFromErrno(errno), folder_);
     ::unlink(name.c_str());
 }
 
@@ -41,7 +46,7 @@ std::size_t ScratchFile::write(std::string_view data) {
             return static_cast<std::size_t>(n);
         }
         if (n < 0 && errno == EINTR) continue;
-        throw errorFromWrite(n < 0 ? errno : ENOSPC, fd_, folder_);
+        throw inFolder(errorFromWrite(n < 0 ? errno : ENOSPC, fd_, folder_), folder_);
     }
 }
 
@@ -52,7 +57,7 @@ std::size_t ScratchFile::readAt(std::uint64_t offset, char* into, std::size_t si
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw errorFromErrno(errno, folder_);
+            throw inFolder(errorFromErrno(errno), folder_);
         }
         done += static_cast<std::size_t>(n);
     }

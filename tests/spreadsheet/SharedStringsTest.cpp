@@ -80,7 +80,7 @@ TEST(SharedStrings, KnownTextsAreFoundAgainWhileThereIsRoomForThem) {
     EXPECT_NE(strings.add(longText).index, first); // long texts are not looked for
 
     std::vector<std::string> texts;
-    for (std::size_t i = 0; texts.size() * 24 < 2 * SharedStrings::KnownBytes; ++i)
+    for (std::size_t i = 0; texts.size() < 2 * SharedStrings::MostKnown; ++i)
         texts.push_back("Person " + std::to_string(i) + " in Köln");
     std::vector<std::uint32_t> indexes;
     for (const std::string& t : texts)

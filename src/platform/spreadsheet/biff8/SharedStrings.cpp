@@ -194,9 +194,13 @@ const SharedStrings::Known* SharedStrings::find(std::string_view utf8, std::uint
 }
 
 void SharedStrings::remember(std::string_view utf8, std::uint32_t hash, Entry entry) {
-    std::size_t kept = known_.size() + knowns_.size() * sizeof(Known) +
-                       slots_.size() * sizeof(std::uint64_t);
-    if (kept + utf8.size() + sizeof(Known) > KnownBytes) return;
+    if (knowns_.size() == MostKnown || known_.size() + utf8.size() > KnownBytes) return;
+    if (knowns_.empty()) {
+        // Room for all at once: grown by doubling, the two copies of a
+        // moment would take twice as much.
+        knowns_.reserve(MostKnown);
+        known_.reserve(KnownBytes);
+    }
     if (2 * (knowns_.size() + 1) > slots_.size()) growSlots();
     knowns_.push_back({static_cast<std::uint32_t>(known_.size()),
                        static_cast<std::uint32_t>(utf8.size()), entry});

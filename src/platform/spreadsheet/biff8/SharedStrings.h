@@ -15,17 +15,19 @@ namespace quarnel::spreadsheet::biff8 {
 // by index. The table is written as it grows, to a scratch file and already
 // in the file's form (the SST record and its CONTINUE records), so that a
 // workbook of any size holds only the texts it knows again: a text met
-// before is found by its UTF-8 bytes while those known fill at most
-// KnownBytes; past that, a new text that recurs is stored again, which the
-// file format allows.
+// before is found by its UTF-8 bytes while the table knows fewer than
+// MostKnown texts of KnownBytes together; past that, a new text that recurs
+// is stored again, which the file format allows.
 //
 // A text never splits inside its length and option bytes, nor between the two
 // halves of a surrogate pair; where it continues in a CONTINUE record, the
 // option byte is repeated there.
 class SharedStrings {
 public:
-    // What the table keeps of the texts it finds again, in bytes.
-    static constexpr std::size_t KnownBytes = 4 << 20;
+    // What the table keeps of the texts it finds again: with their entries
+    // and the table that finds them, 4.5 MiB.
+    static constexpr std::size_t MostKnown = 65536;
+    static constexpr std::size_t KnownBytes = 2 << 20;
     // Texts longer than this, in UTF-8 bytes, are not looked for again:
     // names, places and dates recur, long texts seldom do.
     static constexpr std::size_t LongestKnown = 255;

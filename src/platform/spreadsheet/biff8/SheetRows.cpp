@@ -15,8 +15,8 @@ namespace {
 // format, text and width, all little-endian.
 constexpr std::size_t RowHead = 4;
 constexpr std::size_t CellSize = 10;
-// Written in pieces this large: a few thousand rows.
-constexpr std::size_t WriteAt = 1 << 20;
+// Written in pieces this large: a thousand rows.
+constexpr std::size_t WriteAt = 256 * 1024;
 constexpr std::size_t ReadPiece = 64 * 1024;
 
 std::uint16_t get16(const char* p) {
