@@ -303,8 +303,10 @@ TEST(Workbook, AFailedSaveLeavesTheOldFile) {
     writeFile(path, "alte Arbeitsmappe");
     Application app;
     auto sheet = app.workbooks().add().worksheets(1);
+    // Few texts: the limit is met by the file saved, not by the application's
+    // own scratch files.
     for (int r = 1; r <= 2000; ++r)
-        sheet.cells(r, 1).setValue("Zeile " + std::to_string(r));
+        sheet.cells(r, 1).setValue("Zeile " + std::to_string(r % 10));
     try {
         FileSizeLimit limit(8192);
         app.activeWorkbook().saveAs(path);
