@@ -258,9 +258,11 @@ struct ChildExport {
     long peakKib = 0;
 };
 
-// Exports `path` as text with the fields `boxes` into nothing, in a fresh
-// process, and returns its messages and peak memory.
-ChildExport exportInChild(const std::string& path, const std::string& boxes) {
+// Exports `path` as text with the fields `boxes` into nothing (or into the
+// workbook `workbook`), in a fresh process, and returns its messages and
+// peak memory.
+ChildExport exportInChild(const std::string& path, const std::string& boxes,
+                          std::string workbook = {}) {
     TempDir dir;
     std::string out = dir.file("out.txt");
     std::string err = dir.file("err.txt");
@@ -271,7 +273,8 @@ ChildExport exportInChild(const std::string& path, const std::string& boxes) {
     std::string program = HOSTILE_STREAM_EXPORT;
     std::string file = path;
     std::string fields = boxes;
-    std::vector<char*> argv = {program.data(), file.data(), fields.data(), nullptr};
+    std::vector<char*> argv = {program.data(), file.data(), fields.data(), nullptr, nullptr};
+    if (!workbook.empty()) argv[3] = workbook.data();
     std::vector<std::string> env = childEnvironment();
     std::vector<char*> envp;
     for (std::string& var : env)
@@ -468,6 +471,46 @@ TEST(Hostile, ALineOverTheLimitEndsTheRunWithItsNumber) {
         EXPECT_LT(run.peakKib * kib, static_cast<long>(2 * LineReader::maxLineLength));
         std::printf("Spitzenspeicher %s: %ld KiB\n", c.name, run.peakKib);
     }
+}
+
+// ---- the workbook ------------------------------------------------------------------
+
+// `count` individuals whose names, dates and places seldom repeat, as a
+// workbook gets them from a large family tree.
+std::string fileOfPersons(const TempDir& dir, int count) {
+    std::string path = dir.file("personen" + std::to_string(count) + ".ged");
+    std::ofstream out(path, std::ios::binary);
+    out << "0 HEAD\n1 CHAR UTF-8\n";
+    for (int i = 1; i <= count; ++i) {
+        out << "0 @I" << i << "@ INDI\n1 NAME Vorname" << i % 5000 << " /Nachname" << i << "/\n"
+            << "1 SEX " << (i % 2 ? "M" : "F") << "\n1 BIRT\n2 DATE " << 1 + i % 28 << " MAR "
+            << 1500 + i % 500 << "\n2 PLAC Ort " << i * 7 % 100000 << "\n1 DEAT\n2 DATE "
+            << 1600 + i % 400 << "\n1 OCCU Beruf " << i % 3000 << "\n";
+    }
+    out << "0 TRLR\n";
+    return path;
+}
+
+// The workbook's rows and texts wait in files, not in memory: what the
+// workbook adds to the text export of the same file stays the same for ten
+// times the individuals on several sheets, and small.
+TEST(Hostile, TheWorkbooksMemoryDoesNotGrowWithTheIndividuals) {
+    if (sanitized) GTEST_SKIP() << "peak memory is measured in the build without sanitizers";
+    TempDir dir;
+    long share[2] = {};
+    int counts[2] = {15000, 150000};
+    for (int i = 0; i < 2; ++i) {
+        std::string file = fileOfPersons(dir, counts[i]);
+        ChildExport text = exportInChild(file, "1,2,3,5,6,7");
+        ChildExport book = exportInChild(file, "1,2,3,5,6,7", dir.file("b" + std::to_string(i) + ".xls"));
+        EXPECT_EQ(book.status, "Ausgabedatei : " + formatGrouped(counts[i]) + " Datensätze exportiert")
+            << book.messages;
+        share[i] = book.peakKib - text.peakKib;
+        std::printf("Spitzenspeicher bei %d Personen: Text %ld KiB, .xls %ld KiB\n", counts[i],
+                    text.peakKib, book.peakKib);
+    }
+    EXPECT_LE(share[1], share[0] + 2 * kib);
+    EXPECT_LE(share[1], 12 * kib);
 }
 
 } // namespace

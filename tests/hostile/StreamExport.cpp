@@ -1,9 +1,11 @@
 // Exports a GED file (or FIFO) as text into nothing and prints the completion
 // text and its own peak memory in KiB (VmHWM: getrusage would also count the
 // memory of the process that started it, from before the exec). Messages go
-// to stderr. BOXES: the fields, as "1,2,9"; the default ones without.
-//   hostile_stream_export FILE [BOXES]
+// to stderr. BOXES: the fields, as "1,2,9"; the default ones without. With
+// WORKBOOK, the export goes there as an .xls workbook instead.
+//   hostile_stream_export FILE [BOXES [WORKBOOK]]
 
+#include "export/ExcelExport.h"
 #include "export/ExportHost.h"
 #include "export/TextExport.h"
 #include "runtime/ByteSink.h"
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 
 namespace {
@@ -53,9 +56,9 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 3) return 2;
+    if (argc < 2 || argc > 4) return 2;
     QuietHost host;
-    if (argc == 3) {
+    if (argc >= 3) {
         host.boxes = FieldSelection();
         for (const char* p = argv[2]; *p;) {
             char* end;
@@ -65,8 +68,12 @@ int main(int argc, char** argv) {
         }
     }
     Discard sink;
-    TextTarget target(sink);
-    RunOutcome outcome = runExport(host, {argv[1], ""}, target);
+    std::unique_ptr<ExportTarget> target;
+    if (argc == 4)
+        target = excelTarget(host, argv[3]);
+    else
+        target = std::make_unique<TextTarget>(sink);
+    RunOutcome outcome = runExport(host, {argv[1], argc == 4 ? argv[3] : ""}, *target);
     long peakKib = -1;
     std::ifstream proc("/proc/self/status");
     for (std::string line; std::getline(proc, line);)

@@ -1,9 +1,11 @@
 #include "platform/spreadsheet/biff8/SharedStrings.h"
 
+#include "platform/spreadsheet/ApplicationError.h"
+#include "platform/spreadsheet/ArialMetrics.h"
 #include "platform/spreadsheet/Utf16.h"
+#include "runtime/ScratchFile.h"
 
 #include <gtest/gtest.h>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -11,70 +13,84 @@ namespace quarnel::test {
 namespace {
 
 using spreadsheet::toUtf16;
+using spreadsheet::biff8::RecordStream;
 using spreadsheet::biff8::SharedStrings;
 
-// What a cell would get: the UTF-8 bytes first, the table on a miss.
-std::uint32_t cellIndex(SharedStrings& strings, std::string_view utf8) {
-    std::uint32_t index = strings.find(utf8);
-    return index != SharedStrings::NotFound ? index : strings.add(toUtf16(utf8), utf8);
+std::string repeated(std::string_view piece, std::size_t times) {
+    std::string s;
+    for (std::size_t i = 0; i < times; ++i)
+        s += piece;
+    return s;
 }
 
-// Bytes that are no UTF-8 become U+FFFD, one for each maximal bad part (the
-// overlong C0 AF is two): found by their bytes or not, they must share the
-// one text of the table.
-TEST(SharedStrings, BytesFindTheIndexTheTableGives) {
+// The table is kept in a file in the form it is saved in, CONTINUE records
+// and all: every text must read back from there as it went in, with the
+// width it was measured at, before and after the table was written out.
+TEST(SharedStrings, TextsReadBackFromTheirRecords) {
+    std::vector<std::string> texts = {
+        "Müller",
+        "\xFF",     // no UTF-8: U+FFFD
+        "\xC0\xAF", // overlong: two U+FFFD
+        "Mu\xCC\x88ller",
+        repeated("Ж", 32767),       // over several CONTINUE records, two bytes a unit
+        repeated("é", 9001),        // one byte a unit
+        repeated("😀", 16383) + "a", // pairs across the records' ends
+        "a",
+    };
     SharedStrings strings;
-    std::vector<std::string> texts = {"Müller",         "\xFF",         "M\xC3\xBCller",
-                                      "\xFE",           "\xEF\xBF\xBD", "\xC0\xAF",
-                                      "Mu\xCC\x88ller", "\xFF",         "A",
-                                      "Müller",         "\xFE",         "a"};
-    for (const std::string& t : texts) {
-        std::uint32_t byBytes = cellIndex(strings, t);
-        EXPECT_EQ(byBytes, strings.add(toUtf16(t))) << t;
-        EXPECT_EQ(strings[byBytes], toUtf16(t)) << t;
+    std::vector<SharedStrings::Entry> entries;
+    for (const std::string& t : texts)
+        entries.push_back(strings.add(t));
+    ScratchFile saved;
+    RecordStream out(saved);
+    strings.writeTo(out, 0);
+    out.flush();
+    // Texts added after a save continue the table.
+    for (int i = 0; i < 300; ++i) {
+        texts.push_back(repeated("ü", static_cast<std::size_t>(i)) + std::to_string(i));
+        entries.push_back(strings.add(texts.back()));
     }
-    // Müller, U+FFFD, U+FFFD U+FFFD, decomposed Müller, A, a.
-    EXPECT_EQ(strings.size(), 6u);
-}
-
-TEST(SharedStrings, UnknownBytesAreNotFound) {
-    SharedStrings strings;
-    EXPECT_EQ(strings.find("Köln"), SharedStrings::NotFound);
-    strings.add(toUtf16("Köln"));
-    // Added without its bytes: only the table knows it.
-    EXPECT_EQ(strings.find("Köln"), SharedStrings::NotFound);
-    std::uint32_t index = strings.add(toUtf16("Köln"), "Köln");
-    EXPECT_EQ(strings.find("Köln"), index);
-    EXPECT_EQ(strings.find("Köl"), SharedStrings::NotFound);
-    EXPECT_EQ(strings.find("Kölnx"), SharedStrings::NotFound);
-}
-
-// More texts than are remembered, of every length around the hash's word
-// size and past what an entry holds: the bytes find a text's own index or
-// nothing, never another text's, and the text added last is found.
-TEST(SharedStrings, BytesNeverFindAnotherText) {
-    SharedStrings strings;
-    std::vector<std::string> texts;
-    for (int i = 0; i < 20000; ++i)
-        texts.push_back(std::string(static_cast<std::size_t>(i % 31), 'x') +
-                        std::to_string(i % 500));
-    std::vector<std::uint32_t> indexes;
-    std::size_t found = 0;
-    for (const std::string& t : texts) {
-        indexes.push_back(cellIndex(strings, t));
-        EXPECT_EQ(strings[indexes.back()], toUtf16(t)) << t;
-        if (t.size() <= SharedStrings::LongestRemembered) {
-            EXPECT_EQ(strings.find(t), indexes.back()) << t;
-        }
-    }
+    ASSERT_EQ(strings.size(), texts.size());
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        std::uint32_t index = strings.find(texts[i]);
-        if (index == SharedStrings::NotFound) continue;
-        ++found;
-        EXPECT_EQ(index, indexes[i]) << texts[i];
+        std::u16string expected = toUtf16(texts[i]);
+        EXPECT_EQ(entries[i].index, i) << i;
+        EXPECT_EQ(strings[entries[i].index], expected) << i;
+        EXPECT_EQ(entries[i].units, spreadsheet::arial::textUnits(expected)) << i;
     }
-    EXPECT_GT(found, 0u);
-    EXPECT_EQ(strings.size(), std::set<std::string>(texts.begin(), texts.end()).size());
+}
+
+TEST(SharedStrings, ATextPastTheCellLimitIsRefused) {
+    SharedStrings strings;
+    strings.add("a");
+    EXPECT_THROW(strings.add(repeated("Ж", 32768)), RuntimeError);
+    EXPECT_EQ(strings.size(), 1u);
+    EXPECT_EQ(strings.add("b").index, 1u);
+    EXPECT_EQ(strings[1], u"b");
+}
+
+// Names and places recur: found again by their bytes, they take no new
+// entry, until the texts known fill what the table keeps of them. Past that
+// a new text that recurs is stored again, and each entry still holds it.
+TEST(SharedStrings, KnownTextsAreFoundAgainWhileThereIsRoomForThem) {
+    SharedStrings strings;
+    EXPECT_EQ(strings.add("Köln").index, strings.add("Köln").index);
+    EXPECT_NE(strings.add("Köln").index, strings.add("Kölnx").index);
+    std::string longText(SharedStrings::LongestKnown + 1, 'x');
+    std::uint32_t first = strings.add(longText).index;
+    EXPECT_NE(strings.add(longText).index, first); // long texts are not looked for
+
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; texts.size() < 2 * SharedStrings::MostKnown; ++i)
+        texts.push_back("Person " + std::to_string(i) + " in Köln");
+    std::vector<std::uint32_t> indexes;
+    for (const std::string& t : texts)
+        indexes.push_back(strings.add(t).index);
+    EXPECT_EQ(strings.add(texts.front()).index, indexes.front());
+    std::uint32_t again = strings.add(texts.back()).index;
+    EXPECT_NE(again, indexes.back());
+    EXPECT_EQ(strings[again], toUtf16(texts.back()));
+    EXPECT_EQ(strings[indexes.back()], toUtf16(texts.back()));
+    EXPECT_EQ(strings[indexes[texts.size() / 2]], toUtf16(texts[texts.size() / 2]));
 }
 
 } // namespace

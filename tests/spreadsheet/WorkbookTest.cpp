@@ -198,6 +198,73 @@ TEST(Workbook, AutoFitGivesEachColumnItsLongestText) {
     EXPECT_TRUE(workbookMatches(path, {{{"Tabelle1", rows, {}, true}}, 0}));
 }
 
+// A workbook keeps a few thousand rows in memory and the others in a file:
+// rows read back from there, changed there and finished there must be as
+// rows that stayed. Two sheets, written one after the other, then the first
+// changed again.
+TEST(Workbook, RowsKeptInTheFileAreReadChangedAndFinishedAsTheOthers) {
+    const int rowCount = 3 * static_cast<int>(spreadsheet::biff8::RowFile::RowsInMemory) + 77;
+    std::vector<std::vector<std::string>> first, second;
+    for (int r = 1; r <= rowCount; ++r) {
+        std::string n = std::to_string(r);
+        first.push_back({"I" + n, r % 7 ? "Müller" : "Maximilian-Ferdinand von " + n,
+                         r % 1000 == 0 ? repeated("Ж", 130) + n : "", "1850-03-" + n});
+        second.push_back({"F" + n});
+    }
+    TempDir dir;
+    std::string path = dir.file("gross.xls");
+    Application app;
+    auto book = app.workbooks().add();
+    auto fill = [](spreadsheet::Worksheet sheet, const std::vector<std::vector<std::string>>& rows) {
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            for (std::size_t c = 0; c < rows[r].size(); ++c)
+                sheet.cells(static_cast<std::int32_t>(r + 1), static_cast<std::int16_t>(c + 1))
+                    .setValue(rows[r][c]);
+    };
+    fill(book.worksheets(1), first);
+    book.worksheets().add();
+    fill(book.worksheets(2), second);
+    auto sheet = book.worksheets(1);
+    sheet.activate();
+    // Read back from the file, and changed there.
+    EXPECT_EQ(sheet.cells(1, 1).value(), "I1");
+    EXPECT_EQ(sheet.cells(7000, 2).value(), "Maximilian-Ferdinand von 7000");
+    EXPECT_EQ(sheet.cells(3000, 3).value(), repeated("Ж", 130) + "3000");
+    sheet.cells(5, 1).setValue("neu");
+    first[4][0] = "neu";
+    sheet.cells(9000, 3).setValue("spät");
+    first[8999][2] = "spät";
+    EXPECT_EQ(sheet.cells(5, 1).value(), "neu");
+    EXPECT_EQ(sheet.cells(6, 1).value(), "I6");
+    // A column's format reaches every row; then the finish over all of them.
+    app.columns("D:D").select();
+    app.selection().setNumberFormat("@");
+    std::string last = std::to_string(rowCount);
+    sheet.range("A1:D" + last).select();
+    sheet.pageSetup().setPrintArea("$A$1:$D$" + last);
+    app.selection().font().setName("Arial");
+    app.selection().font().setSize(8);
+    app.selection().columns().autoFit();
+    app.selection().setRowHeight(12);
+    sheet.range("B2").select();
+    app.activeWindow().setFreezePanes(true);
+    EXPECT_EQ(sheet.cells(2, 4).numberFormat(), "@");
+    EXPECT_EQ(sheet.cells(2, 1).font().size(), 8);
+    book.worksheets(2).activate();
+    book.worksheets(2).range("A1:A" + last).select();
+    app.selection().font().setSize(11);
+    book.saveAs(path);
+    EXPECT_EQ(sheet.cells(2, 1).font().size(), 8);
+    EXPECT_EQ(book.worksheets(2).cells(2, 1).font().size(), 11);
+    EXPECT_TRUE(workbookMatches(path, {{{"Tabelle1", first, {3}, true},
+                                        {"Tabelle2", second, {}, false}},
+                                       1}));
+    // A change after the save reaches the rows in the file too.
+    sheet.range("A2:A3").font().setSize(10);
+    EXPECT_EQ(sheet.cells(2, 1).font().size(), 10);
+    EXPECT_EQ(sheet.cells(4, 1).font().size(), 8);
+}
+
 TEST(Workbook, NewSheetsAreNumberedAndTheActiveOneIsShown) {
     TempDir dir;
     std::string path = dir.file("sheets.xls");
@@ -236,8 +303,10 @@ TEST(Workbook, AFailedSaveLeavesTheOldFile) {
     writeFile(path, "alte Arbeitsmappe");
     Application app;
     auto sheet = app.workbooks().add().worksheets(1);
+    // Few texts: the limit is met by the file saved, not by the application's
+    // own scratch files.
     for (int r = 1; r <= 2000; ++r)
-        sheet.cells(r, 1).setValue("Zeile " + std::to_string(r));
+        sheet.cells(r, 1).setValue("Zeile " + std::to_string(r % 10));
     try {
         FileSizeLimit limit(8192);
         app.activeWorkbook().saveAs(path);

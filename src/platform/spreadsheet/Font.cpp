@@ -27,13 +27,13 @@ void Font::setSize(double points) {
 }
 
 std::string Font::name() const {
-    const auto& sheet = book_->sheets[sheet_];
+    auto& sheet = book_->sheets[sheet_];
     return book_->fonts[book_->formats[shownFormat(sheet, area_.firstRow, area_.firstColumn)].font]
         .name;
 }
 
 double Font::size() const {
-    const auto& sheet = book_->sheets[sheet_];
+    auto& sheet = book_->sheets[sheet_];
     auto format = book_->formats[shownFormat(sheet, area_.firstRow, area_.firstColumn)];
     return book_->fonts[format.font].height / 20.0;
 }

@@ -2,7 +2,6 @@
 
 #include "CellReference.h"
 
-#include <algorithm>
 #include <vector>
 
 namespace quarnel::spreadsheet {
@@ -13,19 +12,26 @@ using biff8::CellFormat;
 using biff8::SheetData;
 using biff8::WorkbookData;
 
-const Cell* findCell(const SheetData& sheet, int r, int c) {
-    if (r >= static_cast<int>(sheet.rows.size())) return nullptr;
-    const auto& cells = sheet.rows[r].cells;
-    return c < static_cast<int>(cells.size()) ? &cells[c] : nullptr;
+namespace {
+
+// Rows are mostly filled one after the other, cell by cell: room for this
+// many cells at once spares a row most of its regrowing.
+constexpr std::size_t CellsAtOnce = 16;
+
+} // namespace
+
+const Cell* findCell(SheetData& sheet, int r, int c) {
+    const biff8::Row* row = sheet.rows.find(r);
+    if (!row) return nullptr;
+    return c < static_cast<int>(row->cells.size()) ? &row->cells[c] : nullptr;
 }
 
-Cell& touchCell(SheetData& sheet, int r, int c) {
-    if (r >= static_cast<int>(sheet.rows.size())) sheet.rows.resize(r + 1);
-    auto& cells = sheet.rows[r].cells;
+Cell& touchCell(WorkbookData& book, std::size_t sheetIndex, int r, int c) {
+    book.makeRoom(sheetIndex);
+    SheetData& sheet = book.sheets[sheetIndex];
+    auto& cells = sheet.rows.touch(r).cells;
     if (c >= static_cast<int>(cells.size())) {
-        // Rows are mostly filled one after the other, cell by cell: room for
-        // as many cells as the row above spares the row its regrowing.
-        if (cells.empty() && r > 0) cells.reserve(sheet.rows[r - 1].cells.size());
+        if (cells.empty()) cells.reserve(CellsAtOnce);
         if (c == static_cast<int>(cells.size()))
             cells.emplace_back(); // the common case, without resize's general path
         else
@@ -36,7 +42,7 @@ Cell& touchCell(SheetData& sheet, int r, int c) {
     return cell;
 }
 
-std::uint16_t shownFormat(const SheetData& sheet, int r, int c) {
+std::uint16_t shownFormat(SheetData& sheet, int r, int c) {
     const Cell* cell = findCell(sheet, r, c);
     return cell && cell->present() ? cell->format : sheet.columns[c].format;
 }
@@ -45,7 +51,8 @@ void restyle(WorkbookData& book, std::size_t sheetIndex, const Area& area,
              const std::function<void(CellFormat&)>& change) {
     // Formats are few; each old one maps to its new one once. Cells next to
     // each other mostly share their format: the last mapping is at hand.
-    std::vector<int> changed(book.formats.size(), -1);
+    std::size_t formats = book.formats.size();
+    std::vector<int> changed(formats, -1);
     std::uint16_t lastOld = Cell::Absent, lastNew = 0;
     auto restyled = [&](std::uint16_t old) {
         if (old == lastOld) return lastNew;
@@ -60,25 +67,16 @@ void restyle(WorkbookData& book, std::size_t sheetIndex, const Area& area,
         return lastNew;
     };
     SheetData& sheet = book.sheets[sheetIndex];
-    if (wholeColumns(area)) {
-        for (int c = area.firstColumn; c <= area.lastColumn; ++c)
+    biff8::RowChange rows;
+    rows.area = area;
+    rows.wholeColumns = wholeColumns(area);
+    for (int c = area.firstColumn; c <= area.lastColumn; ++c) {
+        if (rows.wholeColumns)
             sheet.columns[c].format = restyled(sheet.columns[c].format);
-        for (auto& row : sheet.rows) {
-            int end = std::min(area.lastColumn + 1, static_cast<int>(row.cells.size()));
-            for (int c = area.firstColumn; c < end; ++c)
-                if (row.cells[c].present()) row.cells[c].format = restyled(row.cells[c].format);
-        }
-        return;
+        else
+            rows.blankFormats.push_back(restyled(sheet.columns[c].format));
     }
-    if (area.lastRow >= static_cast<int>(sheet.rows.size())) sheet.rows.resize(area.lastRow + 1);
-    for (int r = area.firstRow; r <= area.lastRow; ++r) {
-        auto& cells = sheet.rows[r].cells;
-        if (area.lastColumn >= static_cast<int>(cells.size())) cells.resize(area.lastColumn + 1);
-        for (int c = area.firstColumn; c <= area.lastColumn; ++c) {
-            Cell& cell = cells[c];
-            cell.format = restyled(cell.present() ? cell.format : sheet.columns[c].format);
-        }
-    }
+    sheet.rows.change(std::move(rows), restyled, formats);
 }
 
 } // namespace quarnel::spreadsheet

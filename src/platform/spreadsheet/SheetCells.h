@@ -9,15 +9,15 @@ namespace quarnel::spreadsheet {
 // The cell operations the object model shares.
 
 // The cell at row r, column c (from 0), present or not; null when the sheet
-// has never had one there.
-const biff8::Cell* findCell(const biff8::SheetData& sheet, int r, int c);
+// has never had one there. Valid until the next call on the sheet's rows.
+const biff8::Cell* findCell(biff8::SheetData& sheet, int r, int c);
 
-// The cell at r, c, made present when it was not: a new cell takes its
-// column's format.
-biff8::Cell& touchCell(biff8::SheetData& sheet, int r, int c);
+// The cell at r, c of sheet `sheet`, made present when it was not: a new
+// cell takes its column's format.
+biff8::Cell& touchCell(biff8::WorkbookData& book, std::size_t sheet, int r, int c);
 
 // The format a cell shows: its own, or its column's when there is no cell.
-std::uint16_t shownFormat(const biff8::SheetData& sheet, int r, int c);
+std::uint16_t shownFormat(biff8::SheetData& sheet, int r, int c);
 
 // Changes the format of every cell of the area through `change`, keeping what
 // it does not touch. Blank cells of the area become present to carry the

@@ -18,9 +18,12 @@ Worksheet Workbook::worksheets(int index) const {
 }
 
 void Workbook::saveAs(const std::string& filename) const {
-    std::string stream = biff8::workbookStream(*book_);
+    biff8::StreamLayout layout = biff8::layOut(*book_);
     AtomicFile file(filename);
-    cfb::writeCompoundFile(file, u"Workbook", stream);
+    cfb::beginCompoundFile(file, u"Workbook", layout.size);
+    biff8::RecordStream stream(file);
+    biff8::writeWorkbookStream(stream, *book_, layout);
+    cfb::endCompoundFile(file, u"Workbook", layout.size);
     file.commit();
 }
 
@@ -34,9 +37,7 @@ void Workbook::close() const {
 
 Workbook Workbooks::add() const {
     auto book = std::make_unique<biff8::WorkbookData>();
-    biff8::SheetData sheet;
-    sheet.name = "Tabelle1";
-    book->sheets.push_back(std::move(sheet));
+    book->sheets.emplace_back(book->rowFile, "Tabelle1");
     app_->books_.push_back(std::move(book));
     return Workbook(*app_, *app_->books_.back());
 }

@@ -9,7 +9,8 @@ namespace quarnel::spreadsheet {
 
 class Application;
 
-// One open workbook, held in memory until it is saved. A handle: it stays
+// One open workbook, kept until it is saved (its rows and texts mostly in
+// scratch files of the temporary folder). A handle: it stays
 // valid until the workbook is closed.
 class Workbook {
 public:

@@ -29,10 +29,9 @@ Worksheet Worksheets::add() const { return add(book_->sheets.size() + 1); }
 
 Worksheet Worksheets::add(std::size_t before) const {
     if (before < 1 || before > book_->sheets.size() + 1) throw applicationError();
-    biff8::SheetData sheet;
-    sheet.name = "Tabelle" + std::to_string(book_->sheets.size() + 1);
     book_->sheets.insert(book_->sheets.begin() + static_cast<std::ptrdiff_t>(before - 1),
-                         std::move(sheet));
+                         biff8::SheetData(book_->rowFile,
+                                          "Tabelle" + std::to_string(book_->sheets.size() + 1)));
     book_->activeSheet = before - 1;
     return Worksheet(*book_, book_->activeSheet);
 }

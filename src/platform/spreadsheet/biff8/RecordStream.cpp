@@ -1,22 +1,34 @@
 #include "RecordStream.h"
 
+#include "runtime/AtomicFile.h"
 #include "runtime/RuntimeError.h"
 
 #include <algorithm>
 
 namespace quarnel::spreadsheet::biff8 {
 
+namespace {
+
+// Enough to write in large pieces, little beside the rest.
+constexpr std::size_t FlushAt = 256 * 1024;
+
+} // namespace
+
 void RecordStream::begin(std::uint16_t type) {
+    if (open_) throw RuntimeError(err::InvalidCall);
     u16(type);
     u16(0);
     payloadStart_ = bytes_.size();
+    open_ = true;
 }
 
 void RecordStream::end() {
     std::size_t length = payloadSize();
-    if (length > MaxRecordPayload) throw RuntimeError(err::InvalidCall);
+    if (!open_ || length > MaxRecordPayload) throw RuntimeError(err::InvalidCall);
     put16(&bytes_[payloadStart_ - 2], static_cast<std::uint16_t>(length));
+    open_ = false;
     payloadStart_ = bytes_.size();
+    if (bytes_.size() >= FlushAt) flush();
 }
 
 void RecordStream::record(std::uint16_t type, std::string_view payload) {
@@ -25,8 +37,33 @@ void RecordStream::record(std::uint16_t type, std::string_view payload) {
     end();
 }
 
-void RecordStream::patch32(std::size_t at, std::uint32_t v) {
-    put32(&bytes_[at], v);
+void RecordStream::records(std::string_view data) {
+    if (open_) throw RuntimeError(err::InvalidCall);
+    bytes_ += data;
+    payloadStart_ = bytes_.size();
+    if (bytes_.size() >= FlushAt) flush();
+}
+
+void RecordStream::flush() {
+    if (open_) throw RuntimeError(err::InvalidCall);
+    writeAll(sink_, bytes_);
+    flushed_ += bytes_.size();
+    bytes_.clear();
+    payloadStart_ = 0;
+}
+
+void RecordStream::copyRecords(const ScratchFile& source, std::uint64_t offset,
+                               std::uint64_t length) {
+    flush();
+    std::string piece(std::min<std::uint64_t>(length, 1 << 20), '\0');
+    while (length > 0) {
+        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(length, piece.size()));
+        if (source.readAt(offset, piece.data(), n) != n) throw RuntimeError(err::InvalidCall);
+        writeAll(sink_, std::string_view(piece.data(), n));
+        flushed_ += n;
+        offset += n;
+        length -= n;
+    }
 }
 
 bool fitsOneByte(std::u16string_view text) {

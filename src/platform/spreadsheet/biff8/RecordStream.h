@@ -1,5 +1,8 @@
 #pragma once
 
+#include "runtime/ByteSink.h"
+#include "runtime/ScratchFile.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,13 +25,14 @@ inline char* put32(char* p, std::uint32_t v) {
     return put16(put16(p, static_cast<std::uint16_t>(v)), static_cast<std::uint16_t>(v >> 16));
 }
 
-// The Workbook stream as it is built: records of a 16-bit type, a 16-bit
+// A stream of records as it is built: records of a 16-bit type, a 16-bit
 // payload length and the payload, all little-endian. One record is open at a
-// time; end() writes its length.
+// time; end() writes its length. The bytes gather in a buffer that goes to
+// the sink between records, so that a stream of any size takes little memory.
 class RecordStream {
 public:
-    // Appends to `bytes`, which must outlive the RecordStream.
-    explicit RecordStream(std::string& bytes) : bytes_(bytes) {}
+    // Writes to `sink`, which must outlive the RecordStream.
+    explicit RecordStream(ByteSink& sink) : sink_(sink) {}
 
     void begin(std::uint16_t type);
     void end();
@@ -39,6 +43,8 @@ public:
     void u16(std::uint16_t v) { put16(extend(2), v); }
     void u32(std::uint32_t v) { put32(extend(4), v); }
     void raw(std::string_view data) { bytes_ += data; }
+    // Whole records put together elsewhere; no record may be open.
+    void records(std::string_view data);
     // Appends n bytes for the caller to fill, through put16 and put32: the
     // cell records and shared strings are most of the stream, and a byte at a
     // time through the string costs more than the bytes themselves.
@@ -49,20 +55,27 @@ public:
     }
     void zeros(std::size_t n) { bytes_.append(n, '\0'); }
 
-    // Overwrites four bytes written earlier (a stream offset known only later).
-    void patch32(std::size_t at, std::uint32_t v);
+    // Whole records of `length` bytes read from `source` at `offset`, passed
+    // on without going through the buffer. No record may be open.
+    void copyRecords(const ScratchFile& source, std::uint64_t offset, std::uint64_t length);
+    // Hands the buffer to the sink; no record may be open.
+    void flush();
 
     // Bytes in the stream so far: the position of the next byte.
-    std::size_t position() const { return bytes_.size(); }
+    std::uint64_t position() const { return flushed_ + bytes_.size(); }
     // Payload bytes of the open record so far, and how many more fit.
     std::size_t payloadSize() const { return bytes_.size() - payloadStart_; }
     std::size_t room() const { return MaxRecordPayload - payloadSize(); }
     // Offset of the next byte from the start of the open record's header.
     std::size_t offsetInRecord() const { return payloadSize() + 4; }
+    bool recordOpen() const { return open_; }
 
 private:
-    std::string& bytes_;
+    ByteSink& sink_;
+    std::uint64_t flushed_ = 0; // bytes already in the sink
+    std::string bytes_;
     std::size_t payloadStart_ = 0;
+    bool open_ = false;
 };
 
 // A text of at most 255 characters with an 8-bit length (font and sheet names),

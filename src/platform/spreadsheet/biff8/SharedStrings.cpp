@@ -1,11 +1,13 @@
 #include "SharedStrings.h"
 
-#include "RecordStream.h"
+#include "WorkbookData.h"
+#include "platform/spreadsheet/ApplicationError.h"
+#include "platform/spreadsheet/ArialMetrics.h"
 #include "platform/spreadsheet/Utf16.h"
+#include "runtime/RuntimeError.h"
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 namespace quarnel::spreadsheet::biff8 {
 
@@ -15,12 +17,9 @@ constexpr std::uint16_t Sst = 0x00FC;
 constexpr std::uint16_t Continue = 0x003C;
 constexpr std::uint16_t ExtSst = 0x00FF;
 constexpr std::size_t MaxBuckets = 128;
-
-// Where a bucket's first text starts, for EXTSST.
-struct BucketStart {
-    std::uint32_t streamPosition;
-    std::uint16_t offsetInRecord;
-};
+// Text starts kept for EXTSST and for reading back: a few kilobytes.
+constexpr std::size_t MostStarts = 1024;
+constexpr std::size_t SstHead = 4 + 8; // the record's header, its two counts
 
 void nextContinue(RecordStream& out) {
     out.end();
@@ -53,33 +52,6 @@ void writeText(RecordStream& out, std::u16string_view text, bool oneByte) {
         nextContinue(out);
         out.u8(oneByte ? 0 : 1);
     }
-}
-
-std::size_t textsPerBucket(std::size_t count) {
-    return std::max<std::size_t>(8, (count + MaxBuckets - 1) / MaxBuckets);
-}
-
-void writeExtSst(RecordStream& out, std::size_t perBucket,
-                 const std::vector<BucketStart>& buckets) {
-    out.begin(ExtSst);
-    out.u16(static_cast<std::uint16_t>(perBucket));
-    for (const BucketStart& b : buckets) {
-        out.u32(b.streamPosition);
-        out.u16(b.offsetInRecord);
-        out.u16(0);
-    }
-    out.end();
-}
-
-// FNV-1a over the UTF-16 units, its bits mixed at the end since the table
-// uses the low ones: a few instructions per unit for the many short texts.
-std::uint32_t textHash(std::u16string_view text) {
-    std::uint64_t h = 0xCBF29CE484222325ull;
-    for (char16_t unit : text)
-        h = (h ^ unit) * 0x100000001B3ull;
-    h ^= h >> 31;
-    h *= 0xBF58476D1CE4E5B9ull;
-    return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
 std::uint64_t load64(const char* p) {
@@ -119,49 +91,132 @@ std::uint32_t bytesHash(std::string_view text) {
     return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
+std::uint16_t get16(const char* p) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(p[0]) |
+                                      static_cast<unsigned char>(p[1]) << 8);
+}
+
+// Reads the table's records back from the scratch file, following a text
+// into the CONTINUE records it goes on in.
+class TableReader {
+public:
+    TableReader(const ScratchFile& file, std::uint64_t recordStart, std::uint64_t at)
+        : file_(file) {
+        openRecord(recordStart);
+        position_ = at;
+    }
+
+    std::u16string text() {
+        if (position_ == recordEnd_) openRecord(recordEnd_);
+        char head[3];
+        read(head, 3);
+        std::size_t length = get16(head);
+        bool oneByte = head[2] == 0;
+        std::u16string text;
+        while (text.size() < length) {
+            if (position_ == recordEnd_) {
+                openRecord(recordEnd_);
+                char option;
+                read(&option, 1);
+                oneByte = option == 0;
+            }
+            std::size_t room = static_cast<std::size_t>(recordEnd_ - position_);
+            std::size_t n = std::min(length - text.size(), oneByte ? room : room / 2);
+            std::string bytes(oneByte ? n : 2 * n, '\0');
+            read(bytes.data(), bytes.size());
+            for (std::size_t i = 0; i < n; ++i)
+                text += oneByte ? static_cast<char16_t>(static_cast<unsigned char>(bytes[i]))
+                                : static_cast<char16_t>(get16(&bytes[2 * i]));
+        }
+        return text;
+    }
+
+private:
+    void openRecord(std::uint64_t start) {
+        position_ = start;
+        char header[4];
+        read(header, 4);
+        recordEnd_ = position_ + get16(header + 2);
+    }
+
+    void read(char* into, std::size_t n) {
+        if (file_.readAt(position_, into, n) != n) throw RuntimeError(err::InvalidCall);
+        position_ += n;
+    }
+
+    const ScratchFile& file_;
+    std::uint64_t position_ = 0;
+    std::uint64_t recordEnd_ = 0;
+};
+
+void writeExtSst(RecordStream& out, std::size_t perBucket, std::uint64_t tableStart,
+                 const std::vector<std::pair<std::uint64_t, std::uint16_t>>& buckets) {
+    out.begin(ExtSst);
+    out.u16(static_cast<std::uint16_t>(perBucket));
+    for (const auto& [position, offsetInRecord] : buckets) {
+        out.u32(static_cast<std::uint32_t>(tableStart + position));
+        out.u16(offsetInRecord);
+        out.u16(0);
+    }
+    out.end();
+}
+
 } // namespace
 
-std::uint32_t SharedStrings::find(std::string_view utf8) const {
-    if (remembered_.empty() || utf8.size() > LongestRemembered) return NotFound;
-    const Remembered& r = remembered_[bytesHash(utf8) & (RememberedCount - 1)];
-    if (r.length != utf8.size() || std::memcmp(r.bytes, utf8.data(), utf8.size()) != 0)
-        return NotFound;
-    return r.index;
+SharedStrings::SharedStrings() = default;
+SharedStrings::~SharedStrings() = default;
+
+SharedStrings::Entry SharedStrings::add(std::string_view utf8) {
+    bool knowable = utf8.size() <= LongestKnown;
+    std::uint32_t hash = knowable ? bytesHash(utf8) : 0;
+    if (knowable)
+        if (const Known* known = find(utf8, hash)) return known->entry;
+    thread_local std::u16string utf16; // one buffer for the many cells of an export
+    toUtf16(utf8, utf16);
+    if (utf16.size() > MaxTextLength) throw applicationError();
+    Entry entry{count_, static_cast<std::uint32_t>(arial::textUnits(utf16))};
+    append(utf16);
+    if (knowable) remember(utf8, hash, entry);
+    return entry;
 }
 
-std::uint32_t SharedStrings::add(std::u16string_view text, std::string_view utf8) {
-    std::uint32_t index = add(text);
-    if (utf8.size() > LongestRemembered) return index;
-    if (remembered_.empty()) remembered_.resize(RememberedCount);
-    Remembered& r = remembered_[bytesHash(utf8) & (RememberedCount - 1)];
-    r.index = index;
-    r.length = static_cast<std::uint8_t>(utf8.size());
-    std::memcpy(r.bytes, utf8.data(), utf8.size());
-    return index;
-}
-
-std::uint32_t SharedStrings::add(std::u16string_view text) {
-    if (2 * (spans_.size() + 1) > slots_.size()) grow();
-    std::uint32_t hash = textHash(text);
+const SharedStrings::Known* SharedStrings::find(std::string_view utf8, std::uint32_t hash) const {
+    if (slots_.empty()) return nullptr;
     std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         std::uint64_t slot = slots_[i];
-        auto index = static_cast<std::uint32_t>(slot);
-        if (index == 0) {
-            spans_.push_back({pool_.size(), text.size()});
-            pool_ += text;
-            slots_[i] = (std::uint64_t{hash} << 32) | spans_.size();
-            return static_cast<std::uint32_t>(spans_.size() - 1);
-        }
-        if ((slot >> 32) == hash && (*this)[index - 1] == text) return index - 1;
+        if (slot == 0) return nullptr;
+        if ((slot >> 32) != hash) continue;
+        const Known& k = knowns_[static_cast<std::uint32_t>(slot) - 1];
+        if (k.length == utf8.size() && std::memcmp(&known_[k.offset], utf8.data(), k.length) == 0)
+            return &k;
     }
 }
 
-void SharedStrings::grow() {
+void SharedStrings::remember(std::string_view utf8, std::uint32_t hash, Entry entry) {
+    if (knowns_.size() == MostKnown || known_.size() + utf8.size() > KnownBytes) return;
+    if (knowns_.empty()) {
+        // Room for all at once: grown by doubling, the two copies of a
+        // moment would take twice as much.
+        knowns_.reserve(MostKnown);
+        known_.reserve(KnownBytes);
+    }
+    if (2 * (knowns_.size() + 1) > slots_.size()) growSlots();
+    knowns_.push_back({static_cast<std::uint32_t>(known_.size()),
+                       static_cast<std::uint32_t>(utf8.size()), entry});
+    known_ += utf8;
+    std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    while (slots_[i] != 0)
+        i = (i + 1) & mask;
+    slots_[i] = (std::uint64_t{hash} << 32) | knowns_.size();
+}
+
+void SharedStrings::growSlots() {
     std::vector<std::uint64_t> slots(std::max<std::size_t>(1024, 2 * slots_.size()), 0);
     std::size_t mask = slots.size() - 1;
     for (std::uint64_t slot : slots_) {
-        if (static_cast<std::uint32_t>(slot) == 0) continue;
+        if (slot == 0) continue;
         std::size_t i = (slot >> 32) & mask;
         while (slots[i] != 0)
             i = (i + 1) & mask;
@@ -170,23 +225,71 @@ void SharedStrings::grow() {
     slots_ = std::move(slots);
 }
 
-void writeSharedStrings(RecordStream& out, const SharedStrings& strings, std::uint32_t references) {
-    std::size_t perBucket = textsPerBucket(strings.size());
-    std::vector<BucketStart> buckets;
-    out.begin(Sst);
-    out.u32(references);
-    out.u32(static_cast<std::uint32_t>(strings.size()));
-    for (std::uint32_t i = 0; i < strings.size(); ++i) {
-        std::u16string_view text = strings[i];
-        bool oneByte = fitsOneByte(text);
-        if (out.room() < firstPieceSize(text, oneByte)) nextContinue(out);
-        if (i % perBucket == 0)
-            buckets.push_back({static_cast<std::uint32_t>(out.position()),
-                               static_cast<std::uint16_t>(out.offsetInRecord())});
-        writeText(out, text, oneByte);
+void SharedStrings::append(std::u16string_view text) {
+    if (!table_) {
+        file_ = std::make_unique<ScratchFile>();
+        table_ = std::make_unique<RecordStream>(*file_);
+        table_->begin(Sst);
+        table_->u32(0); // the cells that use the table, counted when it is written
+        table_->u32(0); // the texts
+    } else if (!table_->recordOpen()) {
+        table_->begin(Continue); // the table was written or read back since
     }
-    out.end();
-    writeExtSst(out, perBucket, buckets);
+    bool oneByte = fitsOneByte(text);
+    if (table_->room() < firstPieceSize(text, oneByte)) nextContinue(*table_);
+    if (count_ % step_ == 0) noteBucketStart();
+    writeText(*table_, text, oneByte);
+    ++count_;
+}
+
+void SharedStrings::noteBucketStart() {
+    starts_.push_back({table_->position(), static_cast<std::uint16_t>(table_->offsetInRecord())});
+    if (starts_.size() <= MostStarts) return;
+    for (std::size_t i = 0; 2 * i < starts_.size(); ++i)
+        starts_[i] = starts_[2 * i];
+    starts_.resize((starts_.size() + 1) / 2);
+    step_ *= 2;
+}
+
+std::u16string SharedStrings::operator[](std::uint32_t index) {
+    if (index >= count_) throw RuntimeError(err::InvalidCall);
+    if (table_->recordOpen()) table_->end();
+    table_->flush();
+    const BucketStart& start = starts_[index / step_];
+    TableReader reader(*file_, start.position - start.offsetInRecord, start.position);
+    for (std::uint32_t i = index / step_ * step_;; ++i) {
+        std::u16string text = reader.text();
+        if (i == index) return text;
+    }
+}
+
+void SharedStrings::writeTo(RecordStream& out, std::uint32_t references) {
+    if (!table_) {
+        out.begin(Sst);
+        out.u32(references);
+        out.u32(0);
+        out.end();
+        writeExtSst(out, 8, 0, {});
+        return;
+    }
+    if (table_->recordOpen()) table_->end();
+    table_->flush();
+    // The SST record's header and counts as they are now, then the rest.
+    char head[SstHead];
+    if (file_->readAt(0, head, SstHead) != SstHead) throw RuntimeError(err::InvalidCall);
+    put32(put32(head + 4, references), count_);
+    std::uint64_t tableStart = out.position();
+    out.records(std::string_view(head, SstHead));
+    out.copyRecords(*file_, SstHead, file_->size() - SstHead);
+    // Buckets of a number of texts that the kept starts divide.
+    std::size_t perBucket = std::max<std::size_t>(8, (count_ + MaxBuckets - 1) / MaxBuckets);
+    perBucket = (perBucket + step_ - 1) / step_ * step_;
+    std::vector<std::pair<std::uint64_t, std::uint16_t>> buckets;
+    for (std::size_t first = 0; first < count_; first += perBucket) {
+        const BucketStart& s = starts_[first / step_];
+        buckets.emplace_back(s.position, s.offsetInRecord);
+    }
+    writeExtSst(out, perBucket, tableStart, buckets);
 }
 
 } // namespace quarnel::spreadsheet::biff8

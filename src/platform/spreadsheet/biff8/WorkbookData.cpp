@@ -38,6 +38,13 @@ std::uint16_t WorkbookData::formatIndex(const CellFormat& format) {
     return indexIn(formats, format, MaxFormats);
 }
 
+void WorkbookData::makeRoom(std::size_t current) {
+    if (rowFile.resident <= RowFile::RowsInMemory) return;
+    for (std::size_t i = 0; i < sheets.size(); ++i)
+        if (i != current) sheets[i].rows.spool(0);
+    sheets[current].rows.spool(RowFile::RowsInMemory / 2);
+}
+
 std::string_view WorkbookData::numberFormatCode(std::uint16_t index) const {
     if (index < FirstCustomFormat) return "General";
     return numberFormats[index - FirstCustomFormat];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SharedStrings.h"
+#include "SheetRows.h"
 
 #include <cstdint>
 #include <optional>
@@ -35,38 +36,16 @@ struct CellFormat {
     bool operator==(const CellFormat&) const = default;
 };
 
-struct Cell {
-    static constexpr std::uint32_t NoText = 0xFFFFFFFF;
-    static constexpr std::uint16_t Absent = 0xFFFF;
-
-    std::uint32_t text = NoText;   // index into the shared strings; NoText: blank
-    std::uint16_t format = Absent; // index into WorkbookData::formats; Absent: no cell
-
-    bool present() const { return format != Absent; }
-};
-
-struct Row {
-    std::vector<Cell> cells;  // by column, with absent cells in the gaps
-    std::uint16_t height = 0; // twips; 0: the default height
-};
-
 struct Column {
     std::uint16_t format = 0; // the format of the column's empty cells
     std::uint16_t width = 0;  // 1/256 of the digit width of the default font; 0: default
 };
 
-// A rectangle of cells, both corners included.
-struct Area {
-    int firstRow = 0;
-    int firstColumn = 0;
-    int lastRow = 0;
-    int lastColumn = 0;
-    bool operator==(const Area&) const = default;
-};
-
 struct SheetData {
+    SheetData(RowFile& file, std::string sheetName) : name(std::move(sheetName)), rows(file) {}
+
     std::string name; // UTF-8
-    std::vector<Row> rows;
+    SheetRows rows;
     std::vector<Column> columns = std::vector<Column>(MaxColumns);
     std::optional<Area> printArea;
     Area selection;
@@ -82,8 +61,14 @@ struct WorkbookData {
     std::vector<std::string> numberFormats;
     std::vector<CellFormat> formats{CellFormat{}}; // format 0 is the default format
     SharedStrings strings;
+    RowFile rowFile; // before the sheets, whose rows it holds
     std::vector<SheetData> sheets;
     std::size_t activeSheet = 0;
+
+    // Keeps the rows in memory within RowFile::RowsInMemory before a row of
+    // sheet `current` is touched: the other sheets' rows go to the file
+    // first, then this sheet's oldest.
+    void makeRoom(std::size_t current);
 
     // The index of an entry, added when new.
     std::uint16_t fontIndex(const Font& font);

@@ -3,6 +3,7 @@
 #include "RecordStream.h"
 #include "platform/spreadsheet/Utf16.h"
 #include "platform/spreadsheet/cfb/CompoundFile.h"
+#include "runtime/RuntimeError.h"
 
 #include <algorithm>
 
@@ -152,20 +153,19 @@ void normalStyle(RecordStream& out) {
     out.end();
 }
 
-// Writes the BOUNDSHEET records and returns where each one's stream offset
-// goes, to be filled in when the sheet is written.
-std::vector<std::size_t> boundSheets(RecordStream& out, const WorkbookData& book) {
-    std::vector<std::size_t> offsets;
-    for (const SheetData& sheet : book.sheets) {
+// The sheets' stream offsets are known once the stream is laid out: zeros
+// until then.
+void boundSheets(RecordStream& out, const WorkbookData& book, const StreamLayout& layout) {
+    for (std::size_t i = 0; i < book.sheets.size(); ++i) {
         out.begin(rt::BoundSheet);
-        offsets.push_back(out.position());
-        out.u32(0);
+        out.u32(layout.sheetOffsets.empty()
+                    ? 0
+                    : static_cast<std::uint32_t>(layout.sheetOffsets[i]));
         out.u8(0); // visible
         out.u8(0); // worksheet
-        shortString(out, toUtf16(sheet.name));
+        shortString(out, toUtf16(book.sheets[i].name));
         out.end();
     }
-    return offsets;
 }
 
 // Print areas are built-in names whose formula is a 3-D reference; the sheet
@@ -213,16 +213,7 @@ void printAreas(RecordStream& out, const WorkbookData& book) {
     }
 }
 
-std::uint32_t textCells(const WorkbookData& book) {
-    std::uint32_t n = 0;
-    for (const SheetData& sheet : book.sheets)
-        for (const Row& row : sheet.rows)
-            for (const Cell& cell : row.cells)
-                if (cell.present() && cell.text != Cell::NoText) ++n;
-    return n;
-}
-
-std::vector<std::size_t> globals(RecordStream& out, const WorkbookData& book) {
+void globals(RecordStream& out, WorkbookData& book, const StreamLayout& layout) {
     bof(out, GlobalsSubstream);
     out.begin(rt::CodePage);
     out.u16(1200); // UTF-16
@@ -233,11 +224,10 @@ std::vector<std::size_t> globals(RecordStream& out, const WorkbookData& book) {
     styleFormats(out);
     cellFormats(out, book);
     normalStyle(out);
-    std::vector<std::size_t> offsets = boundSheets(out, book);
+    boundSheets(out, book, layout);
     printAreas(out, book);
-    writeSharedStrings(out, book.strings, textCells(book));
+    book.strings.writeTo(out, static_cast<std::uint32_t>(layout.textCells));
     out.record(rt::Eof);
-    return offsets;
 }
 
 // The first and one past the last column that holds a cell; found from both
@@ -283,33 +273,23 @@ void columnInfos(RecordStream& out, const SheetData& sheet) {
     }
 }
 
-void dimensions(RecordStream& out, const SheetData& sheet) {
-    int firstRow = -1, lastRow = -1, firstColumn = MaxColumns, endColumn = 0;
-    for (int r = 0; r < static_cast<int>(sheet.rows.size()); ++r) {
-        const Row& row = sheet.rows[r];
-        if (!rowRecorded(row)) continue;
-        if (firstRow < 0) firstRow = r;
-        lastRow = r;
-        auto [first, end] = cellColumns(row);
-        if (end > first) {
-            firstColumn = std::min(firstColumn, first);
-            endColumn = std::max(endColumn, end);
-        }
-    }
+void dimensions(RecordStream& out, const Used& used) {
     out.begin(rt::Dimensions);
-    out.u32(firstRow < 0 ? 0 : static_cast<std::uint32_t>(firstRow));
-    out.u32(firstRow < 0 ? 0 : static_cast<std::uint32_t>(lastRow + 1));
-    out.u16(static_cast<std::uint16_t>(endColumn > 0 ? firstColumn : 0));
-    out.u16(static_cast<std::uint16_t>(endColumn));
+    out.u32(used.firstRow < 0 ? 0 : static_cast<std::uint32_t>(used.firstRow));
+    out.u32(used.firstRow < 0 ? 0 : static_cast<std::uint32_t>(used.lastRow + 1));
+    out.u16(static_cast<std::uint16_t>(used.endColumn > 0 ? used.firstColumn : 0));
+    out.u16(static_cast<std::uint16_t>(used.endColumn));
     out.u16(0);
     out.end();
 }
 
 // One per row, like the cells: the record is put together whole.
-void rowRecord(RecordStream& out, int r, const Row& row) {
+void rowRecord(std::string& out, int r, const Row& row) {
     constexpr std::uint16_t Payload = 16;
     auto [first, end] = cellColumns(row);
-    char* p = put16(out.extend(4 + Payload), rt::Row);
+    std::size_t at = out.size();
+    out.resize(at + 4 + Payload);
+    char* p = put16(out.data() + at, rt::Row);
     p = put16(p, Payload);
     p = put16(p, static_cast<std::uint16_t>(r));
     p = put16(p, static_cast<std::uint16_t>(first));
@@ -324,13 +304,20 @@ constexpr std::size_t BlankSize = 10;    // header and payload
 constexpr std::size_t LabelSstSize = 14; // header and payload
 
 // The cells are most of the stream: the row's records are put together in
-// the stream's own bytes.
-void cellRecords(RecordStream& out, int r, const Row& row) {
+// one piece. Returns the number of text cells.
+std::uint32_t cellRecords(std::string& out, int r, const Row& row) {
     std::size_t size = 0;
+    std::uint32_t texts = 0;
     for (const Cell& cell : row.cells)
-        if (cell.present()) size += cell.text == Cell::NoText ? BlankSize : LabelSstSize;
-    if (size == 0) return;
-    char* p = out.extend(size);
+        if (cell.present()) {
+            bool blank = cell.text == Cell::NoText;
+            size += blank ? BlankSize : LabelSstSize;
+            texts += blank ? 0 : 1;
+        }
+    if (size == 0) return 0;
+    std::size_t at = out.size();
+    out.resize(at + size);
+    char* p = out.data() + at;
     for (int c = 0; c < static_cast<int>(row.cells.size()); ++c) {
         const Cell& cell = row.cells[c];
         if (!cell.present()) continue;
@@ -342,17 +329,33 @@ void cellRecords(RecordStream& out, int r, const Row& row) {
         p = put16(p, static_cast<std::uint16_t>(StyleFormats + cell.format));
         if (!blank) p = put32(p, cell.text);
     }
+    return texts;
 }
 
-void rowBlocks(RecordStream& out, const SheetData& sheet) {
-    int rows = static_cast<int>(sheet.rows.size());
-    for (int block = 0; block < rows; block += RowsPerBlock) {
-        int end = std::min(rows, block + RowsPerBlock);
-        for (int r = block; r < end; ++r)
-            if (rowRecorded(sheet.rows[r])) rowRecord(out, r, sheet.rows[r]);
-        for (int r = block; r < end; ++r)
-            cellRecords(out, r, sheet.rows[r]);
-    }
+// The rows in blocks of 32: the block's ROW records, then its cells. Returns
+// the number of text cells.
+std::uint64_t rowBlocks(RecordStream& out, SheetData& sheet, Used& used) {
+    std::string rows, cells;
+    int block = -1;
+    std::uint64_t texts = 0;
+    auto endBlock = [&] {
+        out.records(rows);
+        out.records(cells);
+        rows.clear();
+        cells.clear();
+    };
+    sheet.rows.forEach(0, MaxRows - 1, [&](int r, const Row& row) {
+        if (r / RowsPerBlock != block) {
+            endBlock();
+            block = r / RowsPerBlock;
+        }
+        if (!rowRecorded(row)) return;
+        used.add(r, row);
+        rowRecord(rows, r, row);
+        texts += cellRecords(cells, r, row);
+    });
+    endBlock();
+    return texts;
 }
 
 // Panes: 3 top left, 1 top right, 2 bottom left, 0 bottom right. The frozen
@@ -418,7 +421,11 @@ void selections(RecordStream& out, const SheetData& sheet) {
     selection(out, active, sheet.activeRow, sheet.activeColumn, sheet.selection);
 }
 
-void sheetStream(RecordStream& out, const SheetData& sheet, bool active) {
+// Writes sheet i as `layout` has it (what it does not know yet is written
+// as zeros) and notes in `found` what the rows hold.
+void sheetStream(RecordStream& out, WorkbookData& book, std::size_t i, const StreamLayout& layout,
+                 StreamLayout& found) {
+    SheetData& sheet = book.sheets[i];
     bof(out, SheetSubstream);
     out.begin(rt::DefaultRowHeight);
     out.u16(0);
@@ -428,39 +435,59 @@ void sheetStream(RecordStream& out, const SheetData& sheet, bool active) {
     out.u16(DefaultColumnWidth);
     out.end();
     columnInfos(out, sheet);
-    dimensions(out, sheet);
-    rowBlocks(out, sheet);
-    window2(out, sheet, active);
+    dimensions(out, layout.used.empty() ? Used{} : layout.used[i]);
+    found.used.emplace_back();
+    found.textCells += rowBlocks(out, sheet, found.used.back());
+    window2(out, sheet, i == book.activeSheet);
     if (sheet.frozenRows || sheet.frozenColumns) pane(out, sheet);
     selections(out, sheet);
     out.record(rt::Eof);
 }
 
-// Roughly the size of the stream, so that it grows in one step: the cell
-// and row records, the shared strings, and room for the rest.
-std::size_t expectedSize(const WorkbookData& book) {
-    std::size_t size = 64 * 1024;
-    for (const SheetData& sheet : book.sheets)
-        for (const Row& row : sheet.rows)
-            size += 20 + 14 * row.cells.size();
-    for (std::uint32_t i = 0; i < book.strings.size(); ++i)
-        size += 3 + 2 * book.strings[i].size();
-    return size + size / 128; // CONTINUE headers
+// Takes the bytes and keeps none: the stream laid out without being written.
+class Discard : public ByteSink {
+public:
+    std::size_t write(std::string_view data) override { return data.size(); }
+    void close() override {}
+};
+
+// The stream as `layout` has it; returns what it found the stream to hold.
+StreamLayout stream(RecordStream& out, WorkbookData& book, const StreamLayout& layout) {
+    StreamLayout found;
+    globals(out, book, layout);
+    for (std::size_t i = 0; i < book.sheets.size(); ++i) {
+        found.sheetOffsets.push_back(out.position());
+        sheetStream(out, book, i, layout, found);
+    }
+    if (out.position() < cfb::MiniStreamCutoff)
+        out.zeros(static_cast<std::size_t>(cfb::MiniStreamCutoff - out.position()));
+    out.flush();
+    found.size = out.position();
+    return found;
 }
 
 } // namespace
 
-std::string workbookStream(const WorkbookData& book) {
-    std::string bytes;
-    bytes.reserve(expectedSize(book));
-    RecordStream out(bytes);
-    std::vector<std::size_t> offsets = globals(out, book);
-    for (std::size_t i = 0; i < book.sheets.size(); ++i) {
-        out.patch32(offsets[i], static_cast<std::uint32_t>(out.position()));
-        sheetStream(out, book.sheets[i], i == book.activeSheet);
+void Used::add(int r, const Row& row) {
+    if (firstRow < 0) firstRow = r;
+    lastRow = r;
+    auto [first, end] = cellColumns(row);
+    if (end > first) {
+        firstColumn = std::min(firstColumn, first);
+        endColumn = std::max(endColumn, end);
     }
-    if (out.position() < cfb::MiniStreamCutoff) out.zeros(cfb::MiniStreamCutoff - out.position());
-    return bytes;
+}
+
+StreamLayout layOut(WorkbookData& book) {
+    Discard nothing;
+    RecordStream out(nothing);
+    return stream(out, book, StreamLayout{});
+}
+
+void writeWorkbookStream(RecordStream& out, WorkbookData& book, const StreamLayout& layout) {
+    StreamLayout written = stream(out, book, layout);
+    // Both passes are one code: a difference is a fault of this writer.
+    if (!(written == layout)) throw RuntimeError(err::InvalidCall);
 }
 
 } // namespace quarnel::spreadsheet::biff8

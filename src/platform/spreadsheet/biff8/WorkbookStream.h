@@ -1,8 +1,11 @@
 #pragma once
 
+#include "RecordStream.h"
 #include "WorkbookData.h"
 
-#include <string>
+#include <cstdint>
+#include <vector>
+
 
 namespace quarnel::spreadsheet::biff8 {
 
@@ -19,7 +22,33 @@ namespace quarnel::spreadsheet::biff8 {
 //          when frozen, SELECTION per pane, EOF.
 //
 // The stream is padded with zeros to the compound file's mini-stream cutoff,
-// so that it is kept in regular sectors.
-std::string workbookStream(const WorkbookData& book);
+// so that it is kept in regular sectors. It is written in one pass from its
+// first byte to its last, as a file on a stick needs it: the values that
+// depend on what follows them (each sheet's offset, the number of text cells,
+// each sheet's used area) and the stream's size are found first by laying
+// the stream out without writing it, which reads the sheets' rows once more.
+
+// The rows and columns of a sheet that hold something.
+struct Used {
+    int firstRow = -1;
+    int lastRow = -1;
+    int firstColumn = MaxColumns;
+    int endColumn = 0;
+
+    void add(int r, const Row& row);
+    bool operator==(const Used&) const = default;
+};
+
+struct StreamLayout {
+    std::vector<std::uint64_t> sheetOffsets;
+    std::vector<Used> used; // by sheet
+    std::uint64_t textCells = 0;
+    std::uint64_t size = 0;
+    bool operator==(const StreamLayout&) const = default;
+};
+
+StreamLayout layOut(WorkbookData& book);
+// Writes the stream laid out; `out` ends flushed.
+void writeWorkbookStream(RecordStream& out, WorkbookData& book, const StreamLayout& layout);
 
 } // namespace quarnel::spreadsheet::biff8

@@ -120,20 +120,26 @@ std::string directory(std::u16string_view name, std::size_t streamBytes) {
     return d;
 }
 
-std::string allocationTable(const Layout& l) {
-    std::vector<std::uint32_t> fat(l.fatSectors * EntriesPerSector, FreeSector);
-    for (std::size_t s = 0; s < l.streamSectors; ++s)
-        fat[s] = s + 1 < l.streamSectors ? static_cast<std::uint32_t>(s + 1) : EndOfChain;
-    fat[l.directory] = EndOfChain;
-    for (std::size_t s = 0; s < l.fatSectors; ++s)
-        fat[l.fatStart + s] = FatSector;
-    for (std::size_t s = 0; s < l.difatSectors; ++s)
-        fat[l.difatStart + s] = DifatSector;
-    std::string out;
-    out.reserve(fat.size() * 4);
-    for (std::uint32_t v : fat)
-        put32(out, v);
-    return out;
+// The FAT entry of sector s.
+std::uint32_t allocation(const Layout& l, std::size_t s) {
+    if (s < l.streamSectors) return s + 1 < l.streamSectors ? static_cast<std::uint32_t>(s + 1) : EndOfChain;
+    if (s == l.directory) return EndOfChain;
+    if (s >= l.fatStart && s < l.fatStart + l.fatSectors) return FatSector;
+    if (s >= l.difatStart && s < l.difatStart + l.difatSectors) return DifatSector;
+    return FreeSector;
+}
+
+// The FAT in pieces: a workbook of a gigabyte has eight megabytes of it.
+void allocationTable(ByteSink& sink, const Layout& l) {
+    std::string piece;
+    for (std::size_t s = 0; s < l.fatSectors * EntriesPerSector; ++s) {
+        put32(piece, allocation(l, s));
+        if (piece.size() == 64 * 1024) {
+            writeAll(sink, piece);
+            piece.clear();
+        }
+    }
+    writeAll(sink, piece);
 }
 
 // The FAT sectors past the header's 109, 127 to a sector, each sector ending
@@ -151,19 +157,33 @@ std::string difat(const Layout& l) {
     return out;
 }
 
-} // namespace
-
-void writeCompoundFile(ByteSink& sink, std::u16string_view name, std::string_view stream) {
-    if (stream.size() < MiniStreamCutoff || stream.size() > 0xFFFFFFFFu)
+void checkStream(std::u16string_view name, std::uint64_t streamBytes) {
+    if (streamBytes < MiniStreamCutoff || streamBytes > 0xFFFFFFFFu)
         throw RuntimeError(err::InvalidCall);
     if (name.empty() || name.size() > 31) throw RuntimeError(err::InvalidCall);
-    Layout l = layoutFor(stream.size());
-    writeAll(sink, header(l));
-    writeAll(sink, stream);
-    writeAll(sink, std::string(l.streamSectors * SectorSize - stream.size(), '\0'));
-    writeAll(sink, directory(name, stream.size()));
-    writeAll(sink, allocationTable(l));
+}
+
+} // namespace
+
+void beginCompoundFile(ByteSink& sink, std::u16string_view name, std::uint64_t streamBytes) {
+    checkStream(name, streamBytes);
+    writeAll(sink, header(layoutFor(static_cast<std::size_t>(streamBytes))));
+}
+
+void endCompoundFile(ByteSink& sink, std::u16string_view name, std::uint64_t streamBytes) {
+    checkStream(name, streamBytes);
+    auto bytes = static_cast<std::size_t>(streamBytes);
+    Layout l = layoutFor(bytes);
+    writeAll(sink, std::string(l.streamSectors * SectorSize - bytes, '\0'));
+    writeAll(sink, directory(name, bytes));
+    allocationTable(sink, l);
     writeAll(sink, difat(l));
+}
+
+void writeCompoundFile(ByteSink& sink, std::u16string_view name, std::string_view stream) {
+    beginCompoundFile(sink, name, stream.size());
+    writeAll(sink, stream);
+    endCompoundFile(sink, name, stream.size());
 }
 
 } // namespace quarnel::spreadsheet::cfb

@@ -3,6 +3,7 @@
 #include "runtime/ByteSink.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace quarnel::spreadsheet::cfb {
@@ -22,9 +23,15 @@ namespace quarnel::spreadsheet::cfb {
 inline constexpr std::size_t SectorSize = 512;
 inline constexpr std::size_t MiniStreamCutoff = 4096;
 
-// Writes a compound file holding `stream` under `name` (at most 31 UTF-16
-// characters) to sink. Raises RuntimeError 5 for a short stream or a bad name,
-// and what the sink raises.
+// A stream of any size is written in three steps, in the order of the
+// file: the header (beginCompoundFile), the stream's bytes straight to the
+// sink, then the rest (endCompoundFile). Both raise RuntimeError 5 for a
+// short or too long stream or a bad name (at most 31 UTF-16 characters), and
+// what the sink raises.
+void beginCompoundFile(ByteSink& sink, std::u16string_view name, std::uint64_t streamBytes);
+void endCompoundFile(ByteSink& sink, std::u16string_view name, std::uint64_t streamBytes);
+
+// The three steps for a stream at hand.
 void writeCompoundFile(ByteSink& sink, std::u16string_view name, std::string_view stream);
 
 } // namespace quarnel::spreadsheet::cfb
