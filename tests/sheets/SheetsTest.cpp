@@ -425,6 +425,40 @@ TEST(SheetWriters, SeparatorQuoteCrAndLfInValues) {
     EXPECT_EQ(member(readSheets("xlsx " + shellWord(xlsxPath)), "rows"), json(LineBreakRows));
 }
 
+// A row of a long value is written from where the value lies (not copied
+// into the row): quoted, its quotes doubled and guarded as a short one is.
+TEST(SheetWriters, LongValuesInTheCsvFile) {
+    // A long run between two quotes: held, with the quotes around it doubled.
+    std::string quoted = "Er sagte \"" + std::string(LineWriter::heldFrom + 10, 'j') + "\"; ja";
+    std::string umlauts;
+    while (umlauts.size() <= LineWriter::heldFrom)
+        umlauts += "ä";
+    const Rows rows = {
+        {"Index", "Notiz"},
+        {"F1", quoted},
+        {"F2", "=" + std::string(LineWriter::heldFrom, 'w')},
+        {"F3", umlauts},
+        {"F4", "kurz"},
+    };
+    TempDir dir;
+    std::string csvPath = dir.file("lang.csv");
+    {
+        FileSink sink(csvPath, FileSink::Mode::Create);
+        CsvTable table(sink, ';');
+        std::vector<TableColumn> columns = {{"Index", false}, {"Notiz", false}};
+        table.header(columns);
+        for (std::size_t r = 1; r < rows.size(); ++r) {
+            std::vector<std::string_view> cells(rows[r].begin(), rows[r].end());
+            table.row(cells);
+            if (table.writer().wantsFlush()) table.writer().flush();
+        }
+        table.writer().flush();
+        sink.close();
+    }
+    EXPECT_EQ(member(readSheets("csv " + shellWord(csvPath) + " ';'"), "rows"),
+              json(guarded(rows)));
+}
+
 TEST(CsvExport, AFurtherTableGoesToAFileOfItsOwn) {
     SheetRun run("familie.csv");
     struct WithFamilies : CsvTarget {
