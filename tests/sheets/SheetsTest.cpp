@@ -390,21 +390,26 @@ const Rows LineBreakRows = {
     {"F4", "\tTab am Anfang"},
 };
 
+// `rows` below the header {"Index", "Notiz"} as a CSV file with ";",
+// flushed where the export flushes.
+void writeCsvTable(const std::string& path, const Rows& rows) {
+    FileSink sink(path, FileSink::Mode::Create);
+    CsvTable table(sink, ';');
+    std::vector<TableColumn> columns = {{"Index", false}, {"Notiz", false}};
+    table.header(columns);
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        std::vector<std::string_view> cells(rows[r].begin(), rows[r].end());
+        table.row(cells);
+        if (table.writer().wantsFlush()) table.writer().flush();
+    }
+    table.writer().flush();
+    sink.close();
+}
+
 TEST(SheetWriters, SeparatorQuoteCrAndLfInValues) {
     TempDir dir;
     std::string csvPath = dir.file("zeilen.csv");
-    {
-        FileSink sink(csvPath, FileSink::Mode::Create);
-        CsvTable table(sink, ';');
-        std::vector<TableColumn> columns = {{"Index", false}, {"Notiz", false}};
-        table.header(columns);
-        for (std::size_t r = 1; r < LineBreakRows.size(); ++r) {
-            std::vector<std::string_view> cells(LineBreakRows[r].begin(), LineBreakRows[r].end());
-            table.row(cells);
-        }
-        table.writer().flush();
-        sink.close();
-    }
+    writeCsvTable(csvPath, LineBreakRows);
     std::string file = readSheets("csv " + shellWord(csvPath) + " ';'");
     EXPECT_EQ(member(file, "rows"), json(guarded(LineBreakRows)));
     EXPECT_EQ(member(file, "crlf"), "true");
@@ -442,19 +447,7 @@ TEST(SheetWriters, LongValuesInTheCsvFile) {
     };
     TempDir dir;
     std::string csvPath = dir.file("lang.csv");
-    {
-        FileSink sink(csvPath, FileSink::Mode::Create);
-        CsvTable table(sink, ';');
-        std::vector<TableColumn> columns = {{"Index", false}, {"Notiz", false}};
-        table.header(columns);
-        for (std::size_t r = 1; r < rows.size(); ++r) {
-            std::vector<std::string_view> cells(rows[r].begin(), rows[r].end());
-            table.row(cells);
-            if (table.writer().wantsFlush()) table.writer().flush();
-        }
-        table.writer().flush();
-        sink.close();
-    }
+    writeCsvTable(csvPath, rows);
     EXPECT_EQ(member(readSheets("csv " + shellWord(csvPath) + " ';'"), "rows"),
               json(guarded(rows)));
 }
