@@ -343,8 +343,9 @@ INSTANTIATE_TEST_SUITE_P(Hostile, LongLineMemory,
                                          LineCase{"OutsideIndividuals", "0 @F1@ FAM\n", "1 NOTE "}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A long note is kept whole, in about twice its size: once as the record's
-// text and once in the line written (the old way took four times its size).
+// A long note is kept whole, in about twice its size: once as the line read
+// and once as the record's text, from where the line written takes it (the
+// old way took four times its size).
 TEST(Hostile, ALongNoteTakesTwiceItsSize) {
     TempDir dir;
     const std::size_t length = 20 * megabytes;
