@@ -31,18 +31,20 @@ bool CsvTable::needsQuotes(std::string_view value) const {
     return false;
 }
 
-void CsvTable::appendField(std::string& line, std::string_view value) const {
+// A long value goes to the file from where it lies (LineWriter::append).
+void CsvTable::appendField(std::string_view value) {
+    std::string& line = writer_.line();
     bool guarded = takenForFormula(value);
     bool quoted = needsQuotes(value);
     if (quoted) line.push_back('"');
     if (guarded) line.push_back('\'');
     if (!quoted) {
-        line.append(value);
+        writer_.append(value);
         return;
     }
     for (std::size_t from = 0;;) {
         std::size_t quote = value.find('"', from);
-        line.append(value.substr(from, quote - from));
+        writer_.append(value.substr(from, quote - from));
         if (quote == std::string_view::npos) break;
         line.append("\"\"");
         from = quote + 1;
@@ -55,7 +57,7 @@ void CsvTable::header(std::span<const TableColumn> columns) {
     line.append(ByteOrderMark);
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (i > 0) line.push_back(separator_);
-        appendField(line, columns[i].label);
+        appendField(columns[i].label);
     }
     writer_.endLine();
     headerWritten_ = true;
@@ -63,14 +65,15 @@ void CsvTable::header(std::span<const TableColumn> columns) {
 
 void CsvTable::row(std::span<const std::string_view> cells) {
     std::string& line = writer_.line();
-    // One reservation for the row as it mostly is: no quotes, no guard.
+    // One reservation for the row as it mostly is: no quotes, no guard;
+    // none for a row of a long value, which stays where it lies.
     std::size_t size = cells.size() + 2;
     for (std::string_view cell : cells)
         size += cell.size();
-    line.reserve(line.size() + size);
+    if (size < LineWriter::heldFrom) line.reserve(line.size() + size);
     for (std::size_t i = 0; i < cells.size(); ++i) {
         if (i > 0) line.push_back(separator_);
-        appendField(line, cells[i]);
+        appendField(cells[i]);
     }
     writer_.endLine();
 }

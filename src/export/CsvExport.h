@@ -41,7 +41,7 @@ public:
     std::int64_t rowsWritten() const;
 
 private:
-    void appendField(std::string& line, std::string_view value) const;
+    void appendField(std::string_view value);
     bool needsQuotes(std::string_view value) const;
 
     LineWriter writer_;

@@ -102,12 +102,12 @@ std::size_t hashes(std::string_view s) {
     return n;
 }
 
-void appendEscaped(std::string& line, std::string_view value) {
+void appendEscaped(LineWriter& writer, std::string_view value) {
     for (std::size_t from = 0;;) {
         std::size_t hash = value.find('#', from);
-        line.append(value.substr(from, hash - from));
+        writer.append(value.substr(from, hash - from));
         if (hash == std::string_view::npos) return;
-        line.append(hashInValue);
+        writer.line().append(hashInValue);
         from = hash + 1;
     }
 }
@@ -203,27 +203,30 @@ void TextTarget::write(const RecordView& record, std::int32_t, const FieldSelect
     std::size_t size = list.size();
     for (RecordField field : list)
         size += (record.*field).size();
-    std::string& line = persons_.writer->line();
+    LineWriter& writer = *persons_.writer;
+    std::string& line = writer.line();
     std::size_t at = line.size();
-    // With room for the line end: a line of a long note is not moved to a
-    // buffer twice its size for the last two bytes.
-    line.reserve(at + size + 2);
-    line.resize(at + size);
-    char* out = line.data() + at;
-    for (RecordField field : list) {
-        std::string_view value = record.*field;
-        copyField(out, value);
-        out += value.size();
-        *out++ = '#';
-    }
-    if (hashes(std::string_view(line).substr(at)) != list.size()) {
-        line.resize(at);
+    // A line of a long note takes the note from where it lies, not as a
+    // copy (the flush after it writes it).
+    bool escaped = size >= LineWriter::heldFrom;
+    if (!escaped) [[likely]] {
+        line.resize(at + size);
+        char* out = line.data() + at;
         for (RecordField field : list) {
-            appendEscaped(line, record.*field);
+            std::string_view value = record.*field;
+            copyField(out, value);
+            out += value.size();
+            *out++ = '#';
+        }
+        escaped = hashes(std::string_view(line).substr(at)) != list.size();
+        if (escaped) line.resize(at);
+    }
+    if (escaped)
+        for (RecordField field : list) {
+            appendEscaped(writer, record.*field);
             line.push_back('#');
         }
-    }
-    persons_.writer->endLine();
+    writer.endLine();
     persons_.flushIfFull(steps);
 }
 
@@ -231,7 +234,7 @@ void TextTarget::write(const RecordView& record, std::int32_t, const FieldSelect
 void TextTarget::writeFamily(const FamilyView& family, std::int64_t, ExportSteps& steps) {
     std::string& line = families_.writer->line();
     for (std::size_t i = familien::firstWritten; i < familien::columns.size(); ++i) {
-        appendEscaped(line, family.*familien::columns[i].field);
+        appendEscaped(*families_.writer, family.*familien::columns[i].field);
         line.push_back('#');
     }
     families_.writer->endLine();

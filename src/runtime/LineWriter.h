@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quarnel {
 
@@ -18,6 +19,15 @@ public:
 
     // The line being built: append its text, then call endLine().
     std::string& line() { return buffer_; }
+    // Appends `text` to the line being built. A text of heldFrom bytes or
+    // more is not copied: the line holds it where it lies, and wantsFlush()
+    // asks for the flush that writes it, before which it must not change.
+    void append(std::string_view text) {
+        if (text.size() < heldFrom) [[likely]]
+            buffer_ += text;
+        else
+            held_.push_back({buffer_.size(), text});
+    }
     void endLine() {
         buffer_ += "\r\n";
         ++pendingLines_;
@@ -27,10 +37,10 @@ public:
         endLine();
     }
 
-    bool wantsFlush() const { return buffer_.size() >= flushAt; }
+    bool wantsFlush() const { return buffer_.size() >= flushAt || !held_.empty(); }
 
     // Hands the buffer to the sink. On failure the unwritten rest stays
-    // buffered and the error is raised.
+    // buffered (held texts as a copy) and the error is raised.
     void flush();
     // For a run that ends early: hands the buffer to the sink as far as the
     // sink takes it; where it refuses the rest, the start of a line that got
@@ -44,11 +54,23 @@ public:
     // flush): the sink's last bytes, which a whole file must not keep.
     std::size_t tornBytes() const { return torn_; }
 
+    // The length from which append() holds a text rather than copy it.
+    static constexpr std::size_t heldFrom = 1 << 16;
+
 private:
     static constexpr std::size_t flushAt = 1 << 16;
 
+    struct Held {
+        std::size_t at; // where in the buffer it stands
+        std::string_view text;
+    };
+    void flushHeld();
+    void countThrough(std::string_view through);
+    void flushed();
+
     ByteSink& sink_;
     std::string buffer_;
+    std::vector<Held> held_;
     std::size_t pendingLines_ = 0;
     std::int64_t linesWritten_ = 0;
     std::size_t torn_ = 0;

@@ -3,6 +3,7 @@
 #include "FailingSink.h"
 #include "ScriptedHost.h"
 #include "TempDir.h"
+#include "runtime/LineWriter.h"
 #include "runtime/NumberFormat.h"
 
 #include <algorithm>
@@ -302,4 +303,41 @@ TEST(TextExport, DiskFullIsFatalAndKeepsWhatWasWritten) {
                   formatGrouped(countLines(sink.bytes) - 1) + " vollständige Datensätze: „" +
                   paths.ExportFilePath + "“)");
     EXPECT_EQ(sink.bytes.substr(0, 6), "Index#");
+}
+
+// A line of a long note is written from where the note lies (not copied
+// into the line): its bytes are those of a short one, a # in it included.
+TEST(TextExport, ALongNoteIsWrittenAsAShortOneIs) {
+    struct Case {
+        const char* name;
+        std::string piece; // each CONC line's value
+    };
+    const Case cases[] = {
+        {"plain", std::string(400, 'w') + "ä"},
+        {"with #", "Nr. #" + std::string(400, 'w') + "#"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextRun run;
+        std::string ged = "0 HEAD\n0 @I1@ INDI\n1 NAME Karl /Meier/\n1 NOTE Anfang\n";
+        std::string note = "Anfang";
+        while (note.size() < 3 * LineWriter::heldFrom) {
+            ged += "2 CONC " + c.piece + "\n";
+            note += c.piece;
+        }
+        writeFile(run.dir.file("lang.ged"), ged + "0 @I2@ INDI\n1 NAME Anna /Alt/\n0 TRLR\n");
+        run.paths.GEDFilePath = run.dir.file("lang.ged");
+        run.host.fields = FieldSelection();
+        for (int box : {1, 9, 2})
+            run.host.fields.set(box);
+        EXPECT_EQ(run.go(), RunOutcome::Completed);
+        std::string written;
+        for (std::size_t from = 0, hash; from <= note.size(); from = hash + 1) {
+            hash = std::min(note.find('#', from), note.size());
+            written += note.substr(from, hash - from);
+            if (hash < note.size()) written += "\xEF\xBC\x83";
+        }
+        EXPECT_EQ(run.output(), "Index#Nachname#Vorname#Anmerkungen#\r\nI1#Meier#Karl#" + written +
+                                    "#\r\nI2#Alt#Anna##\r\n");
+    }
 }

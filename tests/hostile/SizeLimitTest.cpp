@@ -346,8 +346,9 @@ INSTANTIATE_TEST_SUITE_P(Hostile, LongLineMemory,
                                          LineCase{"OutsideIndividuals", "0 @F1@ FAM\n", "1 NOTE "}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A long note is kept whole, in about twice its size: once as the record's
-// text and once in the line written (the old way took four times its size).
+// A long note is kept whole, in about twice its size: once as the line read
+// and once as the record's text, from where the line written takes it (the
+// old way took four times its size).
 TEST(Hostile, ALongNoteTakesTwiceItsSize) {
     TempDir dir;
     const std::size_t length = 20 * megabytes;
@@ -427,12 +428,15 @@ TEST(Hostile, ATextLongerThanALineIsCutAndCounted) {
             EXPECT_EQ(run->messages, std::string(name) + " 1 gekürzt " + std::to_string(kept) + "\n");
         }
         EXPECT_LE(longer.peakKib, shorter.peakKib + 4 * kib);
-        // The text held as it grows, and the line written: a few times the
-        // limit, whatever the input.
-        EXPECT_LE(static_cast<double>(longer.peakKib * kib),
-                  (sanitized ? 4.0 : 3.5) * static_cast<double>(LineReader::maxLineLength));
-        std::printf("Spitzenspeicher %s: 100 MB %ld KiB, 200 MB %ld KiB\n", name, shorter.peakKib,
-                    longer.peakKib);
+        // The text is held once, also while it grows, and the line written
+        // takes it from there: the limit and little more, whatever the
+        // input (about 1.06 times; under the sanitizers, whose realloc
+        // copies and whose own memory counts, about 1.36 times).
+        const double ratio = static_cast<double>(longer.peakKib * kib) /
+                             static_cast<double>(LineReader::maxLineLength);
+        EXPECT_LE(ratio, sanitized ? 1.6 : 1.2);
+        std::printf("Spitzenspeicher %s: 100 MB %ld KiB, 200 MB %ld KiB (%.2f x 64 MiB)\n", name,
+                    shorter.peakKib, longer.peakKib, ratio);
     }
 }
 

@@ -4,6 +4,8 @@
 #include "runtime/LineWriter.h"
 #include "runtime/RuntimeError.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -269,4 +271,85 @@ TEST(LineWriter, FailedFlushCanBeRepeatedWithoutWritingTwice) {
     writer.flush();
     EXPECT_EQ(sink.bytes, "erste\r\nzweite\r\n");
     EXPECT_EQ(writer.linesWritten(), 2);
+}
+
+namespace {
+
+// A device that remembers where the bytes of each write came from.
+struct WatchingSink : test::FailingSink {
+    using FailingSink::FailingSink;
+    std::size_t write(std::string_view data) override {
+        starts.push_back(data.data());
+        return FailingSink::write(data);
+    }
+    std::vector<const char*> starts;
+};
+
+} // namespace
+
+// A long value is handed to the device from where it lies: the line does not
+// copy it, and a flush is asked for at once, while the value is still there.
+TEST(LineWriter, ALongTextGoesToTheSinkFromWhereItLies) {
+    const std::string note(LineWriter::heldFrom + 1000, 'n');
+    WatchingSink sink(SIZE_MAX, 61, SIZE_MAX);
+    LineWriter writer(sink);
+    writer.writeLine("Index#");
+    EXPECT_FALSE(writer.wantsFlush());
+    writer.line() += "I1#";
+    writer.append(note);
+    writer.line() += '#';
+    writer.endLine();
+    EXPECT_TRUE(writer.wantsFlush());
+    EXPECT_LT(writer.line().size(), 100u) << "the line holds a copy of the note";
+    writer.flush();
+    EXPECT_EQ(sink.bytes, "Index#\r\nI1#" + note + "#\r\n");
+    EXPECT_NE(std::find(sink.starts.begin(), sink.starts.end(), note.data()), sink.starts.end());
+    EXPECT_EQ(writer.linesWritten(), 2);
+    EXPECT_FALSE(writer.wantsFlush());
+}
+
+// A device that fails before, inside and after the held text: the rest is
+// kept as a copy (the text may be gone by the time the flush is repeated),
+// the lines through are counted, and a run that ends there keeps whole lines.
+TEST(LineWriter, AFailureInALineOfALongTextKeepsTheRestAndWholeLines) {
+    const std::string header = "Index#\r\n";
+    const std::string original(LineWriter::heldFrom + 5000, 'n');
+    const std::string expected = header + "I1#" + original + "#\r\n";
+    struct Case {
+        const char* name;
+        std::size_t budget; // bytes the device takes before it fails
+    };
+    const Case cases[] = {
+        {"in the header", 4},
+        {"before the text", header.size() + 2},
+        {"inside the text", header.size() + 3 + 5000},
+        {"after the text", expected.size() - 1},
+    };
+    for (const Case& c : cases) {
+        for (bool repeated : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (repeated ? ", repeated" : ", given up"));
+            std::string note = original;
+            test::FailingSink sink(c.budget, 61, 3000);
+            LineWriter writer(sink);
+            writer.writeLine("Index#");
+            writer.line() += "I1#";
+            writer.append(note);
+            writer.line() += '#';
+            writer.endLine();
+            EXPECT_THROW(writer.flush(), RuntimeError);
+            const bool headerThrough = c.budget >= header.size();
+            EXPECT_EQ(writer.linesWritten(), headerThrough ? 1 : 0);
+            EXPECT_EQ(writer.tornBytes(), c.budget - (headerThrough ? header.size() : 0));
+            note.assign(note.size(), 'x');
+            if (repeated) {
+                sink.budget = SIZE_MAX;
+                writer.flush();
+                EXPECT_EQ(sink.bytes, expected);
+                EXPECT_EQ(writer.linesWritten(), 2);
+            } else {
+                writer.flushWholeLines();
+                EXPECT_EQ(sink.bytes, headerThrough ? header : "");
+            }
+        }
+    }
 }

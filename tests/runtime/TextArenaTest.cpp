@@ -53,3 +53,31 @@ TEST(TextArena, ClearKeepsOneChunkAndStartsAgain) {
     EXPECT_EQ(after, "zwei");
     EXPECT_EQ(after.data(), start);
 }
+
+// A note that grows a line at a time comes to have a chunk to itself, which
+// then grows with it; the texts before and after it keep their bytes, and
+// the note is whole whether it had to move or not.
+TEST(TextArena, ATextAloneInItsChunkGrowsWithIt) {
+    TextArena arena;
+    std::string_view before = arena.keep("1900");
+    std::string_view note = arena.keep("Anfang");
+    std::string expected = "Anfang";
+    for (int i = 0; i < 3000; ++i) {
+        std::string line(1000, static_cast<char>('a' + i % 26));
+        note = arena.append(note, i % 2 ? " " : "", line);
+        expected += (i % 2 ? " " : "") + line;
+    }
+    ASSERT_EQ(note, expected);
+    // A part of the note itself appended to it comes out as it was.
+    note = arena.append(note, note.substr(0, 6), note.substr(6, 994));
+    expected += expected.substr(0, 1000);
+    ASSERT_EQ(note, expected);
+    std::string_view after = arena.keep("Köln");
+    note = arena.append(note, "; Ende");
+    expected += "; Ende";
+    EXPECT_EQ(note, expected);
+    EXPECT_EQ(before, "1900");
+    EXPECT_EQ(after, "Köln");
+    arena.clear();
+    EXPECT_EQ(arena.keep("zwei"), "zwei");
+}

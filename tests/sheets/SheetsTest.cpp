@@ -390,21 +390,26 @@ const Rows LineBreakRows = {
     {"F4", "\tTab am Anfang"},
 };
 
+// `rows` below the header {"Index", "Notiz"} as a CSV file with ";",
+// flushed where the export flushes.
+void writeCsvTable(const std::string& path, const Rows& rows) {
+    FileSink sink(path, FileSink::Mode::Create);
+    CsvTable table(sink, ';');
+    std::vector<TableColumn> columns = {{"Index", false}, {"Notiz", false}};
+    table.header(columns);
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        std::vector<std::string_view> cells(rows[r].begin(), rows[r].end());
+        table.row(cells);
+        if (table.writer().wantsFlush()) table.writer().flush();
+    }
+    table.writer().flush();
+    sink.close();
+}
+
 TEST(SheetWriters, SeparatorQuoteCrAndLfInValues) {
     TempDir dir;
     std::string csvPath = dir.file("zeilen.csv");
-    {
-        FileSink sink(csvPath, FileSink::Mode::Create);
-        CsvTable table(sink, ';');
-        std::vector<TableColumn> columns = {{"Index", false}, {"Notiz", false}};
-        table.header(columns);
-        for (std::size_t r = 1; r < LineBreakRows.size(); ++r) {
-            std::vector<std::string_view> cells(LineBreakRows[r].begin(), LineBreakRows[r].end());
-            table.row(cells);
-        }
-        table.writer().flush();
-        sink.close();
-    }
+    writeCsvTable(csvPath, LineBreakRows);
     std::string file = readSheets("csv " + shellWord(csvPath) + " ';'");
     EXPECT_EQ(member(file, "rows"), json(guarded(LineBreakRows)));
     EXPECT_EQ(member(file, "crlf"), "true");
@@ -423,6 +428,28 @@ TEST(SheetWriters, SeparatorQuoteCrAndLfInValues) {
         book.close();
     }
     EXPECT_EQ(member(readSheets("xlsx " + shellWord(xlsxPath)), "rows"), json(LineBreakRows));
+}
+
+// A row of a long value is written from where the value lies (not copied
+// into the row): quoted, its quotes doubled and guarded as a short one is.
+TEST(SheetWriters, LongValuesInTheCsvFile) {
+    // A long run between two quotes: held, with the quotes around it doubled.
+    std::string quoted = "Er sagte \"" + std::string(LineWriter::heldFrom + 10, 'j') + "\"; ja";
+    std::string umlauts;
+    while (umlauts.size() <= LineWriter::heldFrom)
+        umlauts += "ä";
+    const Rows rows = {
+        {"Index", "Notiz"},
+        {"F1", quoted},
+        {"F2", "=" + std::string(LineWriter::heldFrom, 'w')},
+        {"F3", umlauts},
+        {"F4", "kurz"},
+    };
+    TempDir dir;
+    std::string csvPath = dir.file("lang.csv");
+    writeCsvTable(csvPath, rows);
+    EXPECT_EQ(member(readSheets("csv " + shellWord(csvPath) + " ';'"), "rows"),
+              json(guarded(rows)));
 }
 
 TEST(CsvExport, AFurtherTableGoesToAFileOfItsOwn) {
