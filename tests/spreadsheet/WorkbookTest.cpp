@@ -171,6 +171,20 @@ INSTANTIATE_TEST_SUITE_P(
                 apperr::ApplicationDefined}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The finish the export gives a sheet used up to lastColumn, lastRow.
+void finishAsTheExportDoes(Application& app, spreadsheet::Worksheet sheet,
+                           const std::string& lastColumn, int lastRow) {
+    std::string last = lastColumn + std::to_string(lastRow);
+    sheet.range("A1:" + last).select();
+    sheet.pageSetup().setPrintArea("$A$1:$" + lastColumn + "$" + std::to_string(lastRow));
+    app.selection().font().setName("Arial");
+    app.selection().font().setSize(8);
+    app.selection().columns().autoFit();
+    app.selection().setRowHeight(12);
+    sheet.range("B2").select();
+    app.activeWindow().setFreezePanes(true);
+}
+
 // The finish through the object model, with texts of very different widths.
 TEST(Workbook, AutoFitGivesEachColumnItsLongestText) {
     std::vector<std::vector<std::string>> rows = {
@@ -186,14 +200,7 @@ TEST(Workbook, AutoFitGivesEachColumnItsLongestText) {
         for (std::size_t c = 0; c < rows[r].size(); ++c)
             sheet.cells(static_cast<std::int32_t>(r + 1), static_cast<std::int16_t>(c + 1))
                 .setValue(rows[r][c]);
-    sheet.range("A1:E3").select();
-    sheet.pageSetup().setPrintArea("$A$1:$E$3");
-    app.selection().font().setName("Arial");
-    app.selection().font().setSize(8);
-    app.selection().columns().autoFit();
-    app.selection().setRowHeight(12);
-    sheet.range("B2").select();
-    app.activeWindow().setFreezePanes(true);
+    finishAsTheExportDoes(app, sheet, "E", 3);
     app.activeWorkbook().saveAs(path);
     EXPECT_TRUE(workbookMatches(path, {{{"Tabelle1", rows, {}, true}}, 0}));
 }
@@ -239,15 +246,8 @@ TEST(Workbook, RowsKeptInTheFileAreReadChangedAndFinishedAsTheOthers) {
     // A column's format reaches every row; then the finish over all of them.
     app.columns("D:D").select();
     app.selection().setNumberFormat("@");
+    finishAsTheExportDoes(app, sheet, "D", rowCount);
     std::string last = std::to_string(rowCount);
-    sheet.range("A1:D" + last).select();
-    sheet.pageSetup().setPrintArea("$A$1:$D$" + last);
-    app.selection().font().setName("Arial");
-    app.selection().font().setSize(8);
-    app.selection().columns().autoFit();
-    app.selection().setRowHeight(12);
-    sheet.range("B2").select();
-    app.activeWindow().setFreezePanes(true);
     EXPECT_EQ(sheet.cells(2, 4).numberFormat(), "@");
     EXPECT_EQ(sheet.cells(2, 1).font().size(), 8);
     book.worksheets(2).activate();

@@ -24,6 +24,14 @@ inline char* put16(char* p, std::uint16_t v) {
 inline char* put32(char* p, std::uint32_t v) {
     return put16(put16(p, static_cast<std::uint16_t>(v)), static_cast<std::uint16_t>(v >> 16));
 }
+// And back, for bytes read from a scratch file.
+inline std::uint16_t get16(const char* p) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(p[0]) |
+                                      static_cast<unsigned char>(p[1]) << 8);
+}
+inline std::uint32_t get32(const char* p) {
+    return get16(p) | static_cast<std::uint32_t>(get16(p + 2)) << 16;
+}
 
 // A stream of records as it is built: records of a 16-bit type, a 16-bit
 // payload length and the payload, all little-endian. One record is open at a

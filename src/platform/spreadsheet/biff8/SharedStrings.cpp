@@ -91,11 +91,6 @@ std::uint32_t bytesHash(std::string_view text) {
     return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
-std::uint16_t get16(const char* p) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(p[0]) |
-                                      static_cast<unsigned char>(p[1]) << 8);
-}
-
 // Reads the table's records back from the scratch file, following a text
 // into the CONTINUE records it goes on in.
 class TableReader {

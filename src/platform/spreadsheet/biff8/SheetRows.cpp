@@ -19,15 +19,6 @@ constexpr std::size_t CellSize = 10;
 constexpr std::size_t WriteAt = 256 * 1024;
 constexpr std::size_t ReadPiece = 64 * 1024;
 
-std::uint16_t get16(const char* p) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(p[0]) |
-                                      static_cast<unsigned char>(p[1]) << 8);
-}
-
-std::uint32_t get32(const char* p) {
-    return get16(p) | static_cast<std::uint32_t>(get16(p + 2)) << 16;
-}
-
 void encode(const Row& row, std::string& out) {
     out.resize(RowHead + CellSize * row.cells.size());
     char* p = put16(out.data(), row.height);
