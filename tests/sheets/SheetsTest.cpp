@@ -1,4 +1,5 @@
 #include "export/CsvExport.h"
+#include "export/ExcelExport.h"
 #include "export/TextExport.h"
 #include "export/XlsxExport.h"
 
@@ -104,6 +105,10 @@ struct SheetRun {
     RunOutcome xlsx(const std::string& ged) {
         XlsxTarget target(out);
         return runExport(host, {ged, out}, target);
+    }
+    RunOutcome xls(const std::string& ged) {
+        auto target = excelTarget(host, out);
+        return runExport(host, {ged, out}, *target);
     }
     RunOutcome csv(const std::string& ged, char separator = ';') {
         CsvTarget target(out, separator);
@@ -509,9 +514,21 @@ TEST(SheetExports, LibreOfficeReadsTheWorkbookAndTheCsvFile) {
     ASSERT_EQ(book.xlsx(Fixture), RunOutcome::Completed);
     SheetRun csv("quirks.csv");
     ASSERT_EQ(csv.csv(Fixture), RunOutcome::Completed);
-    std::string read =
-        readSheets("libreoffice " + shellWord(book.dir.path()) + " " + shellWord(book.out) + " " +
-                   shellWord(csv.out));
+    // The .xls of the same file, and one whose shared strings hold a text
+    // twice (a long text is not looked for again).
+    SheetRun xls("umlaute.xls");
+    ASSERT_EQ(xls.xls(Fixture), RunOutcome::Completed);
+    const std::string longText(300, 'x');
+    std::string twice = "0 HEAD\n1 CHAR UTF-8\n";
+    for (int i = 1; i <= 3; ++i)
+        twice += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Anna /Lang/\n1 OCCU " + longText +
+                 "ä\n";
+    writeFile(xls.dir.file("lang.ged"), twice + "0 TRLR\n");
+    SheetRun repeated("lang.xls");
+    ASSERT_EQ(repeated.xls(xls.dir.file("lang.ged")), RunOutcome::Completed);
+    std::string read = readSheets("libreoffice " + shellWord(book.dir.path()) + " " +
+                                  shellWord(book.out) + " " + shellWord(csv.out) + " " +
+                                  shellWord(xls.out) + " " + shellWord(repeated.out));
     EXPECT_NE(read.find("\"quirks.xlsx\": [{\"name\": \"Tabelle1\", \"rows\": " +
                         json(FixtureRows) + "}]"),
               std::string::npos)
@@ -519,6 +536,21 @@ TEST(SheetExports, LibreOfficeReadsTheWorkbookAndTheCsvFile) {
     // The columns split, the umlauts right, no value taken for a formula.
     EXPECT_NE(read.find("\"quirks.csv\": {\"rows\": " + json(guarded(FixtureRows)) +
                         ", \"formulas\": []}"),
+              std::string::npos)
+        << read;
+    // The .xls has no notes and sources.
+    Rows xlsRows = FixtureRows;
+    for (auto& row : xlsRows)
+        row.resize(12);
+    EXPECT_NE(read.find("\"umlaute.xls\": [{\"name\": \"Tabelle1\", \"rows\": " + json(xlsRows) +
+                        "}]"),
+              std::string::npos)
+        << read;
+    Rows lang = {{AllLabels.begin(), AllLabels.begin() + 12}};
+    for (int i = 1; i <= 3; ++i)
+        lang.push_back({"I" + std::to_string(i), "Lang", "Anna", "", "", "", "", "", "",
+                        longText + "ä", "", ""});
+    EXPECT_NE(read.find("\"lang.xls\": [{\"name\": \"Tabelle1\", \"rows\": " + json(lang) + "}]"),
               std::string::npos)
         << read;
 }

@@ -89,7 +89,7 @@ def libreoffice(workdir, files):
     profile = os.path.join(workdir, "lo-profile")
     out = os.path.join(workdir, "lo-out")
     os.makedirs(out, exist_ok=True)
-    books = [f for f in files if f.endswith(".xlsx")]
+    books = [f for f in files if f.endswith((".xlsx", ".xls"))]
     texts = [f for f in files if f.endswith(".csv")]
     result = {}
     if books:
