@@ -46,20 +46,27 @@ void RecordStream::records(std::string_view data) {
 
 void RecordStream::flush() {
     if (open_) throw RuntimeError(err::InvalidCall);
-    writeAll(sink_, bytes_);
+    if (sink_) writeAll(*sink_, bytes_);
     flushed_ += bytes_.size();
     bytes_.clear();
     payloadStart_ = 0;
 }
 
+void RecordStream::skip(std::uint64_t n) {
+    if (!counting()) throw RuntimeError(err::InvalidCall);
+    flush();
+    flushed_ += n;
+}
+
 void RecordStream::copyRecords(const ScratchFile& source, std::uint64_t offset,
                                std::uint64_t length) {
+    if (counting()) return skip(length);
     flush();
     std::string piece(std::min<std::uint64_t>(length, 1 << 20), '\0');
     while (length > 0) {
         std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(length, piece.size()));
         if (source.readAt(offset, piece.data(), n) != n) throw RuntimeError(err::InvalidCall);
-        writeAll(sink_, std::string_view(piece.data(), n));
+        writeAll(*sink_, std::string_view(piece.data(), n));
         flushed_ += n;
         offset += n;
         length -= n;

@@ -40,7 +40,15 @@ inline std::uint32_t get32(const char* p) {
 class RecordStream {
 public:
     // Writes to `sink`, which must outlive the RecordStream.
-    explicit RecordStream(ByteSink& sink) : sink_(sink) {}
+    explicit RecordStream(ByteSink& sink) : sink_(&sink) {}
+    // A stream that keeps no bytes and only counts them: a workbook laid out
+    // before it is written. Its writers may count what they would write
+    // (skip) instead of making it.
+    RecordStream() = default;
+    bool counting() const { return sink_ == nullptr; }
+    // Counts n bytes of whole records without their bytes; no record may be
+    // open. Only on a counting stream.
+    void skip(std::uint64_t n);
 
     void begin(std::uint16_t type);
     void end();
@@ -79,7 +87,7 @@ public:
     bool recordOpen() const { return open_; }
 
 private:
-    ByteSink& sink_;
+    ByteSink* sink_ = nullptr;
     std::uint64_t flushed_ = 0; // bytes already in the sink
     std::string bytes_;
     std::size_t payloadStart_ = 0;

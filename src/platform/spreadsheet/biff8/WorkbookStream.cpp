@@ -283,9 +283,11 @@ void dimensions(RecordStream& out, const Used& used) {
     out.end();
 }
 
+constexpr std::size_t RowSize = 20; // header and payload
+
 // One per row, like the cells: the record is put together whole.
 void rowRecord(std::string& out, int r, const Row& row) {
-    constexpr std::uint16_t Payload = 16;
+    constexpr std::uint16_t Payload = RowSize - 4;
     auto [first, end] = cellColumns(row);
     std::size_t at = out.size();
     out.resize(at + 4 + Payload);
@@ -303,18 +305,23 @@ void rowRecord(std::string& out, int r, const Row& row) {
 constexpr std::size_t BlankSize = 10;    // header and payload
 constexpr std::size_t LabelSstSize = 14; // header and payload
 
-// The cells are most of the stream: the row's records are put together in
-// one piece. Returns the number of text cells.
-std::uint32_t cellRecords(std::string& out, int r, const Row& row) {
+// The bytes of a row's cell records; `texts` counts those with a text.
+std::size_t cellsSize(const Row& row, std::uint64_t& texts) {
     std::size_t size = 0;
-    std::uint32_t texts = 0;
     for (const Cell& cell : row.cells)
         if (cell.present()) {
             bool blank = cell.text == Cell::NoText;
             size += blank ? BlankSize : LabelSstSize;
             texts += blank ? 0 : 1;
         }
-    if (size == 0) return 0;
+    return size;
+}
+
+// The cells are most of the stream: the row's records are put together in
+// one piece. `texts` counts the text cells.
+void cellRecords(std::string& out, int r, const Row& row, std::uint64_t& texts) {
+    std::size_t size = cellsSize(row, texts);
+    if (size == 0) return;
     std::size_t at = out.size();
     out.resize(at + size);
     char* p = out.data() + at;
@@ -329,22 +336,22 @@ std::uint32_t cellRecords(std::string& out, int r, const Row& row) {
         p = put16(p, static_cast<std::uint16_t>(StyleFormats + cell.format));
         if (!blank) p = put32(p, cell.text);
     }
-    return texts;
 }
 
 // The rows in blocks of 32: the block's ROW records, then its cells. Returns
-// the number of text cells.
+// the number of text cells. A counting stream gets the size of the records,
+// not the records.
 std::uint64_t rowBlocks(RecordStream& out, SheetData& sheet, Used& used) {
     std::string rows, cells;
     int block = -1;
-    std::uint64_t texts = 0;
+    std::uint64_t texts = 0, size = 0;
     auto endBlock = [&] {
         out.records(rows);
         out.records(cells);
         rows.clear();
         cells.clear();
     };
-    sheet.rows.forEach(0, MaxRows - 1, [&](int r, const Row& row) {
+    auto make = [&](int r, const Row& row) {
         if (r / RowsPerBlock != block) {
             endBlock();
             block = r / RowsPerBlock;
@@ -352,9 +359,20 @@ std::uint64_t rowBlocks(RecordStream& out, SheetData& sheet, Used& used) {
         if (!rowRecorded(row)) return;
         used.add(r, row);
         rowRecord(rows, r, row);
-        texts += cellRecords(cells, r, row);
-    });
-    endBlock();
+        cellRecords(cells, r, row, texts);
+    };
+    auto count = [&](int r, const Row& row) {
+        if (!rowRecorded(row)) return;
+        used.add(r, row);
+        size += RowSize + cellsSize(row, texts);
+    };
+    if (out.counting()) {
+        sheet.rows.forEach(0, MaxRows - 1, count);
+        out.skip(size);
+    } else {
+        sheet.rows.forEach(0, MaxRows - 1, make);
+        endBlock();
+    }
     return texts;
 }
 
@@ -444,13 +462,6 @@ void sheetStream(RecordStream& out, WorkbookData& book, std::size_t i, const Str
     out.record(rt::Eof);
 }
 
-// Takes the bytes and keeps none: the stream laid out without being written.
-class Discard : public ByteSink {
-public:
-    std::size_t write(std::string_view data) override { return data.size(); }
-    void close() override {}
-};
-
 // The stream as `layout` has it; returns what it found the stream to hold.
 StreamLayout stream(RecordStream& out, WorkbookData& book, const StreamLayout& layout) {
     StreamLayout found;
@@ -479,9 +490,8 @@ void Used::add(int r, const Row& row) {
 }
 
 StreamLayout layOut(WorkbookData& book) {
-    Discard nothing;
-    RecordStream out(nothing);
-    return stream(out, book, StreamLayout{});
+    RecordStream counted;
+    return stream(counted, book, StreamLayout{});
 }
 
 void writeWorkbookStream(RecordStream& out, WorkbookData& book, const StreamLayout& layout) {
