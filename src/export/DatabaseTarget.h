@@ -29,6 +29,9 @@ public:
     // Keeping an existing file ends the run before anything is touched.
     bool appendsAfterNo() const override { return false; }
     bool opensBeforeInput() const override { return true; }
+    std::string_view textColumnName(int box) const override {
+        return box == 9 ? "Notiz" : "Quelle";
+    }
 
     // Creates the database and its tables, opens it exclusively with a cursor
     // on each and begins the run's transaction.

@@ -358,7 +358,7 @@ RunOutcome runExport(ExportHost& host, const ExportPaths& paths, ExportTarget& t
         onOutput(paths.ExportFilePath, [&] { target.finish(steps); });
         host.setEndEnabled(true);
         host.setStatus(completionText(target, count) + target.reportCutValues(host) +
-                       cuts.report(host));
+                       cuts.report(host, target));
         target.afterCompletion(host, steps);
         return RunOutcome::Completed;
     } catch (const RunCancelled&) {

@@ -40,6 +40,10 @@ public:
     // False for a format without notes and sources: the scanner then skips
     // the note and source lines.
     virtual bool readsNotesAndSources() const { return true; }
+    // The name of box 9's or 10's column in the output, for a note or source
+    // cut as it is read: the heading of the text file and the sheets; the
+    // databases name their fields.
+    virtual std::string_view textColumnName(int box) const { return box == 9 ? "Anmerkungen" : "Quellen"; }
     // True when the target is opened before the GED file (database,
     // spreadsheet); false when after it (text).
     virtual bool opensBeforeInput() const = 0;

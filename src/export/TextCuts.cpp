@@ -8,15 +8,15 @@ namespace quarnel {
 void TextCuts::note(const RecordView& record, std::int32_t number, const FieldSelection& fields) {
     // The boxes of Notiz and Quelle.
     if (record.NotizCut && fields.has(9))
-        cuts_.push_back({number, "Notiz", text::Len(record.Notiz)});
+        cuts_.push_back({number, 9, text::Len(record.Notiz)});
     if (record.QuelleCut && fields.has(10))
-        cuts_.push_back({number, "Quelle", text::Len(record.Quelle)});
+        cuts_.push_back({number, 10, text::Len(record.Quelle)});
 }
 
-std::string TextCuts::report(ExportHost& host) const {
+std::string TextCuts::report(ExportHost& host, const ExportTarget& target) const {
     if (cuts_.empty()) return {};
     for (const Cut& cut : cuts_)
-        host.valueCut(cut.record, cut.column, cut.characters);
+        host.valueCut(cut.record, target.textColumnName(cut.box), cut.characters);
     std::string note = ", ";
     appendGrouped(note, static_cast<std::int64_t>(cuts_.size()));
     note += cuts_.size() == 1 ? " Wert" : " Werte";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ExportHost.h"
+#include "ExportTarget.h"
 #include "ged/FieldSelection.h"
 #include "ged/GEDRecord.h"
 
@@ -20,14 +21,15 @@ public:
     // Remembers the cut texts of record `number` that the boxes export.
     void note(const RecordView& record, std::int32_t number, const FieldSelection& fields);
 
-    // Names each cut to the host and returns what the completion text adds
-    // (", 1 Wert auf 64 MiB gekürzt"), or nothing.
-    std::string report(ExportHost& host) const;
+    // Names each cut to the host, in the column as `target` names it, and
+    // returns what the completion text adds (", 1 Wert auf 64 MiB gekürzt"),
+    // or nothing.
+    std::string report(ExportHost& host, const ExportTarget& target) const;
 
 private:
     struct Cut {
         std::int64_t record;
-        std::string_view column;
+        int box;
         std::size_t characters; // kept
     };
     std::vector<Cut> cuts_;

@@ -404,8 +404,9 @@ TEST(Hostile, ATextNobodyExportsIsNotHeld) {
 // person's other fields are still exported, and the run's memory does not
 // grow with the text (100 MB against 200 MB, a ratio in one run).
 TEST(Hostile, ATextLongerThanALineIsCutAndCounted) {
-    const std::pair<const char*, const char*> texts[] = {{"Notiz", "1 NOTE Anfangs\n"},
-                                                         {"Quelle", "1 SOUR Anfangs\n"}};
+    // Named as the text file heads their columns.
+    const std::pair<const char*, const char*> texts[] = {{"Anmerkungen", "1 NOTE Anfangs\n"},
+                                                         {"Quellen", "1 SOUR Anfangs\n"}};
     for (const auto& [name, start] : texts) {
         SCOPED_TRACE(name);
         TempDir dir;

@@ -44,7 +44,7 @@ public:
         std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
         return (buttons & 7) == mb::OKCancel ? mb::AnswerCancel : mb::AnswerOK;
     }
-    // Each cut value, for the run's messages: "Notiz 7 gekürzt 33554435".
+    // Each cut value, for the run's messages: "Anmerkungen 7 gekürzt 33554435".
     void valueCut(std::int64_t record, std::string_view column, std::size_t limit) override {
         std::fprintf(stderr, "%.*s %lld gekürzt %zu\n", static_cast<int>(column.size()),
                      column.data(), static_cast<long long>(record), limit);
