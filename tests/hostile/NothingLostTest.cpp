@@ -75,12 +75,16 @@ TEST_P(OnEveryFileSystem, TheGedFileInAnotherCaseIsRefusedAsOutput) {
 
 // A stick that fills up: error 61 and its message, the rows before it kept
 // whole (the text file cut back to its last whole line, from the offset the
-// writer knows it wrote, whatever part of a refused write the device kept),
-// and no file of the run's own left to fill the stick.
+// writer knows it wrote, whatever part of a refused write the device kept;
+// the database with the catalogue over its rows, in blocks it took ahead),
+// and no file of the run's own left to fill the stick. The workbook is saved
+// as a whole, and SQLite drops the transaction of a run on a full disk:
+// those keep no rows, on any file system.
 class OnAFullStick : public OnEveryFileSystem {
 protected:
     // FAT16 (fusefat takes no FAT12) with small clusters needs 4 MiB.
     std::size_t size() const override { return 4u << 20; }
+    bool keepsRows() const { return format() == Format::Text || format() == Format::Access; }
 };
 
 TEST_P(OnAFullStick, TheRowsBeforeItStayWholeAndNoFileOfOursIsLeft) {
@@ -96,6 +100,7 @@ TEST_P(OnAFullStick, TheRowsBeforeItStayWholeAndNoFileOfOursIsLeft) {
     const std::string& said = host.messages.back().text;
     EXPECT_TRUE(said.starts_with(errorLine(format(), err::DiskFull, "Datenträger voll"))) << said;
     std::vector<std::string> names = namesIn(fs().path());
+    EXPECT_EQ(names.empty(), !keepsRows()) << said;
     if (names.empty()) {
         EXPECT_TRUE(said.ends_with(" (keine Ausgabedatei angelegt: „" + output + "“)")) << said;
         return;
@@ -103,6 +108,7 @@ TEST_P(OnAFullStick, TheRowsBeforeItStayWholeAndNoFileOfOursIsLeft) {
     EXPECT_EQ(names, std::vector<std::string>{"viele."s + extensionOf(format())});
     std::vector<std::string> ids = idsIn(format(), output);
     EXPECT_EQ(ids, idsUpTo(static_cast<int>(ids.size())));
+    EXPECT_GT(ids.size(), 1000u);
     EXPECT_NE(said.find("(die Ausgabedatei enthält " +
                         formatGrouped(static_cast<std::int64_t>(ids.size())) + " vollständige"),
               std::string::npos)
@@ -162,11 +168,9 @@ INSTANTIATE_TEST_SUITE_P(Hostile, OnEveryFileSystem,
                          testing::Combine(testing::ValuesIn(AllFileSystems),
                                           testing::ValuesIn(AllFormats)),
                          fileSystemAndFormat);
-// The formats whose bytes go through our own file writers; the database
-// engines have writers of their own.
 INSTANTIATE_TEST_SUITE_P(Hostile, OnAFullStick,
                          testing::Combine(testing::ValuesIn(AllFileSystems),
-                                          testing::Values(Format::Text, Format::Excel)),
+                                          testing::ValuesIn(AllFormats)),
                          fileSystemAndFormat);
 
 // ---- runs that end before their first row -----------------------------------------

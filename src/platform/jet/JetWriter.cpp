@@ -549,6 +549,7 @@ void JetWriter::finish() {
     State& s = *state;
     if (s.finished) return;
     s.finishing = true;
+    s.file.releaseAhead();
     for (Table& t : s.tables)
         s.flush(t);
     std::vector<catalog::UserTable> listed;
@@ -558,7 +559,7 @@ void JetWriter::finish() {
         listed.push_back({t.name, t.tdefPage, t.propertiesPage, now, t.properties});
     }
     catalog::write(s.file, listed);
-    s.file.flush();
+    s.file.finish();
     s.finished = true;
 }
 
