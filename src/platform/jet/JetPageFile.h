@@ -9,6 +9,7 @@
 #include "platform/jet/JetFormat.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace quarnel::jet {
@@ -16,6 +17,9 @@ namespace quarnel::jet {
 class JetPageFile {
 public:
     JetPageFile(int fd, std::int64_t fileLimit);
+    ~JetPageFile();
+    JetPageFile(const JetPageFile&) = delete;
+    JetPageFile& operator=(const JetPageFile&) = delete;
 
     // The next free page number; the file grows by one page.
     std::uint32_t allocate() { return pages++; }
@@ -37,29 +41,29 @@ public:
     void writeHeader(const std::uint8_t* header);
     // Writes the pages gathered so far.
     void flush();
-    // Gives the disk back the blocks taken ahead by writing zeros past the
-    // last page handed out, before finishing writes its pages: fusefat
-    // takes fresh blocks for some writes over blocks of the file's own.
+    // Gives back to the disk the blocks held beside the file (see reserve),
+    // so that finishing's writes find them.
     void releaseAhead();
-    // Writes the pages gathered so far and ends the file after the last page
-    // handed out: the zeros of blocks taken ahead may have made it longer.
-    void finish();
 
     // Makes sure the disk holds blocks for the first `endPage` pages, written
     // or not, so that writing them later cannot fail for want of room. Throws
     // 61 (or the errno's error) when the disk has no more, or when the pages
     // would pass the process's file-size limit (ulimit -f), which blocks
     // taken ahead are not held to. Where the file system takes no promise of
-    // blocks (fusefat, exfat-fuse), the blocks are taken by writing zeros
-    // into them; that works on every file system without holes (FAT, exFAT).
+    // blocks (exfat-fuse, fusefat), the blocks are held by a file of zeros of
+    // our own beside the database, as large as the pages not yet written and
+    // a margin: fusefat takes fresh blocks for some writes over blocks the
+    // file has, so that blocks of the file itself would hold nothing.
     void reserve(std::uint64_t endPage);
 
 private:
     static constexpr std::uint32_t RunPages = 64;
 
-    void writeAt(const std::uint8_t* bytes, std::size_t size, std::uint64_t at);
+    void writeAt(int to, const std::uint8_t* bytes, std::size_t size, std::uint64_t at);
     bool allocate(std::uint64_t end, std::uint64_t ahead);
-    void fillWithZeros(std::uint64_t end, std::uint64_t ahead);
+    void holdBeside(std::uint64_t end, std::uint64_t ahead);
+    bool openHeld();
+    void resizeHeld(std::uint64_t size);
 
     int fd;
     std::int64_t limit;
@@ -72,8 +76,12 @@ private:
     // Blocks up to here are promised, and the bytes written up to here.
     std::uint64_t reservedEnd = 0;
     std::uint64_t writtenEnd = 0;
-    enum class Promise { Allocated, Written, None };
+    enum class Promise { Allocated, HeldBeside, None };
     Promise promise = Promise::Allocated;
+    // The file of zeros that holds blocks beside the database.
+    std::string heldPath;
+    int heldFd = -1;
+    std::uint64_t heldSize = 0;
 };
 
 } // namespace quarnel::jet

@@ -559,7 +559,7 @@ void JetWriter::finish() {
         listed.push_back({t.name, t.tdefPage, t.propertiesPage, now, t.properties});
     }
     catalog::write(s.file, listed);
-    s.file.finish();
+    s.file.flush();
     s.finished = true;
 }
 
