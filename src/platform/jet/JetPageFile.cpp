@@ -9,7 +9,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
-#include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -61,10 +60,7 @@ JetPageFile::JetPageFile(int fd, std::int64_t fileLimit)
     : fd(fd), limit(fileLimit), sizeLimit(fileSizeLimit()) {}
 
 JetPageFile::~JetPageFile() {
-    try {
-        releaseAhead();
-    } catch (...) {
-    }
+    releaseAhead();
 }
 
 void JetPageFile::write(std::uint32_t page, const std::uint8_t* bytes) {
@@ -78,7 +74,14 @@ void JetPageFile::write(std::uint32_t page, const std::uint8_t* bytes) {
 }
 
 void JetPageFile::flush() {
-    writeAt(fd, run.data(), std::size_t{runCount} * PageSize, std::uint64_t{runStart} * PageSize);
+    const std::uint64_t at = std::uint64_t{runStart} * PageSize;
+    // fusefat refuses writes into the gap that a write past the end leaves:
+    // on a file system without promises of blocks the gap is written first.
+    if (fillsGaps && at > writtenEnd) {
+        writeZeros(fd, writtenEnd, at);
+        writtenEnd = at;
+    }
+    writeAt(fd, run.data(), std::size_t{runCount} * PageSize, at);
     writtenEnd = std::max(writtenEnd, std::uint64_t{runStart + runCount} * PageSize);
     runCount = 0;
 }
@@ -140,6 +143,7 @@ bool JetPageFile::allocate(std::uint64_t end, std::uint64_t ahead) {
     }
     if ((error == EOPNOTSUPP || error == ENOSYS) && openHeld()) {
         promise = Promise::HeldBeside;
+        fillsGaps = true;
         return false;
     }
     if (error == EOPNOTSUPP || error == ENOSYS || error == ENODEV || error == ESPIPE) {
@@ -199,12 +203,16 @@ void JetPageFile::resizeHeld(std::uint64_t size) {
         heldSize = size;
         return;
     }
+    writeZeros(heldFd, heldSize, size);
+    heldSize = size;
+}
+
+void JetPageFile::writeZeros(int to, std::uint64_t from, std::uint64_t end) {
     static constexpr std::array<std::uint8_t, ReserveStep> zeros{};
-    while (heldSize < size) {
-        const auto n =
-            static_cast<std::size_t>(std::min<std::uint64_t>(size - heldSize, zeros.size()));
-        writeAt(heldFd, zeros.data(), n, heldSize);
-        heldSize += n;
+    for (std::uint64_t at = from; at < end;) {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(end - at, zeros.size()));
+        writeAt(to, zeros.data(), n, at);
+        at += n;
     }
 }
 

@@ -42,7 +42,7 @@ public:
     // Writes the pages gathered so far.
     void flush();
     // Gives back to the disk the blocks held beside the file (see reserve),
-    // so that finishing's writes find them.
+    // so that finishing's writes find them. Never throws.
     void releaseAhead();
 
     // Makes sure the disk holds blocks for the first `endPage` pages, written
@@ -52,8 +52,9 @@ public:
     // taken ahead are not held to. Where the file system takes no promise of
     // blocks (exfat-fuse, fusefat), the blocks are held by a file of zeros of
     // our own beside the database, as large as the pages not yet written and
-    // a margin: fusefat takes fresh blocks for some writes over blocks the
-    // file has, so that blocks of the file itself would hold nothing.
+    // a margin, and given back for finishing (releaseAhead): fusefat takes
+    // fresh blocks for some writes over blocks the file has, so that zeros
+    // in the file itself would hold nothing.
     void reserve(std::uint64_t endPage);
 
 private:
@@ -64,6 +65,7 @@ private:
     void holdBeside(std::uint64_t end, std::uint64_t ahead);
     bool openHeld();
     void resizeHeld(std::uint64_t size);
+    void writeZeros(int to, std::uint64_t from, std::uint64_t end);
 
     int fd;
     std::int64_t limit;
@@ -82,6 +84,7 @@ private:
     std::string heldPath;
     int heldFd = -1;
     std::uint64_t heldSize = 0;
+    bool fillsGaps = false;
 };
 
 } // namespace quarnel::jet
