@@ -84,6 +84,8 @@ private:
     std::string heldPath;
     int heldFd = -1;
     std::uint64_t heldSize = 0;
+    // Where blocks are held beside the file: a write past the end writes the
+    // gap it would leave first, which fusefat would refuse to take later.
     bool fillsGaps = false;
 };
 
