@@ -108,12 +108,24 @@ RuntimeError errorFromErrno(int errnoValue, std::string_view path) {
     }
 }
 
+namespace {
+
+bool isRefusedRight(int errnoValue) {
+    return errnoValue == EACCES || errnoValue == EPERM;
+}
+
+} // namespace
+
 RuntimeError errorFromWrite(int errnoValue, int fd, std::string_view path) {
     struct statvfs fs {};
-    if ((errnoValue == EACCES || errnoValue == EPERM) && ::fstatvfs(fd, &fs) == 0 &&
-        fs.f_bavail == 0)
+    if (isRefusedRight(errnoValue) && ::fstatvfs(fd, &fs) == 0 && fs.f_bavail == 0)
         return errorFromErrno(ENOSPC, path);
     return errorFromErrno(errnoValue, path);
+}
+
+bool refusedForWantOfRoom(int errnoValue, const char* file) {
+    struct statvfs fs {};
+    return isRefusedRight(errnoValue) && file && ::statvfs(file, &fs) == 0 && fs.f_bavail == 0;
 }
 
 RuntimeError outputVanished(std::string_view path) {

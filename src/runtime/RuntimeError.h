@@ -81,6 +81,11 @@ RuntimeError errorFromErrno(int errnoValue, std::string_view path = {});
 // (fusefat reports a full stick so), since rights were checked at the open.
 RuntimeError errorFromWrite(int errnoValue, int fd, std::string_view path);
 
+// Whether a write refused with `errnoValue` to the file `file` (a library's,
+// whose descriptor it keeps to itself) was refused for want of room, as
+// errorFromWrite decides.
+bool refusedForWantOfRoom(int errnoValue, const char* file);
+
 // Error 53 for an output removed, or its folder, while the run wrote it:
 // every write succeeded, yet no row is in a file.
 RuntimeError outputVanished(std::string_view path);

@@ -644,49 +644,75 @@ INSTANTIATE_TEST_SUITE_P(GedExport, GedExportNamesThePath,
                          });
 
 // Under a file-size limit (ulimit -f) every format ends as on a full disk:
-// error 61 with its message, status 1, not killed by SIGXFSZ; the text file
-// keeps whole lines, and no file of the run's own is left beside it.
+// error 61 with its message, status 1, not killed by SIGXFSZ, and no file of
+// the run's own left beside the output. The text and CSV files keep whole
+// lines, the database every row before the limit (with and without memo
+// columns: the blocks taken ahead for finishing count against the limit
+// too), each counted in the message; the workbooks and SQLite keep none, as
+// on a full disk.
 TEST(GedExport, AFileSizeLimitIsAFullDisk) {
     TempDir dir;
     std::string ged = "0 HEAD\n1 CHAR UTF-8\n";
     for (int i = 1; i <= 6000; ++i)
         ged += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Anna Maria /Schmidt" +
-               std::to_string(i) + "/\n1 BIRT\n2 DATE 1 JAN 1900\n2 PLAC Köln am Rhein\n";
+               std::to_string(i) + "/\n1 BIRT\n2 DATE 1 JAN 1900\n2 PLAC Köln am Rhein\n"
+               "1 NOTE Notiz " + std::to_string(i) + "\n1 SOUR Kirchenbuch\n";
     writeFile(dir.file("familie.ged"), ged);
-    const std::vector<std::pair<const char*, const char*>> formats = {
-        {"txt", "Export_Text"}, {"mdb", "Export_Access"}, {"sqlite", "Export_SQLite"},
-        {"xls", "Export_Excel"}};
-    for (const auto& [format, module] : formats) {
-        SCOPED_TRACE(format);
-        const std::string output = dir.file(std::string("aus.") + format);
-        // 200 blocks of 512 bytes in sh: 100 KiB, a fraction of every output.
-        std::string command = "ulimit -f 200; exec " + std::string(GED_EXPORT) + " --format " +
-                              format + " --output " + output + " " + dir.file("familie.ged") +
-                              " >" + dir.file("out") + " 2>" + dir.file("err") + " </dev/null";
-        int raw = std::system(command.c_str());
-        ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
-        EXPECT_EQ(WEXITSTATUS(raw), 1);
-        std::string err = readFile(dir.file("err"));
-        EXPECT_NE(err.find("Fehler Nummer 61 in Modul " + std::string(module) + " Datenträger voll"),
-                  std::string::npos)
-            << err;
-        EXPECT_EQ(readFile(dir.file("out")), "");
-        if (std::string(format) == "txt") {
-            std::string text = readFile(output);
-            ASSERT_TRUE(text.ends_with("#\r\n"));
-            std::size_t rows = std::count(text.begin(), text.end(), '\n') - 1;
-            EXPECT_NE(err.find("(die Ausgabedatei enthält " +
-                               quarnel::formatGrouped(static_cast<std::int64_t>(rows)) +
-                               " vollständige Datensätze: „" + output + "“)"),
+    struct Case {
+        const char* format;
+        const char* module;
+        bool keepsRows;
+    };
+    const Case cases[] = {{"txt", "Export_Text", true},      {"csv", "Export_Csv", true},
+                          {"mdb", "Export_Access", true},    {"sqlite", "Export_SQLite", false},
+                          {"xls", "Export_Excel", false},    {"xlsx", "Export_Xlsx", false}};
+    for (const Case& c : cases)
+        for (const char* fields : {"1,2,3,4,5,8", "1,2,9,10"}) {
+            const std::string format = c.format;
+            if (format == "xls" && std::string(fields).find('9') != std::string::npos) continue;
+            SCOPED_TRACE(format + " " + fields);
+            const std::string output = dir.file("aus." + format);
+            // 200 blocks of 512 bytes in sh: 100 KiB, a fraction of every output.
+            std::string command = "ulimit -f 200; exec " + std::string(GED_EXPORT) + " --format " +
+                                  format + " --fields " + fields + " --output " + output + " " +
+                                  dir.file("familie.ged") + " >" + dir.file("out") + " 2>" +
+                                  dir.file("err") + " </dev/null";
+            int raw = std::system(command.c_str());
+            ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
+            EXPECT_EQ(WEXITSTATUS(raw), 1);
+            std::string err = readFile(dir.file("err"));
+            EXPECT_NE(err.find("Fehler Nummer 61 in Modul " + std::string(c.module) +
+                               " Datenträger voll"),
                       std::string::npos)
                 << err;
+            EXPECT_EQ(readFile(dir.file("out")), "");
+            if (c.keepsRows) {
+                int rows = -1;
+                if (format == "mdb") {
+                    rows = individualsAfter(format, output, "");
+                } else {
+                    std::string text = readFile(output);
+                    EXPECT_TRUE(text.ends_with(format == "txt" ? "#\r\n" : "\r\n"));
+                    rows = static_cast<int>(std::count(text.begin(), text.end(), '\n')) - 1;
+                }
+                EXPECT_GT(rows, 100);
+                EXPECT_NE(err.find("(die Ausgabedatei enthält " +
+                                   quarnel::formatGrouped(static_cast<std::int64_t>(rows)) +
+                                   " vollständige Datensätze: „" + output + "“)"),
+                          std::string::npos)
+                    << err;
+            } else {
+                EXPECT_FALSE(std::filesystem::exists(output));
+                EXPECT_NE(err.find("(keine Ausgabedatei angelegt: „" + output + "“)"),
+                          std::string::npos)
+                    << err;
+            }
+            for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+                std::string name = entry.path().filename().string();
+                EXPECT_FALSE(name.starts_with(".quarnel-") || name.ends_with("-journal")) << name;
+            }
+            std::filesystem::remove(output);
         }
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-            std::string name = entry.path().filename().string();
-            EXPECT_FALSE(name.starts_with(".quarnel-") || name.ends_with("-journal")) << name;
-        }
-        std::filesystem::remove(output);
-    }
 }
 
 // SIGINT and SIGTERM by the phase of the run they come in. While the run

@@ -6,6 +6,7 @@
 
 #include "FailingSink.h"
 #include "HostileRun.h"
+#include "TestFileSystem.h"
 #include "ged/ParallelScan.h"
 #include "runtime/NumberFormat.h"
 #include "settings/RegistrySettings.h"
@@ -293,15 +294,24 @@ TEST(Hostile, TheDatabaseKeepsWholeRowsWithLongNotesWhenTheDiskFills) {
 
 // A disk that fills while the database is larger than one inline usage map
 // covers (2 MB): the blocks taken ahead count every page finishing needs, so
-// every row written before the full disk stays, whatever boxes are exported.
-class DatabaseDiskFills : public testing::TestWithParam<std::vector<int>> {};
+// every row written before the full disk stays, whatever boxes are exported,
+// on the home folder's file system as on a USB stick's.
+class DatabaseDiskFills
+    : public testing::TestWithParam<std::tuple<FileSystemKind, std::vector<int>>> {};
 
 TEST_P(DatabaseDiskFills, KeepsEveryRowBeforeIt) {
-    SmallFileSystem disk(3 * 1024 * 1024);
-    if (!disk.mounted()) GTEST_SKIP() << "kein tmpfs einhängbar (errno " << disk.error() << ")";
+    const auto& [kind, boxes] = GetParam();
+    const bool memos = std::find_if(boxes.begin(), boxes.end(),
+                                    [](int box) { return box == 9 || box == 10; }) != boxes.end();
+    if (kind == FileSystemKind::Fat && memos)
+        GTEST_SKIP() << "fusefat verweigert Schreibzugriffe in eine Datei, die an vielen Stellen "
+                        "beschrieben wurde, oder verliert sie (die Seiten der Anmerkungen)";
+    // Room for more than 2 MB of database on exFAT too.
+    TestFileSystem disk(kind, 6 * 1024 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << disk.whyNot();
     TempDir dir;
     std::string ged = "0 HEAD\n1 CHAR UTF-8\n";
-    constexpr int people = 60000;
+    constexpr int people = 90000;
     for (int i = 1; i <= people; ++i) {
         const std::string id = std::to_string(i);
         ged += "0 @I" + id + "@ INDI\n1 NAME Anna " + id + " /Schmidt/\n1 SEX F\n1 BIRT\n"
@@ -312,7 +322,7 @@ TEST_P(DatabaseDiskFills, KeepsEveryRowBeforeIt) {
     }
     writeFile(dir.file("viele.ged"), ged + "0 TRLR\n");
     ExportPaths paths{dir.file("viele.ged"), disk.file("viele.mdb")};
-    std::vector<std::string> ids = databaseOnAFullDisk(paths, GetParam());
+    std::vector<std::string> ids = databaseOnAFullDisk(paths, boxes);
     ASSERT_GT(ids.size(), 1000u);
     ASSERT_LT(ids.size(), static_cast<std::size_t>(people));
     EXPECT_EQ(ids, idsUpTo(static_cast<int>(ids.size())));
@@ -325,16 +335,18 @@ TEST_P(DatabaseDiskFills, KeepsEveryRowBeforeIt) {
     EXPECT_EQ(count.output, std::to_string(ids.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Hostile, DatabaseDiskFills,
-                         testing::Values(std::vector<int>{1, 2}, std::vector<int>{1, 2, 3, 6, 7, 8},
-                                         std::vector<int>{1, 2, 9}, std::vector<int>{1, 2, 10},
-                                         std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}),
-                         [](const auto& info) {
-                             std::string name = "Boxes";
-                             for (int box : info.param)
-                                 name += "_" + std::to_string(box);
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Hostile, DatabaseDiskFills,
+    testing::Combine(testing::ValuesIn(AllFileSystems),
+                     testing::Values(std::vector<int>{1, 2}, std::vector<int>{1, 2, 3, 6, 7, 8},
+                                     std::vector<int>{1, 2, 9}, std::vector<int>{1, 2, 10},
+                                     std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10})),
+    [](const auto& info) {
+        std::string name = testing::PrintToString(std::get<0>(info.param)) + "_Boxes";
+        for (int box : std::get<1>(info.param))
+            name += "_" + std::to_string(box);
+        return name;
+    });
 
 TEST(Hostile, DeviceFullAfterNBytesKeepsTheCompleteLinesBeforeIt) {
     TempDir dir;

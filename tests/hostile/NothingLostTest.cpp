@@ -33,6 +33,26 @@ std::string errorLine(Format format, int number, const std::string& description)
 
 constexpr Format AllFormats[] = {Format::Text, Format::Access, Format::Excel, Format::Sqlite};
 
+// What a message (`namesFile`) or the status line says after a run that
+// was to replace the old file "old" at `output`: a file that is still the
+// old one is called unchanged, never a file of 0 records; a new one is
+// counted as its reader counts it.
+void expectItSaysWhatTheOutputHolds(Format format, const std::string& output,
+                                    const std::string& said, bool namesFile) {
+    if (readFile(output) == "old") {
+        // A message names the file at its end; the status line does not.
+        EXPECT_TRUE(said.ends_with(namesFile ? " (die Ausgabedatei ist unverändert: „" + output + "“)"
+                                             : " (die Ausgabedatei ist unverändert)"))
+            << said;
+        return;
+    }
+    std::string count = formatGrouped(static_cast<std::int64_t>(idsIn(format, output).size()));
+    EXPECT_NE(said.find(namesFile ? "(die Ausgabedatei enthält " + count + " vollständige"
+                                  : "Ausgabedatei : " + count + " Datensätze exportiert"),
+              std::string::npos)
+        << said;
+}
+
 // ---- file systems × formats ------------------------------------------------------
 
 using OnFileSystem = std::tuple<FileSystemKind, Format>;
@@ -75,12 +95,16 @@ TEST_P(OnEveryFileSystem, TheGedFileInAnotherCaseIsRefusedAsOutput) {
 
 // A stick that fills up: error 61 and its message, the rows before it kept
 // whole (the text file cut back to its last whole line, from the offset the
-// writer knows it wrote, whatever part of a refused write the device kept),
-// and no file of the run's own left to fill the stick.
+// writer knows it wrote, whatever part of a refused write the device kept;
+// the database with the catalogue over its rows, in blocks it took ahead),
+// and no file of the run's own left to fill the stick. The workbook is saved
+// as a whole, and SQLite drops the transaction of a run on a full disk:
+// those keep no rows, on any file system.
 class OnAFullStick : public OnEveryFileSystem {
 protected:
     // FAT16 (fusefat takes no FAT12) with small clusters needs 4 MiB.
     std::size_t size() const override { return 4u << 20; }
+    bool keepsRows() const { return format() == Format::Text || format() == Format::Access; }
 };
 
 TEST_P(OnAFullStick, TheRowsBeforeItStayWholeAndNoFileOfOursIsLeft) {
@@ -96,6 +120,7 @@ TEST_P(OnAFullStick, TheRowsBeforeItStayWholeAndNoFileOfOursIsLeft) {
     const std::string& said = host.messages.back().text;
     EXPECT_TRUE(said.starts_with(errorLine(format(), err::DiskFull, "Datenträger voll"))) << said;
     std::vector<std::string> names = namesIn(fs().path());
+    EXPECT_EQ(names.empty(), !keepsRows()) << said;
     if (names.empty()) {
         EXPECT_TRUE(said.ends_with(" (keine Ausgabedatei angelegt: „" + output + "“)")) << said;
         return;
@@ -103,6 +128,7 @@ TEST_P(OnAFullStick, TheRowsBeforeItStayWholeAndNoFileOfOursIsLeft) {
     EXPECT_EQ(names, std::vector<std::string>{"viele."s + extensionOf(format())});
     std::vector<std::string> ids = idsIn(format(), output);
     EXPECT_EQ(ids, idsUpTo(static_cast<int>(ids.size())));
+    EXPECT_GT(ids.size(), 1000u);
     EXPECT_NE(said.find("(die Ausgabedatei enthält " +
                         formatGrouped(static_cast<std::int64_t>(ids.size())) + " vollständige"),
               std::string::npos)
@@ -110,6 +136,30 @@ TEST_P(OnAFullStick, TheRowsBeforeItStayWholeAndNoFileOfOursIsLeft) {
     if (format() == Format::Text) {
         EXPECT_TRUE(readFile(output).ends_with("#\r\n"));
     }
+}
+
+// After "Ja" to replacing an old file, the stick fills: error 61, the old
+// file in place where the format keeps no rows (the workbook, SQLite) and
+// the message says so, else the new file with the rows before the full disk,
+// counted; no file of the run's own beside it.
+TEST_P(OnAFullStick, AnOldFileStaysOrIsReplacedByTheRowsBeforeIt) {
+    TempDir dir;
+    const std::string ged = dir.file("viele.ged");
+    writeFile(ged, individuals(100000));
+    const std::string name = "viele."s + extensionOf(format());
+    const std::string output = fs().file(name);
+    writeFile(output, "old");
+    FaultHost host;
+    host.answers = {mb::AnswerYes, mb::AnswerNo};
+    auto target = makeTarget(format(), host, output);
+    EXPECT_EQ(runExport(host, {ged, output}, *target), RunOutcome::Fatal);
+    target.reset();
+    ASSERT_FALSE(host.messages.empty());
+    const std::string& said = host.messages.back().text;
+    EXPECT_TRUE(said.starts_with(errorLine(format(), err::DiskFull, "Datenträger voll"))) << said;
+    EXPECT_EQ(readFile(output) == "old", !keepsRows()) << said;
+    expectItSaysWhatTheOutputHolds(format(), output, said, true);
+    EXPECT_EQ(namesIn(fs().path()), std::vector<std::string>{name});
 }
 
 // Files of ours that a killed run left (FAT and exFAT have no unnamed
@@ -162,11 +212,9 @@ INSTANTIATE_TEST_SUITE_P(Hostile, OnEveryFileSystem,
                          testing::Combine(testing::ValuesIn(AllFileSystems),
                                           testing::ValuesIn(AllFormats)),
                          fileSystemAndFormat);
-// The formats whose bytes go through our own file writers; the database
-// engines have writers of their own.
 INSTANTIATE_TEST_SUITE_P(Hostile, OnAFullStick,
                          testing::Combine(testing::ValuesIn(AllFileSystems),
-                                          testing::Values(Format::Text, Format::Excel)),
+                                          testing::ValuesIn(AllFormats)),
                          fileSystemAndFormat);
 
 // ---- runs that end before their first row -----------------------------------------
@@ -380,18 +428,7 @@ TEST_P(AfterAFailedReplacement, TheMessageSaysWhatTheOutputHolds) {
     EXPECT_EQ(outcome, c.fullDisk ? RunOutcome::Fatal : RunOutcome::Cancelled)
         << (host.messages.empty() ? "" : host.messages.back().text);
     const std::string said = c.fullDisk ? host.messages.back().text : host.lastStatus();
-    if (readFile(output) == "old") {
-        // A message names the file at its end; the status line does not.
-        EXPECT_TRUE(said.ends_with(c.fullDisk ? " (die Ausgabedatei ist unverändert: „" + output + "“)"
-                                              : " (die Ausgabedatei ist unverändert)"))
-            << said;
-    } else {
-        std::string count = formatGrouped(static_cast<std::int64_t>(idsIn(c.format, output).size()));
-        EXPECT_NE(said.find(c.fullDisk ? "(die Ausgabedatei enthält " + count + " vollständige"
-                                       : "Ausgabedatei : " + count + " Datensätze exportiert"),
-                  std::string::npos)
-            << said;
-    }
+    expectItSaysWhatTheOutputHolds(c.format, output, said, c.fullDisk);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -549,6 +549,7 @@ void JetWriter::finish() {
     State& s = *state;
     if (s.finished) return;
     s.finishing = true;
+    s.file.releaseAhead();
     for (Table& t : s.tables)
         s.flush(t);
     std::vector<catalog::UserTable> listed;

@@ -60,8 +60,12 @@ RuntimeError engineError(int resultCode, int systemErrno, std::string_view sqlit
 
 RuntimeError engineError(sqlite3* connection, int resultCode, std::string_view path) {
     if (connection == nullptr) return engineError(resultCode, 0, {}, path);
-    return engineError(resultCode, sqlite3_system_errno(connection), sqlite3_errmsg(connection),
-                       path);
+    int systemErrno = sqlite3_system_errno(connection);
+    // fusefat refuses a write to a full stick as a missing right.
+    if ((resultCode & 0xff) == SQLITE_IOERR &&
+        refusedForWantOfRoom(systemErrno, sqlite3_db_filename(connection, "main")))
+        systemErrno = ENOSPC;
+    return engineError(resultCode, systemErrno, sqlite3_errmsg(connection), path);
 }
 
 } // namespace quarnel::sqlite

@@ -17,7 +17,9 @@ namespace quarnel::sqlite {
 //                            (SQLITE_CANTOPEN or SQLITE_IOERR with EACCES, EPERM
 //                            or EROFS);
 //   61 (Datenträger voll)    SQLITE_FULL, or SQLITE_IOERR with ENOSPC, EDQUOT,
-//                            EFBIG;
+//                            EFBIG, or on a connection with EACCES or EPERM
+//                            where the device has no free block
+//                            (refusedForWantOfRoom);
 //   57 (Geräte-E/A-Fehler)   any other SQLITE_IOERR;
 //   53, 76, 75               SQLITE_CANTOPEN for a missing file, a missing folder
 //                            or any other reason (errorFromErrno);
