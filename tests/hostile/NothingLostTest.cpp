@@ -105,20 +105,31 @@ protected:
     // FAT16 (fusefat takes no FAT12) with small clusters needs 4 MiB.
     std::size_t size() const override { return 4u << 20; }
     bool keepsRows() const { return format() == Format::Text || format() == Format::Access; }
+
+    // Exports 100,000 individuals to `output` on the stick until it is full;
+    // returns the run's last message, the full disk's.
+    std::string fill(const std::string& output, std::deque<int> answers = {}) {
+        TempDir dir;
+        const std::string ged = dir.file("viele.ged");
+        writeFile(ged, individuals(100000));
+        FaultHost host;
+        host.answers = std::move(answers);
+        auto target = makeTarget(format(), host, output);
+        EXPECT_EQ(runExport(host, {ged, output}, *target), RunOutcome::Fatal);
+        target.reset();
+        if (host.messages.empty()) {
+            ADD_FAILURE() << "the run said nothing";
+            return {};
+        }
+        std::string said = host.messages.back().text;
+        EXPECT_TRUE(said.starts_with(errorLine(format(), err::DiskFull, "Datenträger voll"))) << said;
+        return said;
+    }
 };
 
 TEST_P(OnAFullStick, TheRowsBeforeItStayWholeAndNoFileOfOursIsLeft) {
-    TempDir dir;
-    const std::string ged = dir.file("viele.ged");
-    writeFile(ged, individuals(100000));
     const std::string output = fs().file("viele."s + extensionOf(format()));
-    FaultHost host;
-    auto target = makeTarget(format(), host, output);
-    EXPECT_EQ(runExport(host, {ged, output}, *target), RunOutcome::Fatal);
-    target.reset();
-    ASSERT_FALSE(host.messages.empty());
-    const std::string& said = host.messages.back().text;
-    EXPECT_TRUE(said.starts_with(errorLine(format(), err::DiskFull, "Datenträger voll"))) << said;
+    const std::string said = fill(output);
     std::vector<std::string> names = namesIn(fs().path());
     EXPECT_EQ(names.empty(), !keepsRows()) << said;
     if (names.empty()) {
@@ -143,20 +154,10 @@ TEST_P(OnAFullStick, TheRowsBeforeItStayWholeAndNoFileOfOursIsLeft) {
 // the message says so, else the new file with the rows before the full disk,
 // counted; no file of the run's own beside it.
 TEST_P(OnAFullStick, AnOldFileStaysOrIsReplacedByTheRowsBeforeIt) {
-    TempDir dir;
-    const std::string ged = dir.file("viele.ged");
-    writeFile(ged, individuals(100000));
     const std::string name = "viele."s + extensionOf(format());
     const std::string output = fs().file(name);
     writeFile(output, "old");
-    FaultHost host;
-    host.answers = {mb::AnswerYes, mb::AnswerNo};
-    auto target = makeTarget(format(), host, output);
-    EXPECT_EQ(runExport(host, {ged, output}, *target), RunOutcome::Fatal);
-    target.reset();
-    ASSERT_FALSE(host.messages.empty());
-    const std::string& said = host.messages.back().text;
-    EXPECT_TRUE(said.starts_with(errorLine(format(), err::DiskFull, "Datenträger voll"))) << said;
+    const std::string said = fill(output, {mb::AnswerYes, mb::AnswerNo});
     EXPECT_EQ(readFile(output) == "old", !keepsRows()) << said;
     expectItSaysWhatTheOutputHolds(format(), output, said, true);
     EXPECT_EQ(namesIn(fs().path()), std::vector<std::string>{name});

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-
 namespace quarnel::spreadsheet::biff8 {
 
 // The Workbook stream of an Excel 97-2003 file (BIFF8) for a workbook:
