@@ -788,17 +788,18 @@ void jetFile(Input data) {
     fs::remove(path);
     const JetWritten written = writeJetFile(path, records);
     static const test::JetRules rules = test::allEngineRules();
-    const char* keep = std::getenv("QUARNEL_FUZZ_OUTPUTS");
-    if (keep) {
+    const test::JetCheck check = test::checkJetFile(path.string(), rules);
+    if (!check.problems.empty()) throw Finding("Jet file: " + check.problems.front());
+    compareJetRows(check, written);
+    // For the other readers: the cells as read back here, which are the cells
+    // written or, in a row past the engine's size, the cuts just checked.
+    if (const char* keep = std::getenv("QUARNEL_FUZZ_OUTPUTS")) {
         static std::atomic<int> counter = 0;
         fs::path stem = fs::path(keep) / ("jet-" + std::to_string(::getpid()) + "-" +
                                           std::to_string(++counter));
         fs::copy_file(path, stem.string() + ".mdb", fs::copy_options::overwrite_existing);
-        std::ofstream(stem.string() + ".json", std::ios::binary) << jsonOfRows(written.rows);
+        std::ofstream(stem.string() + ".json", std::ios::binary) << jsonOfRows(check.rows);
     }
-    const test::JetCheck check = test::checkJetFile(path.string(), rules);
-    if (!check.problems.empty()) throw Finding("Jet file: " + check.problems.front());
-    compareJetRows(check, written);
 }
 
 void excelExport(Input data) {
