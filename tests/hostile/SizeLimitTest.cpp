@@ -496,26 +496,29 @@ std::string fileOfPersons(const TempDir& dir, int count) {
     return path;
 }
 
-// The workbook's rows and texts wait in files, not in memory: what the
-// workbook adds to the text export of the same file stays the same for ten
-// times the individuals on several sheets, and small.
+// The workbook's rows and texts wait in files, not in memory: four times
+// the individuals, on four times the sheets, take no more memory, and the
+// workbook adds little to the text export of the same file. Both files are
+// large enough that the reading takes what it takes for any larger one.
 TEST(Hostile, TheWorkbooksMemoryDoesNotGrowWithTheIndividuals) {
     if (sanitized) GTEST_SKIP() << "peak memory is measured in the build without sanitizers";
     TempDir dir;
-    long share[2] = {};
-    int counts[2] = {15000, 150000};
+    const int counts[2] = {120000, 480000};
+    long books[2] = {}, texts[2] = {};
     for (int i = 0; i < 2; ++i) {
         std::string file = fileOfPersons(dir, counts[i]);
         ChildExport text = exportInChild(file, "1,2,3,5,6,7");
-        ChildExport book = exportInChild(file, "1,2,3,5,6,7", dir.file("b" + std::to_string(i) + ".xls"));
+        ChildExport book =
+            exportInChild(file, "1,2,3,5,6,7", dir.file("b" + std::to_string(i) + ".xls"));
         EXPECT_EQ(book.status, "Ausgabedatei : " + formatGrouped(counts[i]) + " Datensätze exportiert")
             << book.messages;
-        share[i] = book.peakKib - text.peakKib;
+        books[i] = book.peakKib;
+        texts[i] = text.peakKib;
         std::printf("Spitzenspeicher bei %d Personen: Text %ld KiB, .xls %ld KiB\n", counts[i],
                     text.peakKib, book.peakKib);
     }
-    EXPECT_LE(share[1], share[0] + 2 * kib);
-    EXPECT_LE(share[1], 12 * kib);
+    EXPECT_LE(books[1], books[0] + 4 * kib);
+    EXPECT_LE(books[1], texts[1] + 12 * kib);
 }
 
 } // namespace
