@@ -3,6 +3,7 @@
 #include "platform/spreadsheet/ApplicationError.h"
 #include "platform/spreadsheet/ArialMetrics.h"
 #include "platform/spreadsheet/Utf16.h"
+#include "FailingSink.h"
 #include "runtime/ScratchFile.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,30 @@ TEST(SharedStrings, KnownTextsAreFoundAgainWhileThereIsRoomForThem) {
     EXPECT_EQ(strings[again], toUtf16(texts.back()));
     EXPECT_EQ(strings[indexes.back()], toUtf16(texts.back()));
     EXPECT_EQ(strings[indexes[texts.size() / 2]], toUtf16(texts[texts.size() / 2]));
+}
+
+// The table's records go to their file as the table grows: a write refused
+// part of the way (a right taken away, offered for another try) must leave
+// each byte to be written once when the save is tried again.
+TEST(RecordStream, AFlushTriedAgainWritesEachByteOnce) {
+    auto records = [](RecordStream& out) {
+        out.record(0x0042, "zwei");
+        out.begin(0x003C);
+        out.raw(std::string(40, 'x'));
+        out.end();
+    };
+    test::FailingSink whole(1 << 20, err::PermissionDenied);
+    RecordStream all(whole);
+    records(all);
+    all.flush();
+    test::FailingSink device(10, err::PermissionDenied, 4);
+    RecordStream out(device);
+    records(out);
+    EXPECT_THROW(out.flush(), RuntimeError);
+    device.budget = 1 << 20;
+    out.flush();
+    EXPECT_EQ(device.bytes, whole.bytes);
+    EXPECT_EQ(out.position(), whole.bytes.size());
 }
 
 } // namespace

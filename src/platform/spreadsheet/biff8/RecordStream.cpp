@@ -46,8 +46,21 @@ void RecordStream::records(std::string_view data) {
 
 void RecordStream::flush() {
     if (open_) throw RuntimeError(err::InvalidCall);
-    if (sink_) writeAll(*sink_, bytes_);
-    flushed_ += bytes_.size();
+    // What the sink took leaves the buffer at once, so that a failure part
+    // of the way, and the step tried again after it, write each byte once.
+    std::size_t taken = 0;
+    try {
+        while (taken < bytes_.size()) {
+            std::string_view rest = std::string_view(bytes_).substr(taken);
+            std::size_t n = sink_ ? sink_->write(rest) : rest.size();
+            taken += n;
+            flushed_ += n;
+        }
+    } catch (...) {
+        bytes_.erase(0, taken);
+        payloadStart_ = bytes_.size();
+        throw;
+    }
     bytes_.clear();
     payloadStart_ = 0;
 }

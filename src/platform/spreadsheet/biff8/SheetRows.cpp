@@ -1,7 +1,6 @@
 #include "SheetRows.h"
 
 #include "platform/spreadsheet/biff8/RecordStream.h"
-#include "runtime/AtomicFile.h"
 #include "runtime/RuntimeError.h"
 
 #include <algorithm>
@@ -85,9 +84,13 @@ std::uint64_t RowFile::append(std::string_view bytes) {
     pending_ += bytes;
     if (pending_.size() >= WriteAt) {
         if (!file_) file_ = std::make_unique<ScratchFile>();
-        writeAll(*file_, pending_);
-        written_ += pending_.size();
-        pending_.clear();
+        // What the file took leaves the buffer at once: after a failure part
+        // of the way, offsets still count each byte once.
+        while (!pending_.empty()) {
+            std::size_t n = file_->write(pending_);
+            written_ += n;
+            pending_.erase(0, n);
+        }
     }
     return at;
 }
