@@ -3,6 +3,7 @@
 #include "CollectedRecords.h"
 #include "FailingSink.h"
 #include "JetPageChecker.h"
+#include "JsonText.h"
 #include "ScriptedHost.h"
 #include "export/SqliteExport.h"
 #include "export/ExcelExport.h"
@@ -193,24 +194,6 @@ using Collected = test::CollectedRecords;
 
 // ---- workbook expectations ---------------------------------------------------
 
-void appendJsonString(std::string& out, std::string_view s) {
-    out += '"';
-    for (char c : s) {
-        auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-}
-
 // The cells the workbook should hold: the header labels and, per record, the
 // fields of the selected boxes 1 to 8.
 std::string expectedCells(const Records& records) {
@@ -242,7 +225,7 @@ std::string expectedCells(const Records& records) {
         json += r ? ",\n [" : "\n [";
         for (std::size_t c = 0; c < rows[r].size(); ++c) {
             if (c) json += ", ";
-            appendJsonString(json, rows[r][c]);
+            test::appendJsonString(json, rows[r][c]);
         }
         json += ']';
     }
@@ -679,7 +662,7 @@ std::string jsonOfRows(const std::vector<std::vector<test::JetCell>>& rows) {
             else if (const auto* n = std::get_if<std::int32_t>(&row[c]))
                 json += std::to_string(*n);
             else
-                appendJsonString(json, utf16ToUtf8(std::get<std::u16string>(row[c])));
+                test::appendJsonString(json, utf16ToUtf8(std::get<std::u16string>(row[c])));
         }
         json += "]";
     }

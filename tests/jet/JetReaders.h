@@ -4,9 +4,9 @@
 // (mdb-export and its friends) and npm's mdb-reader.
 
 #include "CommandOutput.h"
+#include "JsonText.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -47,23 +47,6 @@ inline std::string mdbSql(const std::string& path, const std::string& statement)
 using Cell = std::variant<std::nullptr_t, long, std::string>;
 using Rows = std::vector<std::vector<Cell>>;
 
-inline std::string jsonOf(const std::string& text) {
-    std::string json = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            json += '\\';
-            json += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            json += escaped;
-        } else {
-            json += static_cast<char>(c);
-        }
-    }
-    return json + "\"";
-}
-
 inline std::string jsonOf(const Rows& rows) {
     std::string json = "[";
     for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -76,7 +59,7 @@ inline std::string jsonOf(const Rows& rows) {
             else if (std::holds_alternative<long>(cell))
                 json += std::to_string(std::get<long>(cell));
             else
-                json += jsonOf(std::get<std::string>(cell));
+                json += jsonString(std::get<std::string>(cell));
         }
         json += "]";
     }

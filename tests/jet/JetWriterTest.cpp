@@ -5,6 +5,7 @@
 #include "platform/jet/JetWriter.h"
 
 #include "CommandOutput.h"
+#include "JsonText.h"
 #include "TempDir.h"
 #include "platform/jet/JetIndexLeaf.h"
 #include "platform/jet/JetPageFile.h"
@@ -142,23 +143,6 @@ Written writeDatabase(const std::string& path, const std::vector<Row>& rows,
                       std::int64_t limit = JetWriter::maxFileBytes,
                       std::vector<ColumnSpec> columns = genealogie()) {
     return writeTables(path, {{"Genealogie", std::move(columns), rows}}, limit);
-}
-
-std::string jsonString(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
 }
 
 // The rows as the readers should return them, as JSON.

@@ -1,33 +1,13 @@
 #include "SheetReaders.h"
 
 #include "CommandOutput.h"
+#include "JsonText.h"
 
-#include <cstdio>
 
 namespace quarnel::test {
 
 std::string json(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default:
-            if (c < 0x20) {
-                char code[8];
-                std::snprintf(code, sizeof code, "\\u%04x", c);
-                out += code;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "\"";
+    return jsonString(text);
 }
 
 std::string json(const std::vector<std::string>& row) {

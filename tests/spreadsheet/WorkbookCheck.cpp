@@ -1,5 +1,6 @@
 #include "WorkbookCheck.h"
 
+#include "JsonText.h"
 #include "TempDir.h"
 
 namespace quarnel::test {
@@ -9,36 +10,19 @@ namespace {
 const std::string Python = "/usr/bin/python3";
 const std::string Here = QUARNEL_SPREADSHEET_TESTS;
 
-void appendJson(std::string& out, const std::string& s) {
-    out += '"';
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    out += '"';
-}
-
 std::string toJson(const ExpectedWorkbook& book) {
     std::string out = "{\"sheets\": [";
     for (std::size_t s = 0; s < book.sheets.size(); ++s) {
         const ExpectedSheet& sheet = book.sheets[s];
         if (s) out += ", ";
         out += "{\"name\": ";
-        appendJson(out, sheet.name);
+        appendJsonString(out, sheet.name);
         out += ", \"rows\": [";
         for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
             out += r ? ",\n[" : "\n[";
             for (std::size_t c = 0; c < sheet.rows[r].size(); ++c) {
                 if (c) out += ", ";
-                appendJson(out, sheet.rows[r][c]);
+                appendJsonString(out, sheet.rows[r][c]);
             }
             out += ']';
         }

@@ -228,6 +228,17 @@ std::size_t JetWriter::State::measureCell(Table& t, std::size_t i, const CellVal
         throw RuntimeError(TypeMismatch);
     }
     cell.present = true;
+    // A text is measured in its stored form up to the column's limit; what a
+    // cut kept is remembered for the report (254 where a pair of two units
+    // stood at the cut).
+    auto measureText = [&](std::size_t limit, std::size_t compressLimit) {
+        cell.input = value.text;
+        text::measure(value.text, limit, compressLimit, cell.stored);
+        if (cell.stored.cut) {
+            cell.limit = cell.stored.units;
+            rowCut = true;
+        }
+    };
     switch (definition.kind) {
     case ColumnKind::Long: {
         const std::int32_t number =
@@ -237,21 +248,10 @@ std::size_t JetWriter::State::measureCell(Table& t, std::size_t i, const CellVal
         return 0;
     }
     case ColumnKind::Text:
-        cell.input = value.text;
-        text::measure(value.text, MaxTextChars, MaxTextChars, cell.stored);
-        if (cell.stored.cut) {
-            // What was kept: 254 where a pair of two units stood at the cut.
-            cell.limit = cell.stored.units;
-            rowCut = true;
-        }
+        measureText(MaxTextChars, MaxTextChars);
         return cell.stored.bytes;
     case ColumnKind::Memo:
-        cell.input = value.text;
-        text::measure(value.text, MaxMemoUnits, MemoCompressLimit, cell.stored);
-        if (cell.stored.cut) {
-            cell.limit = cell.stored.units;
-            rowCut = true;
-        }
+        measureText(MaxMemoUnits, MemoCompressLimit);
         cell.form = cell.stored.bytes <= InlineLongValue    ? LongForm::Inline
                     : cell.stored.bytes <= SingleLongValue ? LongForm::Single
                                                            : LongForm::Chain;
